@@ -1,0 +1,95 @@
+#include "FileIo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv {
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+ReadResult readFile(const std::string& path, std::string& out)
+{
+    out.clear();
+    if (!isRegularFile(path))
+        return ReadResult::Missing;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return ReadResult::Failed;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    const bool bad = std::ferror(f);
+    std::fclose(f);
+    return bad ? ReadResult::Failed : ReadResult::Ok;
+}
+
+static void setError(std::string* error, const std::string& path, int err)
+{
+    if (error)
+        *error = "Cannot write \"" + path + "\": " + std::strerror(err);
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& data, std::string* error)
+{
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        setError(error, path, errno);
+        return false;
+    }
+    // Keep the old file's permissions, or the usual ones for a new file.
+    struct stat st;
+    mode_t mode = 0666;
+    if (::stat(path.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    ::fchmod(fd, mode);
+
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            setError(error, path, err);
+            return false;
+        }
+        p += w;
+        left -= size_t(w);
+    }
+    int syncErr = ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0 && syncErr == 0)
+        syncErr = errno;
+    if (syncErr != 0) {
+        int err = syncErr;
+        ::unlink(tmp.c_str());
+        setError(error, path, err);
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        setError(error, path, err);
+        return false;
+    }
+    return true;
+}
+
+} // namespace orv

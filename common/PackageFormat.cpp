@@ -1,0 +1,208 @@
+#include "PackageFormat.h"
+#include "FileIo.h"
+#include "PackageNames.h"
+#include "PhotoListFile.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace orv {
+
+std::string fileNamePart(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string photoCopyName(size_t index, const std::string& sourcePath)
+{
+    const std::string name = fileNamePart(sourcePath);
+    const size_t dot = name.rfind('.');
+    return "img" + std::to_string(index) + (dot == std::string::npos ? std::string() : name.substr(dot));
+}
+
+std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources)
+{
+    std::vector<std::string> names;
+    names.reserve(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i)
+        names.push_back(photoCopyName(i, sources[i]));
+    return names;
+}
+
+static std::vector<std::string> folderParts(const std::string& folder)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t slash = folder.find('/', start);
+        if (slash == std::string::npos)
+            slash = folder.size();
+        if (slash > start)
+            parts.push_back(folder.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string relativeFolderValue(const std::string& root, const std::string& target)
+{
+    const auto from = folderParts(root);
+    const auto to = folderParts(target);
+    size_t common = 0;
+    while (common < from.size() && common < to.size() && from[common] == to[common])
+        ++common;
+    std::string out;
+    for (size_t i = common; i < from.size(); ++i)
+        out += "..\\";
+    for (size_t i = common; i < to.size(); ++i)
+        out += to[i] + "\\";
+    return out;
+}
+
+void setViewerConfig(IniFile& ini, const AlbumSettings& s, const std::string& imagesValue,
+                     const std::string& wavsValue)
+{
+    ini.writeString("Files", "BgImage", s.bgPicture.empty() ? std::string() : fileNamePart(s.bgPicture));
+    ini.writeString("Folders", "Images", imagesValue);
+    ini.writeString("Folders", "Wavs", wavsValue);
+    ini.writeString("Files", "ImageList", kPhotoList);
+    ini.writeString("Files", "WavFile", s.bgSound.empty() ? std::string() : fileNamePart(s.bgSound));
+    ini.writeBool("Settings", "TiledBg", s.bgTiled);
+    ini.writeInteger("Settings", "PicDelay", s.delay);
+}
+
+void setPreviewConfig(IniFile& ini, const AlbumSettings& s)
+{
+    ini.writeString("Files", "BgImage", s.bgPicture);
+    ini.writeString("Folders", "Images", "");
+    ini.writeString("Folders", "Wavs", "");
+    ini.writeString("Files", "ImageList", kPreviewList);
+    ini.writeString("Files", "WavFile", s.bgSound);
+    ini.writeBool("Settings", "TiledBg", s.bgTiled);
+    ini.writeInteger("Settings", "PicDelay", s.delay);
+}
+
+static bool loadForWriting(IniFile& ini, const std::string& path, std::string* error)
+{
+    if (ini.load(path))
+        return true;
+    // Rewriting a file we could not read would drop its other keys.
+    if (error)
+        *error = "Cannot read \"" + path + "\"";
+    return false;
+}
+
+bool writeViewerConfig(const std::string& root, const std::string& photoFolder,
+                       const std::string& musicFolder, const AlbumSettings& s, std::string* error)
+{
+    const std::string path = root + kViewerConfig;
+    IniFile ini;
+    if (!loadForWriting(ini, path, error))
+        return false;
+    setViewerConfig(ini, s, relativeFolderValue(root, photoFolder), relativeFolderValue(root, musicFolder));
+    return ini.save(path, error);
+}
+
+bool writeAutorunFile(const std::string& root, std::string* error)
+{
+    const std::string path = root + kAutorunFile;
+    IniFile ini;
+    if (!loadForWriting(ini, path, error))
+        return false;
+    ini.writeString("autorun", "OPEN", kViewerProgram);
+    return ini.save(path, error);
+}
+
+std::string autorunScriptText()
+{
+    return std::string("#!/bin/sh\n"
+                       "# Starts the album from wherever this folder is mounted.\n"
+                       "cd \"$(dirname \"$0\")\" && exec ./")
+        + kViewerProgram + "\n";
+}
+
+bool writeAutorunScript(const std::string& root, std::string* error)
+{
+    const std::string path = root + kAutorunScript;
+    if (!writeFileAtomic(path, autorunScriptText(), error))
+        return false;
+    ::chmod(path.c_str(), 0755);
+    return true;
+}
+
+bool writePreviewConfig(const std::string& programFolder, const AlbumSettings& s, std::string* error)
+{
+    const std::string path = programFolder + kPreviewConfig;
+    IniFile ini;
+    if (!loadForWriting(ini, path, error))
+        return false;
+    setPreviewConfig(ini, s);
+    return ini.save(path, error);
+}
+
+bool writePreviewList(const std::string& programFolder, const std::vector<std::string>& photos,
+                      std::string* error)
+{
+    return writePhotoListFile(programFolder + kPreviewList, photos, error);
+}
+
+bool isPreviewMode(int argc, const char* const* argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (argv[i] && std::string(argv[i]) == "preview")
+            return true;
+    return false;
+}
+
+std::string packageValueToPath(std::string value)
+{
+    std::replace(value.begin(), value.end(), '\\', '/');
+    return value;
+}
+
+AlbumPaths resolveAlbum(const std::string& albumFolder, bool previewMode, const IniFile& config)
+{
+    AlbumPaths p;
+    p.previewMode = previewMode;
+    p.albumFolder = albumFolder;
+    if (previewMode) {
+        p.listFile = albumFolder + kPreviewList;
+        p.configFile = albumFolder + kPreviewConfig;
+        p.imagesFolder = config.readString("Folders", "Images", "");
+        p.wavsFolder = config.readString("Folders", "Wavs", "");
+        p.backgroundFile = config.readString("Files", "BgImage", "");
+        p.musicFile = config.readString("Files", "WavFile", "");
+    } else {
+        p.listFile = albumFolder + kPhotoList;
+        p.configFile = albumFolder + kViewerConfig;
+        p.imagesFolder = albumFolder + packageValueToPath(config.readString("Folders", "Images", kImagesValue));
+        p.wavsFolder = albumFolder + packageValueToPath(config.readString("Folders", "Wavs", kWavsValue));
+        p.backgroundFile = albumFolder + packageValueToPath(config.readString("Files", "BgImage", kDefaultBackground));
+        p.musicFile = p.wavsFolder + packageValueToPath(config.readString("Files", "WavFile", kDefaultMusic));
+    }
+    p.tiledBackground = config.readBool("Settings", "TiledBg", false);
+    p.delay = config.readInteger("Settings", "PicDelay", kDefaultDelay);
+    return p;
+}
+
+AlbumPaths loadAlbumConfig(const std::string& albumFolder, bool previewMode)
+{
+    IniFile config;
+    config.load(albumFolder + (previewMode ? kPreviewConfig : kViewerConfig));
+    return resolveAlbum(albumFolder, previewMode, config);
+}
+
+std::vector<std::string> loadAlbumPhotoList(const AlbumPaths& paths)
+{
+    return readPhotoListFile(paths.listFile);
+}
+
+std::string photoPath(const AlbumPaths& paths, const std::string& entry, bool timedAdvance)
+{
+    if (paths.previewMode)
+        return timedAdvance ? entry : paths.imagesFolder + entry;
+    return paths.imagesFolder + packageValueToPath(entry);
+}
+
+} // namespace orv

@@ -1,0 +1,84 @@
+#pragma once
+// Album package contents shared by the maker (writing) and the viewer
+// (reading): photo copy names, relative folder values, the configuration
+// writers and the viewer's path resolution.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "IniFile.h"
+
+namespace orv {
+
+// What a package or preview needs to know of a project.
+struct AlbumSettings {
+    std::string bgPicture; // full path, empty when none
+    bool bgTiled = false;
+    std::string bgSound; // full path, empty when none
+    int32_t delay = 3000;
+};
+
+// Text after the last "/" of a path.
+std::string fileNamePart(const std::string& path);
+// "img" + index + the source file name's extension as written (from its last
+// dot on, or nothing).
+std::string photoCopyName(size_t index, const std::string& sourcePath);
+std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources);
+
+// Folder value of target relative to root, in the package's own notation:
+// backslash separators, a trailing backslash, "..\" per level up.
+std::string relativeFolderValue(const std::string& root, const std::string& target);
+
+// Setters in the documented key order; they keep every key already there.
+void setViewerConfig(IniFile& ini, const AlbumSettings& s, const std::string& imagesValue,
+                     const std::string& wavsValue);
+void setPreviewConfig(IniFile& ini, const AlbumSettings& s);
+
+// Writers: each loads the file already at the target first, sets its keys
+// and rewrites the file. root and programFolder end with "/".
+bool writeViewerConfig(const std::string& root, const std::string& photoFolder,
+                       const std::string& musicFolder, const AlbumSettings& s,
+                       std::string* error = nullptr);
+bool writeAutorunFile(const std::string& root, std::string* error = nullptr);
+// Desktop autorun: start the viewer from the disc's own folder.
+bool writeAutorunScript(const std::string& root, std::string* error = nullptr);
+bool writePreviewConfig(const std::string& programFolder, const AlbumSettings& s,
+                        std::string* error = nullptr);
+bool writePreviewList(const std::string& programFolder, const std::vector<std::string>& photos,
+                      std::string* error = nullptr);
+
+std::string autorunScriptText();
+
+// --- viewer side ---
+
+// True when any argument is exactly "preview".
+bool isPreviewMode(int argc, const char* const* argv);
+
+struct AlbumPaths {
+    bool previewMode = false;
+    std::string albumFolder;
+    std::string configFile;
+    std::string listFile;
+    std::string imagesFolder;
+    std::string wavsFolder;
+    std::string backgroundFile;
+    std::string musicFile;
+    bool tiledBackground = false;
+    int32_t delay = 3000;
+};
+
+// Resolves the album's paths from an already read configuration.
+AlbumPaths resolveAlbum(const std::string& albumFolder, bool previewMode, const IniFile& config);
+// Reads the configuration and list files of the album folder.
+AlbumPaths loadAlbumConfig(const std::string& albumFolder, bool previewMode);
+std::vector<std::string> loadAlbumPhotoList(const AlbumPaths& paths);
+
+// Path of a photo list entry. In preview mode the timed advance uses the
+// entry alone while Back and Forward put the folder prefix in front.
+std::string photoPath(const AlbumPaths& paths, const std::string& entry, bool timedAdvance);
+
+// Package values use "\" as separator; on this system that is "/".
+std::string packageValueToPath(std::string value);
+
+} // namespace orv

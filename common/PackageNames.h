@@ -1,0 +1,24 @@
+#pragma once
+// File and folder names shared by the maker and the viewer.
+
+namespace orv {
+
+inline constexpr const char* kViewerProgram = "viewer";
+inline constexpr const char* kAudioLibrary = "liborvsound.so";
+inline constexpr const char* kViewerConfig = "viewcfg.ini";
+inline constexpr const char* kPhotoList = "imglist.txt";
+inline constexpr const char* kAutorunFile = "autorun.inf";
+inline constexpr const char* kAutorunScript = "autorun.sh";
+inline constexpr const char* kPreviewConfig = "preview.ini";
+inline constexpr const char* kPreviewList = "templist.txt";
+inline constexpr const char* kDefaultBackground = "bg.jpg";
+inline constexpr const char* kDefaultMusic = "viewsnd.wav";
+// Folder values as they stand in viewcfg.ini; packages stay portable.
+inline constexpr const char* kImagesValue = "Images\\";
+inline constexpr const char* kWavsValue = "Wavs\\";
+// The same folders on this file system.
+inline constexpr const char* kImagesDir = "Images/";
+inline constexpr const char* kWavsDir = "Wavs/";
+inline constexpr int kDefaultDelay = 3000;
+
+} // namespace orv

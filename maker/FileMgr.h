@@ -1,0 +1,145 @@
+#pragma once
+// The maker's one open project: photos in album order, background,
+// music, delay, and where its project file and package live. Loads and
+// saves the project file. Tells the main window what to show through
+// signals, and asks the user through the prompts interface.
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "IniFile.h"
+#include "PhotoListModel.h"
+#include "Prompts.h"
+
+class IProjectDialogs;
+class IShell;
+class TReg;
+
+class TFileManager : public QObject {
+    Q_OBJECT
+public:
+    TFileManager(const QString& programFolder, TReg& reg, IPrompts& prompts, IShell& shell,
+                 QObject* parent = nullptr);
+
+    void setDialogs(IProjectDialogs* dialogs) { dialogs_ = dialogs; }
+
+    // --- state ---
+    const QString& ProgramFolder() const { return programFolder_; }
+    const QString& ViewerProgram() const { return viewerProgram_; }
+    const QString& AudioLibrary() const { return audioLibrary_; }
+    const QString& ProjectsFolder() const { return projectsFolder_; }
+    const QString& BackgroundsFolder() const { return backgroundsFolder_; }
+    const QString& ImportsFolder() const { return importsFolder_; }
+    const QString& ProjectFile() const { return projectFile_; }
+    const QString& ProjectFolder() const { return projectFolder_; }
+    const QString& PackageFolder() const { return packageFolder_; }
+    const QString& PhotoFolder() const { return photoFolder_; }
+    const QString& MusicFolder() const { return musicFolder_; }
+    const QString& BgPicture() const { return bgPicture_; }
+    bool BgTiled() const { return bgTiled_; }
+    const QString& BgSound() const { return bgSound_; }
+    int Delay() const { return delay_; }
+    bool Saved() const { return saved_; }
+    qint64 ProjectSize() const { return projectSize_; }
+    const QStringList& PhotoPaths() const { return photoPaths_; }
+    const orv::IniFile& ProjectIni() const { return projectIni_; }
+    bool CancelRequested() const { return cancelRequested_; }
+    void SetCancelRequested(bool v) { cancelRequested_ = v; }
+
+    PhotoListModel* photos() { return &photos_; }
+    const PhotoListModel* photos() const { return &photos_; }
+
+    // The file dialogs, kept between uses.
+    FileDialogSpec& OPD() { return opd_; }
+    FileDialogSpec& SD() { return sd_; }
+    FileDialogSpec& OWD() { return owd_; }
+    FileDialogSpec& OD() { return od_; }
+    FileDialogSpec& Ojpg() { return ojpg_; }
+
+    // --- photos ---
+    void AddPhotos();
+    void InsertPhotos(int position);
+    void AppendPhotos(const QStringList& paths);
+    // The main window's own list commands; each marks the project changed.
+    void RemovePhotos(const QList<int>& rows);
+    bool MovePhotoUp(int row);
+    bool MovePhotoDown(int row);
+
+    // --- background, music, delay ---
+    void ChooseBackground();
+    bool ShowBackground(const QString& path, bool tiled);
+    void ChooseBgSound();
+    void SetBgSound(const QString& path);
+    void ChoosePhotoDelay();
+
+    // --- projects ---
+    void CreateProject(const QString& path, const QString& background, const QString& photoText,
+                       bool tiled, const QString& sound);
+    bool QuerySaveChanges();
+    void OpenProject(const QString& path);
+    void OpenProjectWithDialog();
+    void OpenProjectAfterPrompt(const QString& path);
+    bool SaveProjectTo(const QString& path);
+    bool SaveProject(const QString& path);
+    bool SaveProject() { return SaveProject(projectFile_); }
+    bool SaveProjectAs();
+    void CollectPhotoPaths();
+
+    // --- size ---
+    void UpdateProjectSize();
+    static qint64 FileSizeOf(const QString& path);
+
+    void ShellOpen(const QString& target);
+
+    // --- preview files ---
+    bool WritePreviewList();
+    bool WritePreviewConfig();
+
+    // Package folder for a project file: its folder plus its name without
+    // the last four characters, or a folder of its own for short names.
+    static QString PackageFolderFor(const QString& projectFile);
+    // ImageList value text, and back.
+    static QString JoinImageList(const QStringList& photos);
+    static QStringList SplitImageList(const QString& value);
+
+    static QString SavePromptText();
+
+signals:
+    void showPhotoPreview(const QString& path);
+    void selectPhoto(int row);
+    void backgroundChanged(const QImage& picture, bool tiled);
+    void projectSizeChanged(qint64 bytes);
+    void projectFileChanged(const QString& path);
+    void recentFilesChanged();
+    void savedChanged(bool saved);
+
+private:
+    void setSaved(bool saved);
+    void ShowProjectFile(const QString& path);
+    void readPhotoPaths();
+    void writePhotoPaths();
+    void showError(const QString& text);
+
+    TReg& reg_;
+    IPrompts& prompts_;
+    IShell& shell_;
+    IProjectDialogs* dialogs_ = nullptr;
+
+    QString programFolder_, viewerProgram_, audioLibrary_;
+    QString projectsFolder_, backgroundsFolder_, importsFolder_;
+    QString projectFile_, projectFolder_, packageFolder_, photoFolder_, musicFolder_;
+    QString bgPicture_, bgSound_;
+    bool bgTiled_ = false;
+    int delay_ = 3000;
+    bool saved_ = true;
+    bool cancelRequested_ = false;
+    qint64 projectSize_ = 0;
+    QStringList photoPaths_;
+    orv::IniFile projectIni_;
+    QString projectIniPath_;
+    PhotoListModel photos_;
+
+    FileDialogSpec opd_, sd_, owd_, od_, ojpg_;
+};

@@ -1,0 +1,278 @@
+#include <QtTest>
+
+#include "FileIo.h"
+#include "PackageFormat.h"
+#include "PackageNames.h"
+#include "PhotoListFile.h"
+
+using namespace orv;
+
+static QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+static QStringList toQ(const std::vector<std::string>& v)
+{
+    QStringList out;
+    for (const auto& s : v)
+        out << QString::fromStdString(s);
+    return out;
+}
+
+class TestPackageFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void photoListReading_data();
+    void photoListReading();
+    void photoListWriting();
+    void copyNames_data();
+    void copyNames();
+    void relativeFolders_data();
+    void relativeFolders();
+    void viewerConfigIsExact();
+    void writersKeepForeignKeys();
+    void autorunFiles();
+    void previewFiles();
+    void writerReportsUncreatableFile();
+    void packageResolution();
+    void packageDefaultsWithoutConfig();
+    void previewResolution();
+    void previewArgument_data();
+    void previewArgument();
+};
+
+void TestPackageFormat::photoListReading_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("CR LF") << QByteArray("a.jpg\r\nb.jpg\r\n") << QStringList{"a.jpg", "b.jpg"};
+    QTest::newRow("LF") << QByteArray("a.jpg\nb.jpg\n") << QStringList{"a.jpg", "b.jpg"};
+    QTest::newRow("CR") << QByteArray("a.jpg\rb.jpg\r") << QStringList{"a.jpg", "b.jpg"};
+    QTest::newRow("no final break") << QByteArray("a.jpg\r\nb.jpg") << QStringList{"a.jpg", "b.jpg"};
+    QTest::newRow("empty line is an entry") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
+    QTest::newRow("no trimming") << QByteArray(" a \r\n\tb\r\n") << QStringList{" a ", "\tb"};
+    QTest::newRow("NUL ends the text") << QByteArray("a\r\nb\0c\r\nd\r\n", 12) << QStringList{"a", "b"};
+    QTest::newRow("duplicates remain") << QByteArray("a\r\na\r\n") << QStringList{"a", "a"};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("single break") << QByteArray("\r\n") << QStringList{""};
+}
+
+void TestPackageFormat::photoListReading()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, entries);
+    QCOMPARE(toQ(parsePhotoList(std::string_view(text.constData(), size_t(text.size())))), entries);
+}
+
+void TestPackageFormat::photoListWriting()
+{
+    QCOMPARE(QByteArray::fromStdString(formatPhotoList({"img0.jpg", "", "img2.JPG"})),
+             QByteArray("img0.jpg\r\n\r\nimg2.JPG\r\n"));
+    QCOMPARE(formatPhotoList({}), std::string()); // zero bytes
+}
+
+void TestPackageFormat::copyNames_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("jpg") << 0 << "/pics/beach.jpg" << "img0.jpg";
+    QTest::newRow("case kept") << 1 << "/pics/Dog.JPG" << "img1.JPG";
+    QTest::newRow("jpeg") << 2 << "/x/sunset.jpeg" << "img2.jpeg";
+    QTest::newRow("eleventh") << 10 << "/x/a.bmp" << "img10.bmp";
+    QTest::newRow("no extension") << 3 << "/x/photo" << "img3";
+    QTest::newRow("last dot") << 4 << "/x/a.b.c.jpg" << "img4.jpg";
+    QTest::newRow("dot in folder only") << 5 << "/x.y/photo" << "img5";
+    QTest::newRow("trailing dot") << 6 << "/x/photo." << "img6.";
+}
+
+void TestPackageFormat::copyNames()
+{
+    QFETCH(int, index);
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(photoCopyName(size_t(index), source.toStdString())), name);
+}
+
+void TestPackageFormat::relativeFolders_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("images") << "/a/Summer/" << "/a/Summer/Images/" << "Images\\";
+    QTest::newRow("wavs") << "/a/Summer/" << "/a/Summer/Wavs/" << "Wavs\\";
+    QTest::newRow("deeper") << "/a/" << "/a/b/c/" << "b\\c\\";
+    QTest::newRow("sibling") << "/a/b/" << "/a/c/" << "..\\c\\";
+    QTest::newRow("same") << "/a/b/" << "/a/b/" << "";
+    QTest::newRow("no common") << "/x/y/" << "/z/" << "..\\..\\z\\";
+}
+
+void TestPackageFormat::relativeFolders()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, target);
+    QFETCH(QString, value);
+    QCOMPARE(QString::fromStdString(relativeFolderValue(root.toStdString(), target.toStdString())), value);
+}
+
+void TestPackageFormat::viewerConfigIsExact()
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    AlbumSettings s;
+    s.bgPicture = "/bg/sky.jpg";
+    s.bgSound = "/music/song.mp3";
+    s.delay = 4500;
+    QVERIFY(writeViewerConfig(root, root + "Images/", root + "Wavs/", s));
+    QCOMPARE(readAll(dir.filePath("viewcfg.ini")),
+             QByteArray("[Files]\r\nBgImage=sky.jpg\r\nImageList=imglist.txt\r\nWavFile=song.mp3\r\n\r\n"
+                        "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"
+                        "[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
+
+    // No background and no music: the keys are there and empty.
+    AlbumSettings none;
+    none.bgTiled = true;
+    QFile::remove(dir.filePath("viewcfg.ini"));
+    QVERIFY(writeViewerConfig(root, root + "Images/", root + "Wavs/", none));
+    IniFile ini;
+    ini.load(root + "viewcfg.ini");
+    QCOMPARE(ini.value("Files", "BgImage"), std::optional<std::string>(""));
+    QCOMPARE(ini.value("Files", "WavFile"), std::optional<std::string>(""));
+    QCOMPARE(ini.readString("Settings", "TiledBg", ""), std::string("1"));
+}
+
+void TestPackageFormat::writersKeepForeignKeys()
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    QVERIFY(writeFileAtomic(root + "viewcfg.ini", "[Settings]\nPicDelay=1\nMine=keep\n[Extra]\nx=y\n"));
+    QVERIFY(writeViewerConfig(root, root + "Images/", root + "Wavs/", AlbumSettings{}));
+    QCOMPARE(readAll(dir.filePath("viewcfg.ini")),
+             QByteArray("[Settings]\r\nPicDelay=3000\r\nMine=keep\r\nTiledBg=0\r\n\r\n[Extra]\r\nx=y\r\n\r\n"
+                        "[Files]\r\nBgImage=\r\nImageList=imglist.txt\r\nWavFile=\r\n\r\n"
+                        "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"));
+}
+
+void TestPackageFormat::autorunFiles()
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    QVERIFY(writeAutorunFile(root));
+    QCOMPARE(readAll(dir.filePath("autorun.inf")), QByteArray("[autorun]\r\nOPEN=viewer\r\n\r\n"));
+    QVERIFY(writeAutorunScript(root));
+    QFileInfo script(dir.filePath("autorun.sh"));
+    QVERIFY(script.isExecutable());
+    QVERIFY(readAll(script.filePath()).contains("exec ./viewer"));
+}
+
+void TestPackageFormat::previewFiles()
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    QVERIFY(writeFileAtomic(folder + "preview.ini", "[Files]\r\nUserKey=1\r\n"));
+    AlbumSettings s;
+    s.bgPicture = "/bg/sky.jpg";
+    s.bgSound = "/m/a.wav";
+    s.bgTiled = true;
+    QVERIFY(writePreviewConfig(folder, s));
+    QCOMPARE(readAll(dir.filePath("preview.ini")),
+             QByteArray("[Files]\r\nUserKey=1\r\nBgImage=/bg/sky.jpg\r\nImageList=templist.txt\r\nWavFile=/m/a.wav\r\n\r\n"
+                        "[Folders]\r\nImages=\r\nWavs=\r\n\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=3000\r\n\r\n"));
+    QVERIFY(writePreviewList(folder, {"/p/a.jpg", "/p/b.jpg"}));
+    QCOMPARE(readAll(dir.filePath("templist.txt")), QByteArray("/p/a.jpg\r\n/p/b.jpg\r\n"));
+}
+
+void TestPackageFormat::writerReportsUncreatableFile()
+{
+    std::string error;
+    QVERIFY(!writeAutorunFile("/nonexistent-folder/x/", &error));
+    QVERIFY(QString::fromStdString(error).contains("autorun.inf"));
+}
+
+void TestPackageFormat::packageResolution()
+{
+    IniFile cfg;
+    cfg.parse("[Files]\r\nBgImage=sky.jpg\r\nWavFile=song.mp3\r\n[Folders]\r\nImages=Pics\\Sub\\\r\nWavs=Wavs\\\r\n"
+              "[Settings]\r\nTiledBg=2\r\nPicDelay=0x1388\r\n");
+    const AlbumPaths p = resolveAlbum("/media/cd/", false, cfg);
+    QCOMPARE(QString::fromStdString(p.configFile), QString("/media/cd/viewcfg.ini"));
+    QCOMPARE(QString::fromStdString(p.listFile), QString("/media/cd/imglist.txt"));
+    QCOMPARE(QString::fromStdString(p.imagesFolder), QString("/media/cd/Pics/Sub/"));
+    QCOMPARE(QString::fromStdString(p.backgroundFile), QString("/media/cd/sky.jpg"));
+    QCOMPARE(QString::fromStdString(p.musicFile), QString("/media/cd/Wavs/song.mp3"));
+    QVERIFY(p.tiledBackground);
+    QCOMPARE(p.delay, 5000);
+    QCOMPARE(QString::fromStdString(photoPath(p, "img0.jpg", true)), QString("/media/cd/Pics/Sub/img0.jpg"));
+    QCOMPARE(QString::fromStdString(photoPath(p, "img0.jpg", false)), QString("/media/cd/Pics/Sub/img0.jpg"));
+
+    // An empty BgImage value means no background, not the default.
+    IniFile empty;
+    empty.parse("[Files]\r\nBgImage=\r\n");
+    QCOMPARE(QString::fromStdString(resolveAlbum("/cd/", false, empty).backgroundFile), QString("/cd/"));
+    QVERIFY(!isRegularFile(resolveAlbum("/tmp/", false, empty).backgroundFile));
+}
+
+void TestPackageFormat::packageDefaultsWithoutConfig()
+{
+    QTemporaryDir dir;
+    const std::string album = dir.path().toStdString() + "/";
+    QVERIFY(writeFileAtomic(album + "imglist.txt", "img0.jpg\r\nimg1.JPG\r\n"));
+    const AlbumPaths p = loadAlbumConfig(album, false);
+    QCOMPARE(p.imagesFolder, album + "Images/");
+    QCOMPARE(p.wavsFolder, album + "Wavs/");
+    QCOMPARE(p.backgroundFile, album + "bg.jpg");
+    QCOMPARE(p.musicFile, album + "Wavs/viewsnd.wav");
+    QCOMPARE(p.tiledBackground, false);
+    QCOMPARE(p.delay, 3000);
+    QCOMPARE(toQ(loadAlbumPhotoList(p)), (QStringList{"img0.jpg", "img1.JPG"}));
+    QVERIFY(loadAlbumPhotoList(loadAlbumConfig(album + "missing/", false)).empty());
+}
+
+void TestPackageFormat::previewResolution()
+{
+    IniFile cfg;
+    cfg.parse("[Files]\r\nBgImage=/bg/sky.jpg\r\nWavFile=/m/a.wav\r\n[Folders]\r\nImages=/pre/\r\nWavs=\r\n");
+    const AlbumPaths p = resolveAlbum("/opt/orvella/", true, cfg);
+    QCOMPARE(p.configFile, std::string("/opt/orvella/preview.ini"));
+    QCOMPARE(p.listFile, std::string("/opt/orvella/templist.txt"));
+    QCOMPARE(p.backgroundFile, std::string("/bg/sky.jpg"));
+    QCOMPARE(p.musicFile, std::string("/m/a.wav"));
+    QCOMPARE(photoPath(p, "/p/a.jpg", true), std::string("/p/a.jpg"));
+    QCOMPARE(photoPath(p, "/p/a.jpg", false), std::string("/pre//p/a.jpg"));
+    // Preview defaults are empty; backslashes stay as written.
+    IniFile none;
+    none.parse("[Files]\r\nBgImage=C:\\x.jpg\r\n");
+    const AlbumPaths q = resolveAlbum("/opt/orvella/", true, none);
+    QCOMPARE(q.musicFile, std::string());
+    QCOMPARE(q.imagesFolder, std::string());
+    QCOMPARE(q.backgroundFile, std::string("C:\\x.jpg"));
+}
+
+void TestPackageFormat::previewArgument_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("none") << QStringList{"/x/viewer"} << false;
+    QTest::newRow("preview") << QStringList{"/x/viewer", "preview"} << true;
+    QTest::newRow("later argument") << QStringList{"/x/viewer", "a", "preview"} << true;
+    QTest::newRow("upper case") << QStringList{"/x/viewer", "PREVIEW"} << false;
+    QTest::newRow("dash") << QStringList{"/x/viewer", "-preview"} << false;
+}
+
+void TestPackageFormat::previewArgument()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, preview);
+    std::vector<std::string> store;
+    for (const QString& a : args)
+        store.push_back(a.toStdString());
+    std::vector<const char*> argv;
+    for (const auto& s : store)
+        argv.push_back(s.c_str());
+    QCOMPARE(isPreviewMode(int(argv.size()), argv.data()), preview);
+}
+
+QTEST_APPLESS_MAIN(TestPackageFormat)
+#include "tst_packageformat.moc"

@@ -1,0 +1,213 @@
+#include <QtTest>
+#include <QWidget>
+
+#include "RegData.h"
+#include "TestSettings.h"
+
+class TestRegData : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void freshStoreGivesDefaults();
+    void settingsRoundTrip();
+    void recentFilesSequence();
+    void recentFilesLimit();
+    void recentFilesReading_data();
+    void recentFilesReading();
+    void placement_data();
+    void placement();
+    void saveMaximisedKeepsBounds();
+    void saveMinimisedWritesNothing();
+    void storeIsSharedBetweenInstances();
+
+private:
+    PrivateSettings* settings_ = nullptr;
+    QString rawValue(const QString& key)
+    {
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
+        return s.value(key).toString();
+    }
+};
+
+static QWidget* makeMainWindow()
+{
+    auto* w = new QWidget;
+    w->setObjectName("frmMain");
+    w->setMinimumSize(760, 550);
+    w->setGeometry(314, 209, 760, 550);
+    return w;
+}
+
+void TestRegData::init()
+{
+    QCoreApplication::setApplicationName("Orvella");
+    settings_ = new PrivateSettings;
+}
+
+void TestRegData::cleanup()
+{
+    delete settings_;
+    settings_ = nullptr;
+}
+
+void TestRegData::freshStoreGivesDefaults()
+{
+    TReg reg;
+    QCOMPARE(reg.KeyPath(), QString("\\Software\\Quillmont\\Orvella\\"));
+    QCOMPARE(reg.ReadSetting("Settings", "LastFile", ""), QString());
+    QCOMPARE(reg.ReadRecentFiles(), QString());
+    QVERIFY(TReg::SplitRecentFiles(reg.ReadRecentFiles()).isEmpty());
+    QVERIFY(reg.storeFile().startsWith(settings_->path()));
+    QVERIFY(!QFile::exists(settings_->file())); // reading creates nothing
+}
+
+void TestRegData::settingsRoundTrip()
+{
+    TReg reg;
+    reg.WriteSetting("Settings", "LastFile", "/home/u/Albums/Summer, 2026.orv");
+    QCOMPARE(reg.ReadSetting("Settings", "LastFile", "x"), QString("/home/u/Albums/Summer, 2026.orv"));
+    reg.WriteSetting("Settings", "LastFile", "/b.orv");
+    QCOMPARE(reg.ReadSetting("Settings", "LastFile", "x"), QString("/b.orv"));
+    QCOMPARE(reg.ReadSetting("NoSuchKey", "LastFile", "dflt"), QString("dflt"));
+}
+
+void TestRegData::recentFilesSequence()
+{
+    TReg reg;
+    reg.AddRecentFile("/A.orv");
+    QCOMPARE(reg.ReadRecentFiles(), QString("/A.orv")); // first write: no comma
+    reg.AddRecentFile("/B.orv");
+    QCOMPARE(reg.ReadRecentFiles(), QString("/B.orv,/A.orv,"));
+    reg.AddRecentFile("/a.ORV"); // same file by letter case: moves to front, as written
+    QCOMPARE(reg.ReadRecentFiles(), QString("/a.ORV,/B.orv,"));
+    QCOMPARE(TReg::SplitRecentFiles(reg.ReadRecentFiles()), (QStringList{"/a.ORV", "/B.orv"}));
+}
+
+void TestRegData::recentFilesLimit()
+{
+    TReg reg;
+    for (int i = 1; i <= 8; ++i)
+        reg.AddRecentFile(QString("/p%1.orv").arg(i));
+    QStringList eight = TReg::SplitRecentFiles(reg.ReadRecentFiles());
+    QCOMPARE(eight.size(), 8);
+    QCOMPARE(eight.first(), QString("/p8.orv"));
+    QCOMPARE(eight.last(), QString("/p1.orv"));
+
+    reg.AddRecentFile("/p9.orv"); // a ninth drops the oldest
+    QStringList after = TReg::SplitRecentFiles(reg.ReadRecentFiles());
+    QCOMPARE(after.size(), 8);
+    QCOMPARE(after.first(), QString("/p9.orv"));
+    QVERIFY(!after.contains("/p1.orv"));
+
+    reg.AddRecentFile("/p5.orv"); // one of the eight moves to the front, all stay
+    QStringList moved = TReg::SplitRecentFiles(reg.ReadRecentFiles());
+    QCOMPARE(moved.size(), 8);
+    QCOMPARE(moved.first(), QString("/p5.orv"));
+    QCOMPARE(moved.count("/p5.orv"), 1);
+}
+
+void TestRegData::recentFilesReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("single without comma") << "/a.orv" << QStringList{"/a.orv"};
+    QTest::newRow("two with final comma") << "/a.orv,/b.orv," << QStringList{"/a.orv", "/b.orv"};
+    QTest::newRow("comma in a path splits it") << "/My,Files/x.orv," << QStringList{"/My", "Files/x.orv"};
+}
+
+void TestRegData::recentFilesReading()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QCOMPARE(TReg::SplitRecentFiles(text), entries);
+    // Stored by hand in the settings file, it reads back the same.
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
+    s.setValue("MRU/RecentFiles", text);
+    s.sync();
+    QCOMPARE(TReg::SplitRecentFiles(TReg().ReadRecentFiles()), entries);
+}
+
+void TestRegData::placement_data()
+{
+    QTest::addColumn<QString>("stored"); // key=value;key=value in group frmMain
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<QRect>("expected"); // null: centred at the designed size
+
+    QTest::newRow("nothing stored: centred") << "" << false << QRect();
+    QTest::newRow("all bounds") << "MaxState=0;Left=10;Top=20;Width=900;Height=700" << false
+                                << QRect(10, 20, 900, 700);
+    QTest::newRow("size only: designed left and top") << "Width=800;Height=600" << false
+                                                      << QRect(314, 209, 800, 600);
+    QTest::newRow("below the minimum size") << "Left=0;Top=0;Width=100;Height=100" << false
+                                            << QRect(0, 0, 760, 550);
+    QTest::newRow("off screen stays") << "Left=-5000;Top=-3000" << false << QRect(-5000, -3000, 760, 550);
+    QTest::newRow("maximised") << "MaxState=1;Left=10;Top=20" << true << QRect(314, 209, 760, 550);
+}
+
+void TestRegData::placement()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, maximised);
+    QFETCH(QRect, expected);
+    {
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
+        for (const QString& pair : stored.split(';', Qt::SkipEmptyParts))
+            s.setValue("frmMain/" + pair.section('=', 0, 0), pair.section('=', 1).toInt());
+    }
+    QScopedPointer<QWidget> w(makeMainWindow());
+    TReg().LoadWindowPlacement(w.data());
+    QCOMPARE(bool(w->windowState() & Qt::WindowMaximized), maximised);
+    if (maximised) {
+        QCOMPARE(w->geometry(), expected); // normal bounds keep the designed values
+    } else if (expected.isNull()) {
+        QCOMPARE(w->size(), QSize(760, 550));
+        const QRect area = w->screen()->availableGeometry();
+        QVERIFY(qAbs(w->geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(w->geometry().center().y() - area.center().y()) <= 1);
+    } else {
+        QCOMPARE(QRect(w->pos(), w->size()), expected);
+    }
+}
+
+void TestRegData::saveMaximisedKeepsBounds()
+{
+    QScopedPointer<QWidget> w(makeMainWindow());
+    w->show();
+    TReg reg;
+    reg.SaveWindowPlacement(w.data());
+    QCOMPARE(rawValue("frmMain/MaxState"), QString("0"));
+    const QString left = rawValue("frmMain/Left");
+    QVERIFY(!left.isEmpty());
+
+    w->showMaximized();
+    QTRY_VERIFY(w->isMaximized());
+    reg.SaveWindowPlacement(w.data());
+    QCOMPARE(rawValue("frmMain/MaxState"), QString("1"));
+    QCOMPARE(rawValue("frmMain/Left"), left);
+
+    QScopedPointer<QWidget> next(makeMainWindow());
+    reg.LoadWindowPlacement(next.data());
+    QVERIFY(next->windowState() & Qt::WindowMaximized);
+}
+
+void TestRegData::saveMinimisedWritesNothing()
+{
+    QScopedPointer<QWidget> w(makeMainWindow());
+    w->setWindowState(Qt::WindowMinimized);
+    QVERIFY(w->isMinimized());
+    TReg().SaveWindowPlacement(w.data());
+    QVERIFY(!QFile::exists(settings_->file()));
+}
+
+void TestRegData::storeIsSharedBetweenInstances()
+{
+    // Nothing is cached: a value written through one store is read by another.
+    TReg a, b;
+    a.WriteSetting("Settings", "LastFile", "/x.orv");
+    QCOMPARE(b.ReadSetting("Settings", "LastFile", ""), QString("/x.orv"));
+}
+
+QTEST_MAIN(TestRegData)
+#include "tst_regdata.moc"
