@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -378,7 +377,7 @@ QString TFileManager::PackageFolderFor(const QString& projectFile)
 {
     const QString folder = folderPart(projectFile);
     const QString name = projectFile.mid(folder.size());
-    QString base = name.left(name.size() - 4);
+    QString base = name.size() > 4 ? name.left(name.size() - 4) : QString();
     // Never the project's own folder or its parent.
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
         base = name + QStringLiteral(" Album");
@@ -424,12 +423,11 @@ bool TFileManager::SaveProjectTo(const QString& path)
     writePhotoPaths();
 
     // Written beside the target and renamed over it: a failed save leaves
-    // the earlier file as it was.
-    QSaveFile file(path);
-    const std::string text = projectIni_.serialize();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit()) {
-        showError(tr("The project could not be saved as \"%1\": %2").arg(path, file.errorString()));
+    // the earlier file as it was. (QSaveFile commits a short write on a
+    // full file system as success, so the write is checked here.)
+    std::string error;
+    if (!orv::writeFileAtomic(native(path), projectIni_.serialize(), &error)) {
+        showError(tr("The project could not be saved.\r\n%1").arg(fromNative(error)));
         return false;
     }
     setSaved(true);
