@@ -123,11 +123,24 @@ void TFileManager::showError(const QString& text)
 
 void TFileManager::AppendPhotos(const QStringList& paths)
 {
+    appendPhotosCounting(paths);
+}
+
+qint64 TFileManager::appendPhotosCounting(const QStringList& paths)
+{
+    // One stat per photo tells both whether it exists and its size.
     QStringList existing;
-    for (const QString& p : paths)
-        if (fileExists(p))
-            existing << p;
+    existing.reserve(paths.size());
+    qint64 bytes = 0;
+    struct stat st;
+    for (const QString& p : paths) {
+        if (p.isEmpty() || ::stat(QFile::encodeName(p).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        existing << p;
+        bytes += qint64(st.st_size);
+    }
     photos_.append(existing);
+    return bytes;
 }
 
 void TFileManager::AddPhotos()
@@ -328,9 +341,9 @@ void TFileManager::OpenProject(const QString& path)
         ShowBackground(bgPicture_, bgTiled_);
 
     photos_.clear();
-    AppendPhotos(photoPaths_);
+    const qint64 photoBytes = appendPhotosCounting(photoPaths_);
     ShowProjectFile(path);
-    UpdateProjectSize();
+    showSize(photoBytes);
     reg_.AddRecentFile(path);
     emit recentFilesChanged();
 }
@@ -477,6 +490,12 @@ void TFileManager::UpdateProjectSize()
     qint64 sum = 0;
     for (const QString& p : photos_.paths())
         sum += FileSizeOf(p);
+    showSize(sum);
+}
+
+void TFileManager::showSize(qint64 photoBytes)
+{
+    qint64 sum = photoBytes;
     sum += FileSizeOf(bgPicture_);
     sum += FileSizeOf(bgSound_);
     sum += FileSizeOf(viewerProgram_);

@@ -117,6 +117,9 @@ signals:
 
 private:
     void setSaved(bool saved);
+    qint64 appendPhotosCounting(const QStringList& paths);
+    // Totals the project with the photos' bytes already counted.
+    void showSize(qint64 photoBytes);
     void ShowProjectFile(const QString& path);
     void readPhotoPaths();
     void writePhotoPaths();
