@@ -170,7 +170,7 @@ void TestIniFile::unreadableInputNeverBreaks_data()
     for (int i = 0; i < 4096; ++i)
         binary.append(char((i * 7919) & 0xff));
     QTest::newRow("binary") << binary;
-    QTest::newRow("jpeg header") << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00", 16);
+    QTest::newRow("jpeg header") << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00", 14);
     QTest::newRow("invalid bytes") << QByteArray("[\xc3\x28]\r\n\xff\xfe=\x80\x81\r\n");
     QTest::newRow("only brackets") << QByteArray("[]\r\n[\r\n]\r\n=\r\n");
     QTest::newRow("long line") << QByteArray(8 * 1024 * 1024, 'x');
