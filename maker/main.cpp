@@ -1,17 +1,110 @@
-#include <QApplication>
+// orvbuild: one maker per user; creates the long-lived modules in their
+// order and runs until the main window closes.
 
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "Artwork.h"
 #include "FileMgr.h"
 #include "Prompts.h"
 #include "RegData.h"
 #include "Shell.h"
+#include "SingleInstance.h"
+#include "vmMain.h"
+
+namespace {
+
+// ORVBUILD_MESSAGES=stderr: message boxes are printed instead of shown and
+// take their default answer, so scripts and tests can run the program
+// without anyone at the screen. File dialogs count as cancelled.
+class PrintedPrompts : public IPrompts {
+public:
+    MsgAnswer message(QWidget*, const QString& caption, const QString& text, MsgIcon, MsgButtons buttons) override
+    {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(shown));
+        std::fflush(stderr);
+        switch (buttons) {
+        case MsgButtons::Ok: return MsgAnswer::Ok;
+        case MsgButtons::YesNo: return MsgAnswer::No;
+        default: return MsgAnswer::Cancel;
+        }
+    }
+    QStringList fileDialog(QWidget*, FileDialogSpec&) override { return {}; }
+};
+
+bool printMessages()
+{
+    return qEnvironmentVariable("ORVBUILD_MESSAGES") == QLatin1String("stderr");
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const bool printing = printMessages();
+    std::unique_ptr<IPrompts> prompts;
+    if (printing)
+        prompts = std::make_unique<PrintedPrompts>();
+    else
+        prompts = std::make_unique<QtPrompts>();
+
+    // A second start says so, brings the running maker forward and ends;
+    // it reads no setting and creates no folder.
+    SingleInstance guard(QStringLiteral("orvbuild"), SingleInstance::defaultFolder());
+    if (!guard.acquire()) {
+        prompts->message(nullptr, QStringLiteral("Orvella"), QStringLiteral("Orvella is already running!"),
+                         MsgIcon::Information, MsgButtons::Ok);
+        guard.askRunningToRaise();
+        return 0;
+    }
+
+    // The title is also the name the settings are kept under.
     QApplication::setApplicationName(QStringLiteral("Orvella"));
-    QtPrompts prompts;
+    QApplication::setWindowIcon(Artwork::programIcon());
     DesktopShell shell;
-    TReg reg;
-    TFileManager fileManager(QApplication::applicationDirPath(), reg, prompts, shell);
+
+    try {
+        // The long-lived modules, in this order.
+        TReg Reg;                                                                                // 1
+        TFileManager FileManager(QApplication::applicationDirPath(), Reg, *prompts, shell);     // 2
+        TfrmMain frmMain(Reg, FileManager, *prompts);                                           // 3
+        if (!frmMain.isReady())
+            return 0; // the default background is missing; its error was shown
+        // 4: the sound manager (TSndMgr) is created here, after the main window.
+        // 5: the compile progress window (TfrmCompiler) is created here, hidden.
+        // 6: the help module (THelpMod) is created here; it calls frmMain.setHelp().
+
+        QObject::connect(&guard, &SingleInstance::raiseRequested, &frmMain, [&frmMain, printing] {
+            if (frmMain.isMinimized())
+                frmMain.showNormal();
+            else
+                frmMain.show();
+            frmMain.raise();
+            frmMain.activateWindow();
+            // A modal dialog open at the time stays on top of its window.
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->raise();
+                modal->activateWindow();
+            }
+            if (printing) {
+                std::fprintf(stderr, "orvbuild: brought to the front for another start\n");
+                std::fflush(stderr);
+            }
+        });
+
+        frmMain.show();
+        app.exec();
+    } catch (const std::exception& e) {
+        prompts->message(nullptr, QStringLiteral("Orvella"), QString::fromLocal8Bit(e.what()), MsgIcon::Error,
+                         MsgButtons::Ok);
+    } catch (...) {
+        prompts->message(nullptr, QStringLiteral("Orvella"), QString(), MsgIcon::Error, MsgButtons::Ok);
+    }
+    guard.release();
     return 0;
 }

@@ -1,0 +1,48 @@
+#pragma once
+// One running maker per user. The first start holds a lock file and
+// listens on a local socket; a later start finds the lock and asks the
+// running one, through the socket, to bring its window to the front.
+// A lock left by a killed maker is stale (its process is gone) and is
+// taken over; so is the socket it left behind.
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // folder: a private per-user folder for the lock and the socket.
+    SingleInstance(const QString& name, const QString& folder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // The per-user folder: $XDG_RUNTIME_DIR, else the temporary folder.
+    // The name carries the user id, so users never share a guard.
+    static QString defaultFolder();
+    static QString userScopedName(const QString& name);
+
+    // True when this process now holds the guard and listens for others.
+    bool acquire();
+    bool isHeld() const { return held_; }
+    // Asks the running instance to raise its window; true when it answered
+    // within timeoutMs.
+    bool askRunningToRaise(int timeoutMs = 3000);
+    void release();
+
+    QString lockPath() const;
+    QString socketPath() const;
+
+signals:
+    void raiseRequested();
+
+private:
+    void onConnection();
+
+    QString name_, folder_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+    bool held_ = false;
+};

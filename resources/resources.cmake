@@ -1,0 +1,41 @@
+# The pictures of the program folder are drawn by our own artwork code at
+# build time; the desktop entry points at the folder it is installed in.
+add_executable(orvart ${PROJECT_SOURCE_DIR}/resources/orvart.cpp)
+target_link_libraries(orvart PRIVATE orvwindows)
+set_target_properties(orvart PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+set(ORV_ART_FILES ${ORV_BIN_DIR}/bg.jpg ${ORV_BIN_DIR}/orvbuild.png)
+foreach(name "Dusk" "Morning Sky" "Night" "Linen Tile" "Checker Tile" "Teal Dots Tile")
+  list(APPEND ORV_ART_FILES "${ORV_BIN_DIR}/Backgrounds/${name}.jpg")
+endforeach()
+add_custom_command(OUTPUT ${ORV_ART_FILES}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:orvart> ${ORV_BIN_DIR}
+  DEPENDS orvart
+  COMMENT "Drawing bg.jpg, the sample backgrounds and the program icon")
+add_custom_target(orvart_files ALL DEPENDS ${ORV_ART_FILES})
+
+# Desktop entry for the build's own program folder.
+set(ORV_DIR ${ORV_BIN_DIR})
+set(ORV_EXEC ${ORV_BIN_DIR}/orvbuild)
+set(ORV_ICON ${ORV_BIN_DIR}/orvbuild.png)
+configure_file(${PROJECT_SOURCE_DIR}/resources/orvbuild.desktop.in ${ORV_BIN_DIR}/orvbuild.desktop @ONLY)
+
+install(FILES ${ORV_BIN_DIR}/bg.jpg ${ORV_BIN_DIR}/orvbuild.png DESTINATION .)
+install(DIRECTORY ${ORV_BIN_DIR}/Backgrounds DESTINATION .)
+# The installed entry names the installed folder (a portable install).
+set(ORV_DESKTOP_IN ${PROJECT_SOURCE_DIR}/resources/orvbuild.desktop.in)
+install(CODE "
+  set(ORV_DIR \"\${CMAKE_INSTALL_PREFIX}\")
+  set(ORV_EXEC \"\${CMAKE_INSTALL_PREFIX}/orvbuild\")
+  set(ORV_ICON \"\${CMAKE_INSTALL_PREFIX}/orvbuild.png\")
+  configure_file(\"${ORV_DESKTOP_IN}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/orvbuild.desktop\" @ONLY)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/orvbuild.desktop\")
+")
+# Optionally also where the desktop looks for entries, e.g.
+# -DORV_DESKTOP_ENTRY_DIR=$HOME/.local/share/applications
+set(ORV_DESKTOP_ENTRY_DIR "" CACHE PATH "Also install the desktop entry into this folder")
+if(ORV_DESKTOP_ENTRY_DIR)
+  install(CODE "
+    file(INSTALL \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/orvbuild.desktop\" DESTINATION \"\$ENV{DESTDIR}${ORV_DESKTOP_ENTRY_DIR}\")
+  ")
+endif()
