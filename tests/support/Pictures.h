@@ -1,0 +1,73 @@
+#pragma once
+// Small generated pictures for tests: plain colours, JPEGs with an EXIF
+// orientation, damaged files.
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+namespace Pictures {
+
+// A w x h picture whose left half is red and right half blue, so its
+// orientation can be seen.
+inline QImage halves(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QPainter p(&img);
+    p.fillRect(0, 0, w / 2, h, Qt::red);
+    return img;
+}
+
+inline bool save(const QImage& img, const QString& path, const char* format = nullptr)
+{
+    return img.save(path, format, 95);
+}
+
+// A JPEG that carries an EXIF orientation (6: the camera was turned
+// clockwise, the picture must be turned 90 degrees to stand upright).
+inline bool saveJpegWithOrientation(const QImage& img, const QString& path, quint16 orientation)
+{
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "JPG", 95))
+        return false;
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("II*\0", 4);                   // little-endian TIFF
+    exif += QByteArray("\x08\0\0\0", 4);              // first IFD at 8
+    exif += QByteArray("\x01\0", 2);                  // one entry
+    exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8); // orientation, SHORT, count 1
+    exif += char(orientation & 0xff);
+    exif += char(orientation >> 8);
+    exif += QByteArray(2, '\0');
+    exif += QByteArray(4, '\0'); // no next IFD
+    QByteArray app1("\xff\xe1", 2);
+    const int len = exif.size() + 2;
+    app1 += char(len >> 8);
+    app1 += char(len & 0xff);
+    app1 += exif;
+    jpeg.insert(2, app1);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The first half of a real JPEG: a truncated download.
+inline bool saveTruncatedJpeg(const QString& path)
+{
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    halves(64, 48).save(&buf, "JPG");
+    return writeBytes(path, jpeg.left(jpeg.size() / 3));
+}
+
+} // namespace Pictures
