@@ -1,0 +1,101 @@
+#pragma once
+// Orvella's audio layer: output devices, file streams (WAV, MP3),
+// decode streams, and audio CD tracks. A small C interface so the viewer
+// and the maker (and an album copied anywhere) bind to one shared library.
+//
+// Handles are unsigned 32-bit values, 0 meaning none or failure; byte
+// counts and positions are 64-bit. Every call sets the error code that
+// orvsound_error() returns (OS_OK after success); the code is kept per
+// calling thread. Calls may come from any thread.
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define ORVSOUND_API __attribute__((visibility("default")))
+#else
+#define ORVSOUND_API
+#endif
+
+typedef uint32_t OrvHandle;
+
+// Error codes; the numbers are part of the interface.
+enum {
+    OS_OK = 0,
+    OS_ERROR_MEM = 1,
+    OS_ERROR_FILEOPEN = 2,
+    OS_ERROR_DRIVER = 3,
+    OS_ERROR_BUFLOST = 4,
+    OS_ERROR_HANDLE = 5,
+    OS_ERROR_FORMAT = 6,
+    OS_ERROR_POSITION = 7,
+    OS_ERROR_INIT = 8,
+    OS_ERROR_START = 9,
+    OS_ERROR_ALREADY = 14,
+    OS_ERROR_ILLPARAM = 20,
+    OS_ERROR_DEVICE = 23,
+    OS_ERROR_NOPLAY = 24,
+    OS_ERROR_NOHW = 29,
+    OS_ERROR_NOTAVAIL = 37,
+    OS_ERROR_DECODE = 38,
+    OS_ERROR_FILEFORM = 41,
+    OS_ERROR_SPEAKER = 42,
+    OS_ERROR_ENDED = 45,
+    OS_ERROR_UNKNOWN = -1
+};
+
+// Stream flags.
+enum {
+    OS_STREAM_AUTOFREE = 0x40000, // the stream frees itself when playback ends
+    OS_STREAM_DECODE = 0x200000   // nothing is played; data is pulled with orvsound_get_data
+};
+
+// is_active results.
+enum { OS_ACTIVE_STOPPED = 0, OS_ACTIVE_PLAYING = 1, OS_ACTIVE_STALLED = 2, OS_ACTIVE_PAUSED = 3 };
+
+// Description of output device n (0 = the no-sound device, 1 = the first
+// real device, ...); NULL past the last device. The text stays valid until
+// orvsound_free().
+ORVSOUND_API const char* orvsound_device_description(uint32_t device);
+// Opens output on a device at a sample rate. Nonzero on success. Device 0
+// is the no-sound device: it always opens and consumes streams at their
+// real rate, so positions advance. Device -1 means device 1. window may be
+// NULL. One output at a time: a second init fails with OS_ERROR_ALREADY.
+ORVSOUND_API int orvsound_init(int32_t device, uint32_t freq, uint32_t flags, void* window);
+// Releases the output and every stream.
+ORVSOUND_API int orvsound_free(void);
+// Selects the device later calls use. Nonzero on success; only the
+// initialised device can be selected (others: OS_ERROR_INIT).
+ORVSOUND_API int orvsound_set_device(uint32_t device);
+
+// Stream from a WAV or MP3 file (length 0: the whole file). 0 on failure.
+ORVSOUND_API OrvHandle orvsound_stream_create_file(int in_memory, const char* path, uint64_t offset,
+                                                   uint64_t length, uint32_t flags);
+ORVSOUND_API int orvsound_stream_free(OrvHandle handle);
+
+// Starts or resumes playback; restart nonzero plays from the beginning, as
+// does playing a stream that has played to its end. Decode streams cannot
+// be played (OS_ERROR_DECODE). Stop keeps the position; stopping an
+// OS_STREAM_AUTOFREE stream frees it.
+ORVSOUND_API int orvsound_play(OrvHandle handle, int restart);
+ORVSOUND_API int orvsound_pause(OrvHandle handle);
+ORVSOUND_API int orvsound_stop(OrvHandle handle);
+ORVSOUND_API int32_t orvsound_error(void);
+
+// Decode streams (and playing streams): sizes in bytes of the stream's
+// output format (16-bit signed little-endian PCM at the source's rate and
+// channel count; CD tracks: stereo 44100 Hz, 176400 bytes per second).
+ORVSOUND_API uint64_t orvsound_length(OrvHandle handle);
+ORVSOUND_API double orvsound_bytes_to_seconds(OrvHandle handle, uint64_t bytes);
+ORVSOUND_API uint32_t orvsound_is_active(OrvHandle handle);
+// Places up to length bytes in buffer; the count placed, or -1 (0xFFFFFFFF)
+// with an error code (OS_ERROR_ENDED when no data is left).
+ORVSOUND_API uint32_t orvsound_get_data(OrvHandle handle, void* buffer, uint32_t length);
+ORVSOUND_API uint64_t orvsound_position(OrvHandle handle);
+
+#ifdef __cplusplus
+}
+#endif

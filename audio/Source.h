@@ -1,0 +1,31 @@
+#pragma once
+// Where a stream's samples come from. Files now; CD tracks later get a
+// source of their own and the streams stay the same.
+
+#include <cstdint>
+#include <memory>
+
+namespace orvsound {
+
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual int rate() const = 0;
+    virtual int channels() const = 0;
+    // Total frames, or -1 when the source cannot tell.
+    virtual int64_t frames() const = 0;
+    // Reads up to count frames as interleaved floats in [-1, 1]. Returns the
+    // frames read, 0 at the end, -1 on a read error.
+    virtual int64_t read(float* out, int64_t count) = 0;
+    // Back to the first frame; false when the source cannot seek.
+    virtual bool rewind() = 0;
+};
+
+// Opens a WAV, MP3 (or anything else the decoder knows). in_memory: path
+// points at length bytes of file data, copied here. Otherwise offset and
+// length select a part of the file, length 0 meaning up to its end. On
+// failure returns null and sets error to an OS_ERROR_* code.
+std::unique_ptr<Source> openFileSource(bool inMemory, const char* path, uint64_t offset, uint64_t length,
+                                       int32_t* error);
+
+} // namespace orvsound
