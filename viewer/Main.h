@@ -32,7 +32,7 @@ public:
     // Last step of start-up.
     void startShow();
 
-    SlideShow* show() const { return show_; }
+    SlideShow* slideShow() const { return show_; }
     const orv::AlbumPaths& album() const { return album_; }
     QRect photoBoxRect() const { return photoBox_; }
     QLabel* messagePanel() const { return PBg_; }
