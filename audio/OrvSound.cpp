@@ -465,10 +465,13 @@ int orvsound_play(OrvHandle handle, int restartFlag)
         return fail(OS_ERROR_HANDLE, 0);
     if (s->decodeOnly())
         return fail(OS_ERROR_DECODE, 0);
-    // A stream that played to its end starts again from the beginning.
-    if (restartFlag || s->state == State::Ended) {
+    if (restartFlag) {
         if (!restart(*s))
             return fail(OS_ERROR_POSITION, 0);
+    } else if (s->state == State::Ended) {
+        // Played through: only a restart plays it again, so music that has
+        // ended is not repeated by a later resume.
+        return ok(1);
     }
     s->state = State::Playing;
     return ok(1);

@@ -76,8 +76,9 @@ ORVSOUND_API OrvHandle orvsound_stream_create_file(int in_memory, const char* pa
                                                    uint64_t length, uint32_t flags);
 ORVSOUND_API int orvsound_stream_free(OrvHandle handle);
 
-// Starts or resumes playback; restart nonzero plays from the beginning, as
-// does playing a stream that has played to its end. Decode streams cannot
+// Starts or resumes playback; restart nonzero plays from the beginning.
+// Without restart a stream that has played to its end stays ended (nothing
+// is repeated) and the call succeeds. Decode streams cannot
 // be played (OS_ERROR_DECODE). Stop keeps the position; stopping an
 // OS_STREAM_AUTOFREE stream frees it.
 ORVSOUND_API int orvsound_play(OrvHandle handle, int restart);

@@ -1,0 +1,664 @@
+// The audio layer through its C interface: devices, file and decode
+// streams, playback on the silent device, errors, and (when scripts/test
+// runs a sound server with a null sink) sound that really comes out.
+
+#include <QtTest>
+
+#include "OrvSound.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+void putLe(QByteArray& b, quint32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A canonical 44-byte-header WAV; declaredData overrides the data size in
+// the header (for truncated files).
+QByteArray wavFile(quint16 format, quint16 bits, quint16 channels, quint32 rate, const QByteArray& data,
+                   qint64 declaredData = -1)
+{
+    const quint32 dataSize = declaredData < 0 ? quint32(data.size()) : quint32(declaredData);
+    QByteArray b("RIFF");
+    putLe(b, 36 + dataSize, 4);
+    b.append("WAVEfmt ");
+    putLe(b, 16, 4);
+    putLe(b, format, 2);
+    putLe(b, channels, 2);
+    putLe(b, rate, 4);
+    putLe(b, rate * channels * bits / 8, 4);
+    putLe(b, channels * bits / 8, 2);
+    putLe(b, bits, 2);
+    b.append("data");
+    putLe(b, dataSize, 4);
+    return b + data;
+}
+
+// Sample i of channel c of a test signal, 16-bit; hits both extremes.
+qint16 sample(int i, int c)
+{
+    if (i == 3)
+        return c ? -32768 : 32767;
+    if (i == 4)
+        return c ? 32767 : -32768;
+    return qint16(std::lround(20000.0 * std::sin(2 * M_PI * 440.0 * i / 22050.0 + c)));
+}
+
+QByteArray pcm16(int frames, int channels)
+{
+    QByteArray b;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            putLe(b, quint16(sample(i, c)), 2);
+    return b;
+}
+
+struct Fixture {
+    QByteArray file;     // the whole file
+    QByteArray expected; // what a decode stream must deliver
+    int rate;
+    int channels;
+};
+
+// The same signal in different sample formats, each with the exact 16-bit
+// PCM it must decode to.
+Fixture pcm16Wav(int frames, int channels, int rate)
+{
+    const QByteArray p = pcm16(frames, channels);
+    return {wavFile(1, 16, quint16(channels), quint32(rate), p), p, rate, channels};
+}
+
+Fixture pcm8Wav(int frames)
+{
+    QByteArray data, expected;
+    for (int i = 0; i < frames; ++i) {
+        const int s8 = sample(i, 0) >> 8; // -128 .. 127
+        data.append(char(quint8(s8 + 128)));
+        putLe(expected, quint16(qint16(s8 * 256)), 2);
+    }
+    return {wavFile(1, 8, 1, 22050, data), expected, 22050, 1};
+}
+
+Fixture pcm24Wav(int frames)
+{
+    QByteArray data, expected;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            // The low byte stays below half a 16-bit step, so it rounds away.
+            const qint32 s24 = sample(i, c) * 256 + 0x40;
+            putLe(data, quint32(s24) & 0xFFFFFF, 3);
+            putLe(expected, quint16(sample(i, c)), 2);
+        }
+    return {wavFile(1, 24, 2, 44100, data), expected, 44100, 2};
+}
+
+Fixture floatWav(int frames)
+{
+    QByteArray data, expected;
+    auto put = [&](float f, qint16 s) {
+        quint32 bits;
+        std::memcpy(&bits, &f, 4);
+        putLe(data, bits, 4);
+        putLe(expected, quint16(s), 2);
+    };
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            put(float(sample(i, c)) / 32768.0f, sample(i, c));
+    // Values a float file may hold but 16 bits cannot: clipped, NaN silent.
+    put(1.5f, 32767);
+    put(-2.0f, -32768);
+    put(std::nanf(""), 0);
+    put(1.0f, 32767);
+    return {wavFile(3, 32, 2, 44100, data), expected, 44100, 2};
+}
+
+QByteArray sineMp3(const QString& path, int rate, int channels, int frames)
+{
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!f)
+        return {};
+    std::vector<float> buf(size_t(frames) * size_t(channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            buf[size_t(i * channels + c)] = 0.5f * std::sin(float(2 * M_PI * 440.0 * i / rate));
+    sf_writef_float(f, buf.data(), frames);
+    sf_close(f);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int peak16(const QByteArray& pcm)
+{
+    int peak = 0;
+    for (int i = 0; i + 1 < pcm.size(); i += 2) {
+        const auto s = qint16(quint16(quint8(pcm[i])) | quint16(quint8(pcm[i + 1])) << 8);
+        peak = std::max(peak, std::abs(int(s)));
+    }
+    return peak;
+}
+
+constexpr uint32_t kFailed = 0xFFFFFFFFu;
+constexpr uint64_t kFailed64 = ~uint64_t(0);
+
+// Sets environment variables for one scope.
+class EnvOverride {
+public:
+    void set(const char* name, const QByteArray& value)
+    {
+        saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        for (auto it = saved_.crbegin(); it != saved_.crend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> saved_;
+};
+
+} // namespace
+
+class TestAudio : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void deviceList();
+    void noSignalHandlersTaken();
+    void callsBeforeInit();
+    void initFreeCycle();
+    void unreachableSoundServer();
+
+    void decode_data();
+    void decode();
+    void decodeMp3_data();
+    void decodeMp3();
+    void openErrors_data();
+    void openErrors();
+    void handleErrors();
+
+    void silentDevicePlaysInRealTime();
+    void playsToTheEnd_data();
+    void playsToTheEnd();
+
+    void soundServerPlaysAudibly();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QString m_tone; // 3 s, 16-bit mono 22050 Hz
+    QTemporaryDir m_dir;
+};
+
+QString TestAudio::write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+void TestAudio::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_tone = write("tone.wav", pcm16Wav(3 * 22050, 1, 22050).file);
+}
+
+void TestAudio::cleanup()
+{
+    // Every test starts uninitialised, whatever a failing one left behind.
+    orvsound_free();
+}
+
+void TestAudio::deviceList()
+{
+    const char* none = orvsound_device_description(0);
+    QVERIFY(none);
+    QVERIFY(std::strlen(none) > 0);
+    const QByteArray first(none);
+    uint32_t n = 1;
+    while (orvsound_device_description(n) && n < 100)
+        ++n;
+    QVERIFY(n < 100);
+    QVERIFY(!orvsound_device_description(n));
+    QCOMPARE(orvsound_error(), OS_ERROR_DEVICE);
+    // Texts handed out earlier stay valid while the list is read again.
+    QVERIFY(orvsound_device_description(0));
+    QCOMPARE(QByteArray(none), first);
+}
+
+void TestAudio::noSignalHandlersTaken()
+{
+    // The programs that load us keep their own SIGINT and SIGTERM.
+    struct sigaction before[2], after[2];
+    const int sigs[2] = {SIGINT, SIGTERM};
+    for (int i = 0; i < 2; ++i)
+        sigaction(sigs[i], nullptr, &before[i]);
+    QVERIFY(orvsound_device_description(0));
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    for (int i = 0; i < 2; ++i) {
+        sigaction(sigs[i], nullptr, &after[i]);
+        QVERIFY2(after[i].sa_handler == before[i].sa_handler, qPrintable(QString("signal %1").arg(sigs[i])));
+    }
+}
+
+void TestAudio::callsBeforeInit()
+{
+    char buf[16];
+    const QList<QPair<const char*, std::function<bool()>>> calls = {
+        {"create", [&] { return orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0) == 0; }},
+        {"play", [] { return orvsound_play(1, 0) == 0; }},
+        {"pause", [] { return orvsound_pause(1) == 0; }},
+        {"stop", [] { return orvsound_stop(1) == 0; }},
+        {"stream free", [] { return orvsound_stream_free(1) == 0; }},
+        {"length", [] { return orvsound_length(1) == kFailed64; }},
+        {"position", [] { return orvsound_position(1) == kFailed64; }},
+        {"is active", [] { return orvsound_is_active(1) == OS_ACTIVE_STOPPED; }},
+        {"get data", [&] { return orvsound_get_data(1, buf, sizeof buf) == kFailed; }},
+        {"bytes to seconds", [] { return orvsound_bytes_to_seconds(1, 100) < 0; }},
+        {"set device", [] { return orvsound_set_device(0) == 0; }},
+        {"free", [] { return orvsound_free() == 0; }},
+    };
+    for (const auto& c : calls) {
+        QVERIFY2(c.second(), c.first);
+        QVERIFY2(orvsound_error() == OS_ERROR_INIT, c.first);
+    }
+}
+
+void TestAudio::initFreeCycle()
+{
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+        QCOMPARE(orvsound_error(), OS_OK);
+        QCOMPARE(orvsound_init(0, 44100, 0, nullptr), 0);
+        QCOMPARE(orvsound_error(), OS_ERROR_ALREADY);
+        QVERIFY(orvsound_set_device(0));
+        QCOMPARE(orvsound_set_device(1000), 0);
+        QCOMPARE(orvsound_error(), OS_ERROR_DEVICE);
+
+        const OrvHandle played = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+        const OrvHandle decoded = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, OS_STREAM_DECODE);
+        QVERIFY(played && decoded && played != decoded);
+        QVERIFY(orvsound_play(played, 0));
+
+        // Free releases the playing stream too; its handle is gone after.
+        QVERIFY(orvsound_free());
+        QCOMPARE(orvsound_free(), 0);
+        QCOMPARE(orvsound_error(), OS_ERROR_INIT);
+        QVERIFY(orvsound_init(0, 22050, 0, nullptr));
+        QCOMPARE(orvsound_is_active(played), uint32_t(OS_ACTIVE_STOPPED));
+        QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+        QVERIFY(orvsound_free());
+    }
+}
+
+void TestAudio::unreachableSoundServer()
+{
+    // No sound server: device 1 fails with a code, device 0 still works.
+    EnvOverride env;
+    env.set("SDL_AUDIODRIVER", "pulseaudio");
+    env.set("PULSE_SERVER", "unix:" + QFile::encodeName(m_dir.filePath("no-such-socket")));
+    QVERIFY(orvsound_device_description(0));
+    QVERIFY(!orvsound_device_description(1));
+    QCOMPARE(orvsound_init(1, 44100, 0, nullptr), 0);
+    const int code = orvsound_error();
+    QVERIFY2(code == OS_ERROR_DRIVER || code == OS_ERROR_DEVICE, qPrintable(QString::number(code)));
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+    QVERIFY(h);
+    QVERIFY(orvsound_play(h, 0));
+}
+
+void TestAudio::decode_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+
+    auto row = [](const char* name, const Fixture& f) {
+        QTest::newRow(name) << f.file << f.expected << f.rate << f.channels;
+    };
+    row("16-bit mono 22050 Hz", pcm16Wav(5000, 1, 22050));
+    row("16-bit stereo 44100 Hz", pcm16Wav(3001, 2, 44100));
+    row("8-bit mono", pcm8Wav(4000));
+    row("24-bit stereo", pcm24Wav(2500));
+    row("32-bit float stereo", floatWav(2500));
+    const QByteArray p = pcm16(1000, 1);
+    // The data chunk claims more than the file holds: only what is there.
+    QTest::newRow("data chunk longer than the file")
+        << wavFile(1, 16, 1, 8000, p, 4 * p.size()) << p << 8000 << 1;
+    QTest::newRow("no samples") << wavFile(1, 16, 2, 44100, {}) << QByteArray() << 44100 << 2;
+}
+
+void TestAudio::decode()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+
+    // The same file on disk, from memory, and as a part of a larger file.
+    const QString plain = write("decode.wav", file);
+    const QByteArray junk(333, 'j');
+    const QString embedded = write("embedded.bin", junk + file + junk);
+    struct Open {
+        const char* how;
+        int inMemory;
+        const char* path;
+        uint64_t offset, length;
+    };
+    const QByteArray plainName = QFile::encodeName(plain), embeddedName = QFile::encodeName(embedded);
+    const Open opens[] = {
+        {"file", 0, plainName.constData(), 0, 0},
+        {"memory", 1, file.constData(), 0, uint64_t(file.size())},
+        {"part of a file", 0, embeddedName.constData(), uint64_t(junk.size()), uint64_t(file.size())},
+    };
+    const int frameBytes = 2 * channels;
+    for (const Open& o : opens) {
+        const OrvHandle h = orvsound_stream_create_file(o.inMemory, o.path, o.offset, o.length, OS_STREAM_DECODE);
+        QVERIFY2(h, o.how);
+        QCOMPARE(orvsound_length(h), uint64_t(expected.size()));
+        QCOMPARE(orvsound_bytes_to_seconds(h, uint64_t(rate) * uint64_t(frameBytes) * 3), 3.0);
+        QCOMPARE(orvsound_position(h), uint64_t(0));
+        QCOMPARE(orvsound_is_active(h), uint32_t(expected.isEmpty() ? OS_ACTIVE_STOPPED : OS_ACTIVE_PLAYING));
+
+        // An odd request size: only whole frames come back.
+        QByteArray got;
+        char buf[1001];
+        while (orvsound_is_active(h) == OS_ACTIVE_PLAYING) {
+            const uint32_t n = orvsound_get_data(h, buf, sizeof buf);
+            QVERIFY2(n != kFailed && n > 0 && n % uint32_t(frameBytes) == 0, o.how);
+            got.append(buf, int(n));
+            QCOMPARE(orvsound_position(h), uint64_t(got.size()));
+            QVERIFY(got.size() <= expected.size());
+        }
+        QVERIFY2(got == expected, o.how);
+        QCOMPARE(orvsound_get_data(h, buf, sizeof buf), kFailed);
+        QCOMPARE(orvsound_error(), OS_ERROR_ENDED);
+        QCOMPARE(orvsound_position(h), uint64_t(expected.size()));
+        QVERIFY(orvsound_stream_free(h));
+    }
+}
+
+void TestAudio::decodeMp3_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("44100 Hz stereo") << 44100 << 2;
+    QTest::newRow("48000 Hz mono") << 48000 << 1;
+    QTest::newRow("22050 Hz mono") << 22050 << 1;
+}
+
+void TestAudio::decodeMp3()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    const QString path = m_dir.filePath(QString("sine-%1-%2.mp3").arg(rate).arg(channels));
+    const QByteArray bytes = sineMp3(path, rate, channels, rate);
+    QVERIFY2(bytes.startsWith("\xFF") || bytes.startsWith("ID3"), "the MP3 fixture was not written");
+
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    const OrvHandle h = orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, OS_STREAM_DECODE);
+    QVERIFY(h);
+    const uint64_t length = orvsound_length(h);
+    QVERIFY(length != kFailed64);
+    QCOMPARE(length % uint64_t(2 * channels), uint64_t(0));
+    // One second written; the decoder may pad up to a frame or so.
+    const double seconds = orvsound_bytes_to_seconds(h, length);
+    QVERIFY2(seconds >= 0.95 && seconds <= 1.1, qPrintable(QString::number(seconds)));
+
+    QByteArray got;
+    QByteArray buf(40960, 0);
+    while (orvsound_is_active(h) == OS_ACTIVE_PLAYING) {
+        const uint32_t n = orvsound_get_data(h, buf.data(), uint32_t(buf.size()));
+        QVERIFY(n != kFailed);
+        got.append(buf.constData(), int(n));
+    }
+    QCOMPARE(uint64_t(got.size()), length);
+    QCOMPARE(orvsound_position(h), length);
+    // A sine of half the full scale.
+    const int peak = peak16(got);
+    QVERIFY2(peak > 12000 && peak < 20000, qPrintable(QString::number(peak)));
+}
+
+void TestAudio::openErrors_data()
+{
+    QTest::addColumn<QString>("name"); // empty: a missing file
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing file") << QString() << QByteArray() << int(OS_ERROR_FILEOPEN);
+    QTest::newRow("a folder") << "folder" << QByteArray() << int(OS_ERROR_FILEOPEN);
+    QTest::newRow("text") << "text.mp3" << QByteArray("This is not a sound at all.\n").repeated(40)
+                          << int(OS_ERROR_FILEFORM);
+    QTest::newRow("empty file") << "empty.wav" << QByteArray() << int(OS_ERROR_FILEFORM);
+    QTest::newRow("header only") << "header.wav" << wavFile(1, 16, 2, 44100, {}).left(20) << int(OS_ERROR_FILEFORM);
+    QTest::newRow("zero channels") << "nochannels.wav" << wavFile(1, 16, 0, 44100, pcm16(100, 1))
+                                   << int(OS_ERROR_FILEFORM);
+}
+
+void TestAudio::openErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, code);
+    QString path = m_dir.filePath("does-not-exist.wav");
+    if (name == "folder")
+        QVERIFY(QDir(m_dir.path()).mkpath(path = m_dir.filePath(name)));
+    else if (!name.isEmpty())
+        path = write(name, content);
+
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    for (uint32_t flags : {0u, uint32_t(OS_STREAM_DECODE), uint32_t(OS_STREAM_AUTOFREE)}) {
+        QCOMPARE(orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, flags), OrvHandle(0));
+        QCOMPARE(orvsound_error(), code);
+    }
+    if (!name.isEmpty() && !content.isEmpty()) {
+        QCOMPARE(orvsound_stream_create_file(1, content.constData(), 0, uint64_t(content.size()), 0), OrvHandle(0));
+        QCOMPARE(orvsound_error(), code);
+    }
+}
+
+void TestAudio::handleErrors()
+{
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QCOMPARE(orvsound_stream_create_file(0, nullptr, 0, 0, 0), OrvHandle(0));
+    QCOMPARE(orvsound_error(), OS_ERROR_FILEOPEN);
+    QCOMPARE(orvsound_stream_create_file(1, nullptr, 0, 10, 0), OrvHandle(0));
+    QCOMPARE(orvsound_error(), OS_ERROR_ILLPARAM);
+
+    // What the maker does when a file could not be opened: play handle 0.
+    QCOMPARE(orvsound_play(0, 0), 0);
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+    QCOMPARE(orvsound_pause(0), 0);
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+
+    const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+    QVERIFY(h);
+    QCOMPARE(orvsound_pause(h), 0); // not playing yet
+    QCOMPARE(orvsound_error(), OS_ERROR_NOPLAY);
+    char buf[64];
+    QCOMPARE(orvsound_get_data(h, buf, sizeof buf), kFailed); // only decode streams hand out data
+    QCOMPARE(orvsound_error(), OS_ERROR_NOTAVAIL);
+    QCOMPARE(orvsound_length(h), uint64_t(3 * 22050 * 2));
+
+    // Freeing twice is harmless; the freed handle is refused everywhere.
+    QVERIFY(orvsound_stream_free(h));
+    QCOMPARE(orvsound_stream_free(h), 0);
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+    QCOMPARE(orvsound_play(h, 0), 0);
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+    QCOMPARE(orvsound_position(h), kFailed64);
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+
+    const OrvHandle d = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, OS_STREAM_DECODE);
+    QVERIFY(d);
+    QCOMPARE(orvsound_play(d, 0), 0);
+    QCOMPARE(orvsound_error(), OS_ERROR_DECODE);
+    QCOMPARE(orvsound_get_data(d, nullptr, 100), kFailed);
+    QCOMPARE(orvsound_error(), OS_ERROR_ILLPARAM);
+    QCOMPARE(orvsound_get_data(d, buf, 1), 0u); // less than one frame
+    QCOMPARE(orvsound_position(d), uint64_t(0));
+}
+
+void TestAudio::silentDevicePlaysInRealTime()
+{
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+    QVERIFY(h);
+    const double bytesPerSecond = 22050 * 2;
+    auto seconds = [&] { return double(orvsound_position(h)) / bytesPerSecond; };
+    QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_STOPPED));
+    QCOMPARE(orvsound_position(h), uint64_t(0));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(orvsound_play(h, 0));
+    QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_PLAYING));
+    QTest::qWait(600);
+    // It moves, and no faster than the clock (a device that swallowed the
+    // stream at once would have finished the 3 s file by now).
+    const double played = seconds();
+    qInfo("silent device: %.3f s played in %.3f s", played, clock.elapsed() / 1000.0);
+    QVERIFY2(played > 0.05, qPrintable(QString::number(played)));
+    QVERIFY2(played <= clock.elapsed() / 1000.0 + 0.1, qPrintable(QString::number(played)));
+
+    // Pause holds the position; resume goes on from there.
+    QVERIFY(orvsound_pause(h));
+    QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_PAUSED));
+    const uint64_t paused = orvsound_position(h);
+    QTest::qWait(300);
+    QCOMPARE(orvsound_position(h), paused);
+    QVERIFY(orvsound_play(h, 0));
+    QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_PLAYING));
+    QVERIFY(orvsound_position(h) >= paused);
+    QTRY_VERIFY(orvsound_position(h) > paused);
+
+    // Stop keeps the position too; only a restart rewinds.
+    QVERIFY(orvsound_stop(h));
+    QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_STOPPED));
+    const uint64_t stopped = orvsound_position(h);
+    QVERIFY(stopped > paused);
+    QVERIFY(orvsound_play(h, 0));
+    QVERIFY(orvsound_position(h) >= stopped);
+    QVERIFY(orvsound_play(h, 1));
+    QVERIFY(orvsound_position(h) < stopped);
+}
+
+void TestAudio::playsToTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<uint32_t>("flags");
+    QTest::addColumn<int>("outRate");
+    const uint32_t held = 0, autofree = OS_STREAM_AUTOFREE;
+    // Short files of every sample format, resampled to the output.
+    QTest::newRow("16-bit mono, held") << pcm16Wav(6000, 1, 22050).file << held << 44100;
+    QTest::newRow("16-bit mono, freed at its end") << pcm16Wav(6000, 1, 22050).file << autofree << 44100;
+    QTest::newRow("8-bit, output 48000 Hz") << pcm8Wav(5000).file << held << 48000;
+    QTest::newRow("24-bit stereo") << pcm24Wav(8000).file << held << 44100;
+    QTest::newRow("float stereo, freed at its end") << floatWav(8000).file << autofree << 22050;
+    QTest::newRow("MP3 stereo, held") << QByteArray("mp3") << held << 44100;
+}
+
+void TestAudio::playsToTheEnd()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(uint32_t, flags);
+    QFETCH(int, outRate);
+    const QString path = file == "mp3" ? m_dir.filePath("short.mp3") : write("short.wav", file);
+    if (file == "mp3")
+        QVERIFY(!sineMp3(path, 44100, 2, 11025).isEmpty());
+
+    QVERIFY(orvsound_init(0, uint32_t(outRate), 0, nullptr));
+    const OrvHandle h = orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, flags);
+    QVERIFY(h);
+    const uint64_t length = orvsound_length(h);
+    QVERIFY(length > 0 && length != kFailed64);
+    QVERIFY(orvsound_play(h, 0));
+    if (flags & OS_STREAM_AUTOFREE) {
+        QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) == kFailed64, 10000);
+        QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+        QCOMPARE(orvsound_stream_free(h), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(orvsound_is_active(h), uint32_t(OS_ACTIVE_STOPPED), 10000);
+    // Held at its end; a resume without restart does not repeat it.
+    QCOMPARE(orvsound_position(h), length);
+    QVERIFY(orvsound_play(h, 0));
+    QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_STOPPED));
+    QCOMPARE(orvsound_position(h), length);
+    QVERIFY(orvsound_play(h, 1));
+    QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_PLAYING));
+    QVERIFY(orvsound_position(h) < length);
+    QVERIFY(orvsound_stream_free(h));
+}
+
+void TestAudio::soundServerPlaysAudibly()
+{
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    if (server.isEmpty())
+        QSKIP("needs the null-sink sound server that scripts/test starts (PULSE_SERVER is not set)");
+    QProcess info;
+    info.start("pactl", {"info"});
+    if (!info.waitForFinished(5000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0)
+        QSKIP(qPrintable("the sound server at " + server + " does not answer"));
+
+    const char* real = orvsound_device_description(1);
+    QVERIFY2(real, "the sound server offers no output device");
+    qInfo("device 1: %s", real);
+    QVERIFY(orvsound_init(1, 44100, 0, nullptr));
+
+    const QByteArray sink = qEnvironmentVariableIsSet("PULSE_SINK") ? qgetenv("PULSE_SINK") : "orvtest";
+    QProcess rec;
+    rec.start("parec", {"-d", QString::fromUtf8(sink + ".monitor"), "--raw", "--format=s16le", "--rate=44100",
+                        "--channels=2", "--latency-msec=50"});
+    QVERIFY(rec.waitForStarted(5000));
+    QTest::qWait(300);
+    rec.readAllStandardOutput(); // what came before the music
+
+    const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+    QVERIFY(h);
+    QVERIFY(orvsound_play(h, 0));
+    QTest::qWait(1200);
+    QVERIFY(orvsound_position(h) > 0);
+    rec.terminate();
+    rec.waitForFinished(5000);
+    const QByteArray heard = rec.readAllStandardOutput();
+    QVERIFY2(heard.size() > 44100, qPrintable(QString::number(heard.size())));
+    const int peak = peak16(heard);
+    qInfo("recorded %lld bytes, peak %d", qint64(heard.size()), peak);
+    QVERIFY2(peak > 10000, qPrintable(QString::number(peak)));
+
+    QVERIFY(orvsound_set_device(1));
+    QVERIFY(orvsound_free());
+}
+
+QTEST_GUILESS_MAIN(TestAudio)
+#include "tst_audio.moc"
