@@ -545,3 +545,11 @@ bool TFileManager::WritePreviewConfig()
     }
     return true;
 }
+
+void TFileManager::StartPreview()
+{
+    if (!WritePreviewList() || !WritePreviewConfig())
+        return;
+    if (!shell_.startDetached(viewerProgram_, {QStringLiteral("preview")}, QString()))
+        showError(tr("The viewer \"%1\" could not be started.").arg(viewerProgram_));
+}

@@ -93,9 +93,12 @@ public:
 
     void ShellOpen(const QString& target);
 
-    // --- preview files ---
+    // --- preview ---
     bool WritePreviewList();
     bool WritePreviewConfig();
+    // Writes the preview files and starts the viewer beside the maker on
+    // them, without waiting for it.
+    void StartPreview();
 
     // Package folder for a project file: its folder plus its name without
     // the last four characters, or a folder of its own for short names.

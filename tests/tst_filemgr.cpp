@@ -103,6 +103,7 @@ private slots:
     void hugeFilesDoNotWrap();
     void shellOpen();
     void previewFiles();
+    void startPreview();
 };
 
 void TestFileMgr::startsBlankAndMakesWorkingFolders()
@@ -720,6 +721,33 @@ void TestFileMgr::previewFiles()
     QCOMPARE(readAll(f.program + "preview.ini"),
              QByteArray("[Files]\r\nBgImage=\r\nImageList=templist.txt\r\nWavFile=\r\n\r\n"
                         "[Folders]\r\nImages=\r\nWavs=\r\n\r\n[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
+}
+
+void TestFileMgr::startPreview()
+{
+    Fixture f;
+    const QString a = f.photo("a.jpg"), b = f.photo("b.jpg");
+    f.doc->AppendPhotos({a, b});
+    f.doc->MovePhotoDown(0); // unsaved changes are previewed too
+    f.doc->StartPreview();
+    QCOMPARE(f.shell.started, (QList<QStringList>{{f.program + "viewer", "preview"}}));
+    QCOMPARE(readAll(f.program + "templist.txt"), (b + "\r\n" + a + "\r\n").toUtf8());
+    QVERIFY(f.prompts.messages.isEmpty());
+
+    // A viewer that cannot be started is reported.
+    f.shell.startResult = false;
+    f.doc->StartPreview();
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY(f.prompts.messages.last().text.contains(f.program + "viewer"));
+
+    // Preview files that cannot be written: an error, and no viewer.
+    Fixture g;
+    QVERIFY(QDir().mkpath(g.program + "templist.txt"));
+    g.doc->StartPreview();
+    QVERIFY(g.shell.started.isEmpty());
+    QCOMPARE(g.prompts.messages.size(), 1);
+    QCOMPARE(g.prompts.messages.first().icon, MsgIcon::Error);
+    QVERIFY(g.prompts.messages.first().text.contains("templist.txt"));
 }
 
 QTEST_MAIN(TestFileMgr)
