@@ -646,8 +646,10 @@ void TestAudio::soundServerPlaysAudibly()
     const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
     QVERIFY(h);
     QVERIFY(orvsound_play(h, 0));
-    QTest::qWait(1200);
-    QVERIFY(orvsound_position(h) > 0);
+    // While its monitor is recorded the null sink can take a second or two
+    // to start a new stream; wait for half a second of the tone instead.
+    QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) >= 22050, 15000);
+    QTest::qWait(200);
     rec.terminate();
     rec.waitForFinished(5000);
     const QByteArray heard = rec.readAllStandardOutput();
