@@ -71,15 +71,20 @@ ORVSOUND_API int orvsound_free(void);
 // initialised device can be selected (others: OS_ERROR_INIT).
 ORVSOUND_API int orvsound_set_device(uint32_t device);
 
-// Stream from a WAV or MP3 file (length 0: the whole file). 0 on failure.
+// Stream from a WAV or MP3 file (length 0: the whole file). 0 on failure:
+// OS_ERROR_FILEOPEN (cannot be read), OS_ERROR_FILEFORM (not a sound file),
+// OS_ERROR_FORMAT (a sample layout the output cannot take). in_memory:
+// path points at the file's bytes, offset into them, length bytes long;
+// they are copied, so the caller may free them at once.
 ORVSOUND_API OrvHandle orvsound_stream_create_file(int in_memory, const char* path, uint64_t offset,
                                                    uint64_t length, uint32_t flags);
 ORVSOUND_API int orvsound_stream_free(OrvHandle handle);
 
 // Starts or resumes playback; restart nonzero plays from the beginning.
 // Without restart a stream that has played to its end stays ended (nothing
-// is repeated) and the call succeeds. Decode streams cannot
-// be played (OS_ERROR_DECODE). Stop keeps the position; stopping an
+// is repeated) and the call succeeds. Decode streams cannot be played
+// (OS_ERROR_DECODE). Pause of a stream that is not playing fails with
+// OS_ERROR_NOPLAY (already paused: OS_ERROR_ALREADY). Stop keeps the position; stopping an
 // OS_STREAM_AUTOFREE stream frees it.
 ORVSOUND_API int orvsound_play(OrvHandle handle, int restart);
 ORVSOUND_API int orvsound_pause(OrvHandle handle);
@@ -89,11 +94,16 @@ ORVSOUND_API int32_t orvsound_error(void);
 // Decode streams (and playing streams): sizes in bytes of the stream's
 // output format (16-bit signed little-endian PCM at the source's rate and
 // channel count; CD tracks: stereo 44100 Hz, 176400 bytes per second).
+// length: -1 with OS_ERROR_NOTAVAIL when the source cannot tell.
+// position: bytes handed out (decode streams) or heard (played streams).
+// is_active of a decode stream turns to OS_ACTIVE_STOPPED as soon as its
+// last byte has been handed out.
 ORVSOUND_API uint64_t orvsound_length(OrvHandle handle);
 ORVSOUND_API double orvsound_bytes_to_seconds(OrvHandle handle, uint64_t bytes);
 ORVSOUND_API uint32_t orvsound_is_active(OrvHandle handle);
 // Places up to length bytes in buffer; the count placed, or -1 (0xFFFFFFFF)
-// with an error code (OS_ERROR_ENDED when no data is left).
+// with an error code (OS_ERROR_ENDED when no data is left). Whole sample
+// frames only; played streams give OS_ERROR_NOTAVAIL.
 ORVSOUND_API uint32_t orvsound_get_data(OrvHandle handle, void* buffer, uint32_t length);
 ORVSOUND_API uint64_t orvsound_position(OrvHandle handle);
 

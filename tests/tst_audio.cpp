@@ -206,6 +206,7 @@ private slots:
     void silentDevicePlaysInRealTime();
     void playsToTheEnd_data();
     void playsToTheEnd();
+    void callsRaceTheOutputThread();
 
     void soundServerPlaysAudibly();
 
@@ -618,6 +619,41 @@ void TestAudio::playsToTheEnd()
     QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_PLAYING));
     QVERIFY(orvsound_position(h) < length);
     QVERIFY(orvsound_stream_free(h));
+}
+
+void TestAudio::callsRaceTheOutputThread()
+{
+    // Streams end and free themselves on the output thread while this one
+    // stops, frees and queries them: nothing may be used after it is gone.
+    const QString blip = write("blip.wav", pcm16Wav(300, 2, 44100).file);
+    const QByteArray name = QFile::encodeName(blip);
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QList<OrvHandle> handles;
+    for (int round = 0; round < 200; ++round) {
+        const uint32_t flags = round % 3 ? uint32_t(OS_STREAM_AUTOFREE) : 0u;
+        const OrvHandle h = orvsound_stream_create_file(0, name.constData(), 0, 0, flags);
+        QVERIFY(h);
+        QVERIFY(orvsound_play(h, 0));
+        handles.append(h);
+        for (OrvHandle other : handles) {
+            switch ((other + uint32_t(round)) % 5) {
+            case 0: orvsound_position(other); break;
+            case 1: orvsound_pause(other); break;
+            case 2: orvsound_play(other, 1); break;
+            case 3: orvsound_is_active(other); break;
+            case 4: orvsound_stop(other); break;
+            }
+        }
+        if (round % 7 == 0)
+            orvsound_stream_free(handles.takeFirst());
+        QThread::usleep(2000);
+    }
+    for (OrvHandle h : handles)
+        orvsound_stream_free(h);
+    for (OrvHandle h : handles) {
+        QCOMPARE(orvsound_is_active(h), uint32_t(OS_ACTIVE_STOPPED));
+        QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+    }
 }
 
 void TestAudio::soundServerPlaysAudibly()
