@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,6 +50,17 @@ void keyOutBottomLeft(QImage& image)
                 line[x] = 0;
     }
 }
+
+// Asks for no width of its own, so a row is as wide as the list and a long
+// path is elided instead of scrolled.
+class NarrowRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
+    }
+};
 
 } // namespace
 
@@ -383,7 +395,11 @@ void TfrmMain::buildLayout()
     ListBox->setFrameShape(QFrame::NoFrame);
     ListBox->setUniformItemSizes(true);
     ListBox->setIconSize(QSize(16, 16));
-    ListBox->setTextElideMode(Qt::ElideLeft); // the file name is the telling part
+    // Rows as wide as the pane, paths cut at the front: the file name is
+    // the telling part, the full path shows as a tool tip.
+    ListBox->setItemDelegate(new NarrowRowDelegate(ListBox));
+    ListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox->setTextElideMode(Qt::ElideLeft);
     ListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     rightLayout->addWidget(ToolBList);
     rightLayout->addWidget(ListBox, 1);

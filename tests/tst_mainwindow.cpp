@@ -1,0 +1,672 @@
+#include <QtTest>
+
+#include <QtWidgets>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSpinBox>
+
+#include "BgSet.h"
+#include "FileMgr.h"
+#include "MakerFixture.h"
+#include "PicTimer.h"
+#include "RegData.h"
+#include "Scripted.h"
+#include "vmMain.h"
+
+namespace {
+
+// A main window over a fresh document in a private program folder; the
+// start-up choice answers "blank project" unless a test says otherwise.
+struct Maker {
+    ProgramFolder folder;
+    ScriptedPrompts prompts;
+    ScriptedShell shell;
+    TReg reg;
+    TFileManager fm{folder.path(), reg, prompts, shell};
+    TfrmMain win{reg, fm, prompts};
+    Maker() { win.setStartupChooser([](bool, bool) { return 2; }); }
+
+    QStringList photos() const { return fm.photos()->paths(); }
+    // Laid out as on screen, so the panes have their real sizes.
+    void show()
+    {
+        win.resize(900, 650);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+    }
+    void select(int row)
+    {
+        win.ListBox->selectionModel()->select(fm.photos()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    }
+};
+
+QColor pixelAt(QWidget* w, const QPoint& p)
+{
+    return w->grab().toImage().pixelColor(p);
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 40)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QStringList visibleEntries(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            out << QStringLiteral("-");
+        else if (a->isVisible())
+            out << (a->menu() ? a->text() + QStringLiteral(">") : a->objectName());
+    }
+    return out;
+}
+
+// A JPEG whose pixels are stored turned, with the EXIF note that they
+// show turned a quarter clockwise.
+QByteArray jpegWithOrientation(const QImage& stored, quint16 orientation)
+{
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    stored.save(&buf, "JPEG", 95);
+    QByteArray tiff("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2);                         // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // orientation, SHORT, 1
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xff);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next directory
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((app1.size() + 2) >> 8);
+    segment += char((app1.size() + 2) & 0xff);
+    segment += app1;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// Presses a button of the modal dialog that the command opens.
+template <typename Dialog>
+void whenShown(std::function<void(Dialog*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QFAIL("the dialog is not shown");
+            return;
+        }
+        act(d);
+        if (d->isVisible()) // a failed check must not leave it open
+            d->done(0);
+    });
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void startsWithDefaultBackground();
+    void missingDefaultBackgroundFails();
+    void commandsOfLaterModulesStayHidden();
+    void listCommands_data();
+    void listCommands();
+    void previewFit_data();
+    void previewFit();
+    void previewInWindowPane();
+    void exifOrientationIsApplied();
+    void bitmapKeyColourIsTransparent_data();
+    void bitmapKeyColourIsTransparent();
+    void tiledAndStretchedBackground();
+    void recentFiles();
+    void sizeText_data();
+    void sizeText();
+    void gauge_data();
+    void gauge();
+    void gaugeFollowsDocument();
+    void closing_data();
+    void closing();
+    void startupChoice_data();
+    void startupChoice();
+    void backgroundDialogThroughDocument();
+    void timerDialogThroughDocument();
+};
+
+void TestMainWindow::startsWithDefaultBackground()
+{
+    Maker m;
+    QVERIFY(m.win.isReady());
+    QCOMPARE(m.win.windowTitle(), QString("Orvella"));
+    QCOMPARE(m.win.minimumSize(), QSize(760, 550));
+    QCOMPARE(m.win.PBbg->backgroundImage().size(), QSize(64, 48));
+    QCOMPARE(m.win.Progress->maximum(), 734003200);
+    QCOMPARE(m.win.StatusPanel0->text(), QString("Project Size:"));
+    QCOMPARE(m.win.StatusPanel1->text(), QString("Project: New Project"));
+    // bg.jpg is shown, not made part of the project
+    QVERIFY(m.fm.BgPicture().isEmpty());
+    QVERIFY(m.fm.Saved());
+}
+
+void TestMainWindow::missingDefaultBackgroundFails()
+{
+    ProgramFolder folder(false);
+    ScriptedPrompts prompts;
+    ScriptedShell shell;
+    TReg reg;
+    TFileManager fm(folder.path(), reg, prompts, shell);
+    TfrmMain win(reg, fm, prompts);
+    QVERIFY(!win.isReady());
+    QCOMPARE(prompts.messages.size(), 1);
+    QVERIFY(prompts.messages[0].text.contains("bg.jpg"));
+    QCOMPARE(prompts.messages[0].icon, MsgIcon::Error);
+}
+
+void TestMainWindow::commandsOfLaterModulesStayHidden()
+{
+    Maker m;
+    auto visibleMenus = [&] {
+        QStringList titles;
+        for (QAction* a : m.win.menuBar()->actions())
+            if (a->isVisible())
+                titles << a->text();
+        return titles;
+    };
+    auto toolBar = [&] {
+        QStringList names;
+        for (QAction* a : m.win.ToolBar1->actions())
+            names << (a->isSeparator() ? QString("-") : a->objectName());
+        return names;
+    };
+    QCOMPARE(visibleMenus(), QStringList({"Files", "Photos", "Help"}));
+    QCOMPARE(visibleEntries(m.win.MenuFiles).filter(QRegularExpression("^[^-]")),
+             QStringList({"ActionOpen", "Reopen Project>", "ActionSave", "ActionSaveAs", "ActionExit"}));
+    QCOMPARE(visibleEntries(m.win.MenuPhotos).filter(QRegularExpression("^[^-]")),
+             QStringList({"ActionAdd", "ActionTimer", "ActionPicUp", "ActionPicDown", "ActionRemove", "ActionBgSet"}));
+    QCOMPARE(visibleEntries(m.win.MenuHelp).filter(QRegularExpression("^[^-]")),
+             QStringList({"ActionQuillmontOnline"}));
+    QCOMPARE(toolBar(), QStringList({"ActionOpen", "ActionSave", "-", "ActionAdd", "ActionBgSet"}));
+    QCOMPARE(m.win.ToolBar1->widgetForAction(m.win.ActionAdd)->toolTip(), QString("Add Photos to Project"));
+
+    // A later module provides a command: it joins its menu and tool bar group.
+    int compiled = 0;
+    m.win.provideCommand(m.win.ActionCompile, [&] { ++compiled; });
+    QCOMPARE(visibleMenus(), QStringList({"Files", "Photos", "Build", "Help"}));
+    QCOMPARE(visibleEntries(m.win.MenuBuild).filter(QRegularExpression("^[^-]")), QStringList({"ActionCompile"}));
+    QCOMPARE(toolBar(), QStringList({"ActionOpen", "ActionSave", "-", "ActionAdd", "ActionBgSet", "-", "ActionCompile"}));
+    m.win.ActionCompile->trigger();
+    QCOMPARE(compiled, 1);
+
+    // The web command opens the maker's address in the browser.
+    m.win.ActionQuillmontOnline->trigger();
+    QCOMPARE(m.shell.opened, QStringList({TfrmMain::webAddress()}));
+}
+
+void TestMainWindow::listCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<QString>("previewAfter");
+    QTest::addColumn<bool>("savedAfter");
+
+    QTest::newRow("up B") << "up" << 1 << QStringList{"B", "A", "C"} << 0 << "B" << false;
+    QTest::newRow("up A: nothing") << "up" << 0 << QStringList{"A", "B", "C"} << 0 << "A" << true;
+    QTest::newRow("down B") << "down" << 1 << QStringList{"A", "C", "B"} << 2 << "B" << false;
+    QTest::newRow("down C: nothing") << "down" << 2 << QStringList{"A", "B", "C"} << 2 << "C" << true;
+    QTest::newRow("up without selection") << "up" << -1 << QStringList{"A", "B", "C"} << -1 << "" << true;
+    QTest::newRow("remove B") << "remove" << 1 << QStringList{"A", "C"} << -1 << "B" << false;
+    QTest::newRow("remove without selection") << "remove" << -1 << QStringList{"A", "B", "C"} << -1 << "" << true;
+    QTest::newRow("insert X, Y before B") << "insert" << 1 << QStringList{"A", "X", "Y", "B", "C"} << 1 << "X"
+                                          << false;
+    QTest::newRow("insert without selection") << "insert" << -1 << QStringList{"A", "B", "C"} << -1 << "" << true;
+}
+
+void TestMainWindow::listCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(int, selected);
+    QFETCH(QStringList, after);
+    QFETCH(int, selectedAfter);
+    QFETCH(QString, previewAfter);
+    QFETCH(bool, savedAfter);
+
+    Maker m;
+    QHash<QString, QString> byName;
+    for (const QString& n : {"A", "B", "C", "X", "Y"})
+        byName[m.folder.photo(n + ".jpg")] = n;
+    auto names = [&] {
+        QStringList out;
+        for (const QString& p : m.photos())
+            out << byName.value(p);
+        return out;
+    };
+    m.fm.AppendPhotos({m.folder.photoDir() + "A.jpg", m.folder.photoDir() + "B.jpg", m.folder.photoDir() + "C.jpg"});
+    QVERIFY(m.fm.Saved());
+    if (selected >= 0)
+        m.select(selected);
+    m.win.ShowProjectSize(1234);
+    const QString sizeText = m.win.StatusPanel0->text();
+    m.prompts.files.enqueue({m.folder.photoDir() + "X.jpg", m.folder.photoDir() + "Y.jpg"});
+
+    if (command == "up")
+        m.win.ActionPicUp->trigger();
+    else if (command == "down")
+        m.win.ActionPicDown->trigger();
+    else if (command == "remove")
+        m.win.ActionRemove->trigger();
+    else
+        m.win.ActionInsert->trigger();
+
+    QCOMPARE(names(), after);
+    QCOMPARE(m.win.selectedRow(), selectedAfter);
+    QCOMPARE(byName.value(m.win.PBbg->photoPath()), previewAfter);
+    QCOMPARE(m.fm.Saved(), savedAfter);
+    if (command == "remove")
+        QCOMPARE(m.win.StatusPanel0->text(), sizeText);
+    if (command == "insert")
+        QCOMPARE(m.prompts.dialogs.size(), selected >= 0 ? 1 : 0);
+    // Moved rows keep the photo icon.
+    for (int r = 0; r < m.fm.photos()->count(); ++r)
+        QVERIFY(!m.fm.photos()->index(r, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+void TestMainWindow::previewFit_data()
+{
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<QRect>("drawn");
+    const QSize box(519, 328);
+    QTest::newRow("small stays") << QSize(300, 200) << QRect(109, 64, 300, 200);
+    QTest::newRow("4:3 fits the height") << QSize(1024, 768) << QRect(41, 0, 437, 328);
+    QTest::newRow("one short of the box") << QSize(518, 327) << QRect(0, 0, 518, 327);
+    QTest::newRow("as wide as the box") << QSize(519, 100) << QRect(0, 114, 519, 100);
+    QTest::newRow("panorama fits the width") << QSize(2000, 100) << QRect(0, 151, 519, 25);
+    QTest::newRow("portrait") << QSize(600, 800) << QRect(136, 0, 246, 328);
+    Q_UNUSED(box);
+}
+
+void TestMainWindow::previewFit()
+{
+    QFETCH(QSize, photo);
+    QFETCH(QRect, drawn);
+    QCOMPARE(PreviewPane::fitPhoto(photo, QSize(519, 328)), drawn);
+}
+
+void TestMainWindow::previewInWindowPane()
+{
+    ProgramFolder folder;
+    PreviewPane pane;
+    pane.resize(519 + 80, 328 + 79);
+    QCOMPARE(pane.imageBox(), QRect(40, 40, 519, 328));
+    const QString big = folder.photo("big.jpg", QSize(1024, 768), Qt::red);
+    QVERIFY(pane.showPhoto(big).isEmpty());
+    QCOMPARE(pane.photoRect(), QRect(40 + 41, 40, 437, 328));
+    const QString small = folder.photo("small.jpg", QSize(300, 200), Qt::red);
+    QVERIFY(pane.showPhoto(small).isEmpty());
+    QCOMPARE(pane.photoRect(), QRect(40 + 109, 40 + 64, 300, 200));
+
+    // A file that is no picture is reported and the preview stays.
+    QFile junk(folder.photoDir() + "junk.jpg");
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    QVERIFY(!pane.showPhoto(junk.fileName()).isEmpty());
+    QCOMPARE(pane.photoPath(), small);
+}
+
+void TestMainWindow::exifOrientationIsApplied()
+{
+    Maker m;
+    // Stored 60 x 20: left half red, right half blue; shown turned a quarter
+    // clockwise it is 20 x 60, red on top.
+    QImage stored(60, 20, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    QPainter(&stored).fillRect(0, 0, 30, 20, Qt::red);
+    QFile f(m.folder.photoDir() + "phone.jpg");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(jpegWithOrientation(stored, 6));
+    f.close();
+
+    m.show();
+    m.win.ShowPhotoPreview(f.fileName());
+    QCOMPARE(m.win.PBbg->photoSize(), QSize(20, 60));
+    const QRect r = m.win.PBbg->photoRect();
+    QVERIFY(r.height() > r.width());
+    QVERIFY(near(pixelAt(m.win.PBbg, QPoint(r.center().x(), r.top() + r.height() / 5)), Qt::red));
+    QVERIFY(near(pixelAt(m.win.PBbg, QPoint(r.center().x(), r.bottom() - r.height() / 5)), Qt::blue));
+}
+
+void TestMainWindow::bitmapKeyColourIsTransparent_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("seeThrough");
+    QTest::newRow("bmp") << "shape.bmp" << true;
+    QTest::newRow("jpeg") << "shape.jpg" << false;
+}
+
+void TestMainWindow::bitmapKeyColourIsTransparent()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, seeThrough);
+    Maker m;
+    m.show();
+    // Background solid blue; the photo magenta with a green middle.
+    const QString bg = ProgramFolder::picture(m.folder.path() + "blue.jpg", QSize(32, 32), QColor(0, 0, 200));
+    QVERIFY(m.fm.ShowBackground(bg, false));
+    QImage shape(40, 30, QImage::Format_RGB32);
+    shape.fill(Qt::magenta);
+    QPainter(&shape).fillRect(10, 10, 20, 10, Qt::green);
+    QVERIFY(shape.save(m.folder.photoDir() + file, nullptr, 100));
+
+    m.win.ShowPhotoPreview(m.folder.photoDir() + file);
+    const QRect r = m.win.PBbg->photoRect();
+    QCOMPARE(r.size(), QSize(40, 30));
+    const QColor corner = pixelAt(m.win.PBbg, r.topLeft() + QPoint(2, 2));
+    QVERIFY2(near(corner, seeThrough ? QColor(0, 0, 200) : QColor(Qt::magenta)), qPrintable(corner.name()));
+    QVERIFY(near(pixelAt(m.win.PBbg, r.center()), Qt::green));
+}
+
+void TestMainWindow::tiledAndStretchedBackground()
+{
+    Maker m;
+    m.show();
+    // A 10 x 10 tile: red top-left quarter, white elsewhere.
+    QImage tile(10, 10, QImage::Format_RGB32);
+    tile.fill(Qt::white);
+    QPainter(&tile).fillRect(0, 0, 5, 5, Qt::red);
+    const QString tilePath = m.folder.path() + "tile.bmp";
+    QVERIFY(tile.save(tilePath));
+
+    ScriptedDialogs dialogs;
+    m.fm.setDialogs(&dialogs);
+    dialogs.backgrounds.enqueue(BackgroundChoice{tilePath, true});
+    m.fm.ChooseBackground();
+    QVERIFY(m.fm.BgTiled());
+    QImage shot = m.win.PBbg->grab().toImage();
+    for (const QPoint& p : {QPoint(2, 2), QPoint(12, 2), QPoint(52, 32), QPoint(102, 92)})
+        QCOMPARE(shot.pixelColor(p), QColor(Qt::red));
+    for (const QPoint& p : {QPoint(7, 2), QPoint(17, 7), QPoint(2, 17)})
+        QCOMPARE(shot.pixelColor(p), QColor(Qt::white));
+
+    dialogs.backgrounds.enqueue(BackgroundChoice{tilePath, false});
+    m.fm.ChooseBackground();
+    shot = m.win.PBbg->grab().toImage();
+    const int w = shot.width(), h = shot.height();
+    QCOMPARE(shot.pixelColor(w / 4, h / 4), QColor(Qt::red));
+    QCOMPARE(shot.pixelColor(w * 3 / 4, h / 4), QColor(Qt::white));
+    QCOMPARE(shot.pixelColor(12, 2), QColor(Qt::red)); // no second tile
+}
+
+void TestMainWindow::recentFiles()
+{
+    Maker m;
+    const QString a = m.folder.path() + "Projects/a.orv";
+    const QString missing = m.folder.path() + "Projects/gone.orv";
+    const QString c = m.folder.path() + "Projects/c.orv";
+    for (const QString& p : {a, c}) {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\r\nPicDelay=3000\r\n");
+    }
+    m.reg.AddRecentFile(a);
+    m.reg.AddRecentFile(missing);
+    m.reg.AddRecentFile(c);
+    m.win.UpdateRecentFiles();
+
+    const QStringList expected{c, missing, a};
+    for (int k = 0; k < 8; ++k) {
+        QAction* mru = m.win.ActionMru[k];
+        QCOMPARE(mru->isVisible(), k < 3);
+        QCOMPARE(mru->isEnabled(), k < 3);
+        if (k < 3)
+            QCOMPARE(mru->text(), expected[k]);
+    }
+
+    m.win.ActionMru[1]->trigger(); // its file is gone: nothing, no message
+    QVERIFY(m.fm.ProjectFile().isEmpty());
+    QVERIFY(m.prompts.messages.isEmpty());
+
+    m.win.ActionMru[2]->trigger();
+    QCOMPARE(m.fm.ProjectFile(), a);
+    QCOMPARE(m.win.StatusPanel1->text(), "Project: " + a);
+    QCOMPARE(m.win.LastFile, a);
+    // Opening moved it to the front of the list the menu shows.
+    QCOMPARE(m.win.ActionMru[0]->text(), a);
+}
+
+void TestMainWindow::sizeText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("1 MB") << qint64(1048576) << us << "Project Size: 1.00 MB (1048576) Total Bytes";
+    QTest::newRow("a full CD") << qint64(734003200) << us << "Project Size: 700.00 MB (734003200) Total Bytes";
+    QTest::newRow("one byte over") << qint64(734003201) << us << "Project Size: 700.00 MB (734003201) Total Bytes";
+    QTest::newRow("thousands") << qint64(1500000000) << us << "Project Size: 1,430.51 MB (1500000000) Total Bytes";
+    QTest::newRow("German separators") << qint64(1500000000) << QLocale(QLocale::German, QLocale::Germany)
+                                       << "Project Size: 1.430,51 MB (1500000000) Total Bytes";
+    QTest::newRow("beyond 32 bits") << qint64(5000000000) << us << "Project Size: 4,768.37 MB (5000000000) Total Bytes";
+}
+
+void TestMainWindow::sizeText()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QCOMPARE(TfrmMain::ProjectSizeText(bytes, locale), text);
+}
+
+void TestMainWindow::gauge_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("1 MB") << qint64(1048576) << 1048576 << QColor(0, 128, 0) << false;
+    QTest::newRow("a full CD") << qint64(734003200) << 734003200 << QColor(0, 128, 0) << false;
+    QTest::newRow("one byte over") << qint64(734003201) << 734003200 << QColor(255, 0, 0) << true;
+    QTest::newRow("beyond 32 bits") << qint64(5000000000) << 734003200 << QColor(255, 0, 0) << true;
+}
+
+void TestMainWindow::gauge()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, position);
+    QFETCH(QColor, colour);
+    QFETCH(bool, warned);
+    Maker m;
+    m.win.ShowProjectSize(bytes);
+    QCOMPARE(m.win.StatusPanel0->text(), TfrmMain::ProjectSizeText(bytes, QLocale()));
+    QCOMPARE(m.win.Progress->value(), position);
+    QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), colour);
+    QCOMPARE(m.prompts.messages.size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(m.prompts.messages[0].caption, QString("Project Size"));
+        QCOMPARE(m.prompts.messages[0].text,
+                 QString("The project size is now larger than what will fit on a 700 MB CD. You will have to "
+                         "remove\r\nsome of the images or use a smaller background sound file."));
+        QCOMPARE(m.prompts.messages[0].icon, MsgIcon::Information);
+        // Every recomputation that finds it over warns again.
+        m.win.ShowProjectSize(bytes);
+        QCOMPARE(m.prompts.messages.size(), 2);
+    }
+    // Back under the capacity: green again, no message.
+    m.win.ShowProjectSize(1000);
+    QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), QColor(0, 128, 0));
+    QCOMPARE(m.prompts.messages.size(), warned ? 2 : 0);
+}
+
+void TestMainWindow::gaugeFollowsDocument()
+{
+    Maker m;
+    // A sparse file just over a CD: the document counts it, the window warns.
+    QFile big(m.folder.photoDir() + "huge.jpg");
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(734003201));
+    big.close();
+    m.prompts.files.enqueue({big.fileName()});
+    m.win.ActionAdd->trigger();
+    QVERIFY(m.win.StatusPanel0->text().contains("(734003201)"));
+    QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), QColor(255, 0, 0));
+    QCOMPARE(m.prompts.messages.last().caption, QString("Project Size"));
+
+    // Removing keeps the display until the next recomputation.
+    m.select(0);
+    m.win.ActionRemove->trigger();
+    QVERIFY(m.win.StatusPanel0->text().contains("(734003201)"));
+    QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), QColor(255, 0, 0));
+}
+
+void TestMainWindow::closing_data()
+{
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("cancel keeps it open") << MsgAnswer::Cancel << false;
+    QTest::newRow("no closes without saving") << MsgAnswer::No << true;
+}
+
+void TestMainWindow::closing()
+{
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, closes);
+    Maker m;
+    m.reg.WriteSetting("Settings", "LastFile", "/earlier/project.orv");
+    m.win.show();
+    QTRY_VERIFY(!m.win.FirstShow);
+    QCoreApplication::processEvents(); // the start-up choice
+
+    m.prompts.files.enqueue({m.folder.photo("A.jpg")});
+    m.win.ActionAdd->trigger();
+    QVERIFY(!m.fm.Saved());
+    m.prompts.messages.clear();
+    m.prompts.answers.enqueue(answer);
+    QCOMPARE(m.win.close(), closes);
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QCOMPARE(m.prompts.messages[0].caption, QString("Save Project?"));
+    QCOMPARE(m.win.isVisible(), !closes);
+    // Adding photos never changes the last project file.
+    QCOMPARE(m.reg.ReadSetting("Settings", "LastFile", ""), QString("/earlier/project.orv"));
+    if (closes) {
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
+        QVERIFY(s.contains("frmMain/Width"));
+    }
+}
+
+void TestMainWindow::startupChoice_data()
+{
+    QTest::addColumn<bool>("lastExists");
+    QTest::addColumn<bool>("wizard");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<int>("wizardRuns");
+    QTest::newRow("open the last project") << true << false << 0 << true << 0;
+    QTest::newRow("last project missing") << false << false << 2 << false << 0;
+    QTest::newRow("wizard") << true << true << 1 << false << 1;
+    QTest::newRow("wizard not built in") << true << false << 1 << false << 0;
+    QTest::newRow("blank") << true << true << 2 << false << 0;
+}
+
+void TestMainWindow::startupChoice()
+{
+    QFETCH(bool, lastExists);
+    QFETCH(bool, wizard);
+    QFETCH(int, choice);
+    QFETCH(bool, opened);
+    QFETCH(int, wizardRuns);
+    Maker m;
+    const QString last = m.folder.path() + "Projects/last.orv";
+    if (lastExists) {
+        QFile f(last);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\r\nPicDelay=4000\r\n");
+    }
+    m.reg.WriteSetting("Settings", "LastFile", last);
+    int runs = 0;
+    if (wizard)
+        m.win.provideCommand(m.win.ActionNewWiz, [&runs] { ++runs; });
+    QList<QPair<bool, bool>> asked;
+    m.win.setStartupChooser([&](bool canOpenLast, bool wizardAvailable) {
+        asked << qMakePair(canOpenLast, wizardAvailable);
+        return choice;
+    });
+
+    m.win.show();
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked[0], qMakePair(lastExists, wizard));
+    QCOMPARE(m.fm.ProjectFile(), opened ? last : QString());
+    QCOMPARE(runs, wizardRuns);
+
+    // Only the first showing asks.
+    m.win.hide();
+    m.win.show();
+    QTest::qWait(20);
+    QCOMPARE(asked.size(), 1);
+}
+
+void TestMainWindow::backgroundDialogThroughDocument()
+{
+    Maker m;
+    const QString pic = ProgramFolder::picture(m.folder.path() + "Backgrounds/sky.jpg", QSize(20, 20), Qt::cyan);
+    m.prompts.files.enqueue({pic});
+    QStringList shownIn;
+    whenShown<TfrmBgSet>([&](TfrmBgSet* d) {
+        QVERIFY(d->EditBg->text().isEmpty());
+        QVERIFY(d->RadioStretch->isChecked());
+        QVERIFY(d->Button4->isHidden()); // no help built in yet
+        d->Button1->click();
+        d->RadioTiled->setChecked(true);
+        d->Button2->click();
+    });
+    m.win.ActionBgSet->trigger();
+    QCOMPARE(m.fm.BgPicture(), pic);
+    QVERIFY(m.fm.BgTiled());
+    QVERIFY(!m.fm.Saved());
+    QCOMPARE(m.prompts.dialogs.last().initialDir, m.fm.BackgroundsFolder());
+
+    // Cancel after choosing leaves the project as it was.
+    const QString other = ProgramFolder::picture(m.folder.path() + "Backgrounds/other.jpg", QSize(20, 20), Qt::red);
+    m.prompts.files.enqueue({other});
+    whenShown<TfrmBgSet>([](TfrmBgSet* d) {
+        d->Button1->click();
+        d->Button3->click();
+    });
+    m.win.ActionBgSet->trigger();
+    QCOMPARE(m.fm.BgPicture(), pic);
+}
+
+void TestMainWindow::timerDialogThroughDocument()
+{
+    Maker m;
+    ScriptedDialogs first;
+    m.fm.setDialogs(&first);
+    first.delays.enqueue(4500);
+    m.fm.ChoosePhotoDelay();
+    m.fm.setDialogs(&m.win);
+    QCOMPARE(m.fm.Delay(), 4500);
+
+    int shown = 0;
+    QString afterUp;
+    bool focused = false;
+    whenShown<TfrmPicDelay>([&](TfrmPicDelay* d) {
+        shown = d->UpDown->value();
+        QWidget* f = d->focusWidget();
+        focused = f && (f == d->UpDown || d->UpDown->isAncestorOf(f));
+        QTest::keyClick(d->UpDown, Qt::Key_Up);
+        afterUp = d->UpDown->text();
+        QTest::keyClick(d->UpDown, Qt::Key_Return);
+    });
+    m.win.ActionTimer->trigger();
+    QCOMPARE(shown, 4500);
+    QVERIFY(focused);
+    QCOMPARE(afterUp, QString("5000"));
+    QCOMPARE(m.fm.Delay(), 5000);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,189 @@
+#include <QtTest>
+#include <QtWidgets>
+
+#include "BgSet.h"
+#include "MakerFixture.h"
+#include "PicTimer.h"
+#include "Scripted.h"
+#include "opener.h"
+
+class TestMakerDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void backgroundNeedsAPicture();
+    void backgroundChosenAndTiled();
+    void backgroundPictureVanished();
+    void backgroundCancel();
+    void timerSteps_data();
+    void timerSteps();
+    void timerCancel();
+    void opener_data();
+    void opener();
+    void openerCloseBoxMeansWizard();
+};
+
+namespace {
+struct BgSetup {
+    ProgramFolder folder;
+    ScriptedPrompts prompts;
+    FileDialogSpec opd{"OPD", FileDialogSpec::OpenMany, {}, "All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp",
+                       {}, "/elsewhere/", {}, false};
+    TfrmBgSet dialog{prompts, opd, folder.path() + "Backgrounds/"};
+};
+} // namespace
+
+void TestMakerDialogs::backgroundNeedsAPicture()
+{
+    BgSetup s;
+    s.dialog.show();
+    s.dialog.Button2->click();
+    QCOMPARE(s.prompts.messages.size(), 1);
+    QCOMPARE(s.prompts.messages[0].caption, QString("Image Required"));
+    QCOMPARE(s.prompts.messages[0].text, QString("You must select a valid image file."));
+    QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
+    QVERIFY(s.dialog.isVisible());
+    QVERIFY(s.dialog.Cancelled);
+}
+
+void TestMakerDialogs::backgroundChosenAndTiled()
+{
+    BgSetup s;
+    const QString a = s.folder.photo("a.jpg"), b = s.folder.photo("b.bmp");
+    s.prompts.files.enqueue({a, b}); // several marked: the first counts
+    s.dialog.show();
+    s.dialog.Button1->click();
+    QCOMPARE(s.prompts.dialogs[0].name, QString("OPD"));
+    QCOMPARE(s.prompts.dialogs[0].initialDir, s.folder.path() + "Backgrounds/");
+    QCOMPARE(s.dialog.EditBg->text(), a);
+    QVERIFY(s.dialog.EditBg->isReadOnly());
+    QTest::mouseClick(s.dialog.RadioTiled, Qt::LeftButton);
+    QTest::keyClick(&s.dialog, Qt::Key_Return); // OK is the Enter button
+    QVERIFY(!s.dialog.isVisible());
+    QVERIFY(!s.dialog.Cancelled);
+    QCOMPARE(s.dialog.ImageFile, a);
+    QVERIFY(s.dialog.Tiled);
+    QVERIFY(s.prompts.messages.isEmpty());
+}
+
+void TestMakerDialogs::backgroundPictureVanished()
+{
+    BgSetup s;
+    const QString a = s.folder.photo("a.jpg");
+    s.prompts.files.enqueue({a});
+    s.dialog.show();
+    s.dialog.Button1->click();
+    QFile::remove(a);
+    s.dialog.Button2->click();
+    QCOMPARE(s.prompts.messages.size(), 1);
+    QVERIFY(s.dialog.isVisible());
+    QCOMPARE(s.dialog.ImageFile, a);
+    QVERIFY(s.dialog.Cancelled);
+}
+
+void TestMakerDialogs::backgroundCancel()
+{
+    for (bool escape : {false, true}) {
+        BgSetup s;
+        s.prompts.files.enqueue({s.folder.photo("a.jpg")});
+        s.dialog.show();
+        s.dialog.Button1->click();
+        if (escape)
+            QTest::keyClick(&s.dialog, Qt::Key_Escape);
+        else
+            s.dialog.Button3->click();
+        QVERIFY(!s.dialog.isVisible());
+        QVERIFY(s.dialog.Cancelled);
+    }
+}
+
+void TestMakerDialogs::timerSteps_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("shownAtStart");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("4500 up") << 4500 << int(Qt::Key_Up) << 4500 << 5000;
+    QTest::newRow("4500 down") << 4500 << int(Qt::Key_Down) << 4500 << 4000;
+    QTest::newRow("10000 up stays") << 10000 << int(Qt::Key_Up) << 10000 << 10000;
+    QTest::newRow("2000 down stays") << 2000 << int(Qt::Key_Down) << 2000 << 2000;
+    QTest::newRow("hand-edited 1500 shows the minimum") << 1500 << int(Qt::Key_Up) << 2000 << 2500;
+    QTest::newRow("hand-edited 60000 shows the maximum") << 60000 << int(Qt::Key_Down) << 10000 << 9500;
+}
+
+void TestMakerDialogs::timerSteps()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, shownAtStart);
+    QFETCH(int, chosen);
+    TfrmPicDelay d;
+    d.setDelay(start);
+    d.show();
+    QCOMPARE(d.UpDown->value(), shownAtStart);
+    // Typing does nothing; only the arrows step.
+    QTest::keyClicks(d.UpDown, "7");
+    QCOMPARE(d.UpDown->value(), shownAtStart);
+    QTest::keyClick(d.UpDown, Qt::Key(key));
+    QCOMPARE(d.UpDown->text(), QString::number(chosen)); // plain digits
+    d.Button1->click();
+    QVERIFY(!d.isVisible());
+    QVERIFY(!d.Cancelled);
+    QCOMPARE(d.ChosenDelay, chosen);
+}
+
+void TestMakerDialogs::timerCancel()
+{
+    TfrmPicDelay d;
+    d.setDelay(4500);
+    d.show();
+    QTest::keyClick(d.UpDown, Qt::Key_Up);
+    QTest::keyClick(&d, Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QVERIFY(d.Cancelled);
+}
+
+void TestMakerDialogs::opener_data()
+{
+    QTest::addColumn<bool>("canOpenLast");
+    QTest::addColumn<bool>("wizard");
+    QTest::addColumn<QString>("pick"); // radio to click, empty: keep the preselection
+    QTest::addColumn<int>("choice");
+    QTest::newRow("preselected wizard") << false << true << "" << 1;
+    QTest::newRow("open last") << true << true << "RadioOpen" << 0;
+    QTest::newRow("open last not offered") << false << true << "RadioOpen" << 1;
+    QTest::newRow("blank") << true << true << "RadioBlank" << 2;
+    QTest::newRow("no wizard: blank preselected") << false << false << "" << 2;
+    QTest::newRow("no wizard: can't be picked") << true << false << "RadioWiz" << 2;
+}
+
+void TestMakerDialogs::opener()
+{
+    QFETCH(bool, canOpenLast);
+    QFETCH(bool, wizard);
+    QFETCH(QString, pick);
+    QFETCH(int, choice);
+    TfrmOpener d;
+    d.setCanOpenLast(canOpenLast);
+    d.setWizardAvailable(wizard);
+    d.show();
+    QCOMPARE(d.RadioOpen->isEnabled(), canOpenLast);
+    if (!pick.isEmpty())
+        QTest::mouseClick(d.findChild<QRadioButton*>(pick), Qt::LeftButton);
+    d.Button1->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.Choice, choice);
+}
+
+void TestMakerDialogs::openerCloseBoxMeansWizard()
+{
+    TfrmOpener d;
+    d.setCanOpenLast(true);
+    d.show();
+    QTest::mouseClick(d.RadioBlank, Qt::LeftButton);
+    d.close(); // the close box, Alt+F4
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.Choice, 1);
+}
+
+QTEST_MAIN(TestMakerDialogs)
+#include "tst_makerdialogs.moc"

@@ -1,0 +1,214 @@
+// The real maker program: one per user, a second start steps aside.
+#include <QtTest>
+
+#include <QDirIterator>
+#include <QProcess>
+
+#include "SingleInstance.h"
+
+#include <unistd.h>
+
+namespace {
+
+// Every file below a folder with its content, to see that nothing changed.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        out.insert(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<dir>"));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestOrvbuild : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void secondStartStepsAside();
+    void killedMakerDoesNotBlock();
+    void missingBackgroundEndsAndReleases();
+    void guardInProcess();
+
+private:
+    // A program folder of its own: the maker and its bg.jpg.
+    QString programFolder(const QString& name, bool withBackground = true);
+    QProcess* start(const QString& folder);
+    bool waitReady(QProcess* p, const QString& folder);
+    bool waitForText(QProcess* p, const QByteArray& text, int ms = 10000);
+
+    QTemporaryDir* tmp_ = nullptr;
+    QList<QProcess*> processes_;
+    QMap<QProcess*, QByteArray> stderr_;
+};
+
+void TestOrvbuild::init()
+{
+    tmp_ = new QTemporaryDir;
+    QVERIFY(tmp_->isValid());
+    for (const char* d : {"config", "cache", "runtime", "home"})
+        QVERIFY(QDir(tmp_->path()).mkpath(d));
+    QFile::setPermissions(tmp_->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestOrvbuild::cleanup()
+{
+    for (QProcess* p : processes_) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        delete p;
+    }
+    processes_.clear();
+    stderr_.clear();
+    delete tmp_;
+    tmp_ = nullptr;
+}
+
+QString TestOrvbuild::programFolder(const QString& name, bool withBackground)
+{
+    const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
+    const QString folder = tmp_->filePath(name) + "/";
+    QDir().mkpath(folder);
+    QFile::copy(bin + "/orvbuild", folder + "orvbuild");
+    if (withBackground)
+        QFile::copy(bin + "/bg.jpg", folder + "bg.jpg");
+    return folder;
+}
+
+QProcess* TestOrvbuild::start(const QString& folder)
+{
+    auto* p = new QProcess;
+    processes_ << p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORVBUILD_MESSAGES", "stderr");
+    // Settings, caches and the guard all in this test's own folders.
+    env.insert("HOME", tmp_->filePath("home"));
+    env.insert("XDG_CONFIG_HOME", tmp_->filePath("config"));
+    env.insert("XDG_CACHE_HOME", tmp_->filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", tmp_->filePath("runtime"));
+    p->setProcessEnvironment(env);
+    connect(p, &QProcess::readyReadStandardError, this, [this, p] { stderr_[p] += p->readAllStandardError(); });
+    p->start(folder + "orvbuild", {});
+    return p;
+}
+
+bool TestOrvbuild::waitReady(QProcess* p, const QString& folder)
+{
+    // The working folders appear once the guard is held and the modules exist.
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (p->state() == QProcess::NotRunning)
+            return false;
+        if (QDir(folder + "Backgrounds").exists()) {
+            QTest::qWait(300); // into its event loop
+            return p->state() == QProcess::Running;
+        }
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+bool TestOrvbuild::waitForText(QProcess* p, const QByteArray& text, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (stderr_.value(p).contains(text))
+            return true;
+        QTest::qWait(50);
+    }
+    return stderr_.value(p).contains(text);
+}
+
+void TestOrvbuild::secondStartStepsAside()
+{
+    const QString first = programFolder("first");
+    QProcess* a = start(first);
+    QVERIFY(waitReady(a, first));
+    for (const char* sub : {"Imports", "Projects", "Backgrounds"})
+        QVERIFY(QDir(first + sub).exists());
+
+    const auto settingsBefore = snapshot(tmp_->filePath("config"));
+    const QString second = programFolder("second");
+    const auto secondBefore = snapshot(second);
+    QProcess* b = start(second);
+    QVERIFY(b->waitForFinished(15000));
+    QCOMPARE(b->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(b->exitCode(), 0);
+    stderr_[b] += b->readAllStandardError();
+    QVERIFY2(stderr_[b].contains("[Orvella] Orvella is already running!"), stderr_[b].constData());
+
+    // The first was asked to come forward and did.
+    QVERIFY2(waitForText(a, "brought to the front"), stderr_[a].constData());
+    QCOMPARE(a->state(), QProcess::Running);
+    // The second made no folder and touched no setting.
+    QCOMPARE(snapshot(second), secondBefore);
+    QCOMPARE(snapshot(tmp_->filePath("config")), settingsBefore);
+}
+
+void TestOrvbuild::killedMakerDoesNotBlock()
+{
+    const QString folder = programFolder("maker");
+    QProcess* a = start(folder);
+    QVERIFY(waitReady(a, folder));
+    a->kill();
+    QVERIFY(a->waitForFinished(5000));
+
+    // The next start runs normally and holds the guard itself.
+    QProcess* b = start(folder);
+    QVERIFY2(waitReady(b, folder), stderr_[b].constData());
+    QVERIFY(!stderr_[b].contains("already running"));
+    QProcess* c = start(folder);
+    QVERIFY(c->waitForFinished(15000));
+    stderr_[c] += c->readAllStandardError();
+    QVERIFY(stderr_[c].contains("Orvella is already running!"));
+    QVERIFY(waitForText(b, "brought to the front"));
+}
+
+void TestOrvbuild::missingBackgroundEndsAndReleases()
+{
+    const QString folder = programFolder("nobg", false);
+    QProcess* a = start(folder);
+    QVERIFY(a->waitForFinished(20000));
+    QCOMPARE(a->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(a->exitCode(), 0);
+    stderr_[a] += a->readAllStandardError();
+    QVERIFY2(stderr_[a].contains("bg.jpg"), stderr_[a].constData());
+    // The folders of a started document exist all the same.
+    QVERIFY(QDir(folder + "Projects").exists());
+
+    // The guard was released: a start with the picture in place runs.
+    QVERIFY(QFile::copy(qEnvironmentVariable("ORV_BIN_DIR") + "/bg.jpg", folder + "bg.jpg"));
+    QProcess* b = start(folder);
+    QVERIFY(QTest::qWaitFor([&] { return stderr_[b].size() > 0 || b->state() == QProcess::Running; }, 10000));
+    QTest::qWait(1000);
+    QCOMPARE(b->state(), QProcess::Running);
+    QVERIFY(!stderr_[b].contains("already running"));
+}
+
+void TestOrvbuild::guardInProcess()
+{
+    SingleInstance first("orvtest", tmp_->filePath("runtime"));
+    SingleInstance second("orvtest", tmp_->filePath("runtime"));
+    // A socket left behind by a killed holder is no obstacle.
+    QFile stale(first.socketPath());
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    QVERIFY(first.acquire());
+    QVERIFY(!second.acquire());
+    QVERIFY(first.lockPath().contains(QString::number(::getuid())));
+    first.release();
+    QVERIFY(second.acquire());
+    QVERIFY(!first.acquire());
+}
+
+QTEST_MAIN(TestOrvbuild)
+#include "tst_orvbuild.moc"
