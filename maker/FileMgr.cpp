@@ -1,8 +1,11 @@
 #include "FileMgr.h"
 
+#include "CompileServices.h"
 #include "FileIo.h"
 #include "PackageFormat.h"
 #include "PackageNames.h"
+#include "PackageWriter.h"
+#include "PhotoListFile.h"
 #include "ProjectDialogs.h"
 #include "RegData.h"
 #include "Shell.h"
@@ -14,7 +17,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +76,16 @@ QString imageListAsRead(const QStringList& photos)
     while (b < e && joined.at(b) <= QLatin1Char(' ')) ++b;
     while (e > b && joined.at(e - 1) <= QLatin1Char(' ')) --e;
     return joined.mid(b, e - b);
+}
+
+orv::AlbumSettings albumSettingsOf(const QString& bg, bool tiled, const QString& sound, int delay)
+{
+    orv::AlbumSettings s;
+    s.bgPicture = native(bg);
+    s.bgTiled = tiled;
+    s.bgSound = native(sound);
+    s.delay = delay;
+    return s;
 }
 
 } // namespace
@@ -145,6 +160,8 @@ qint64 TFileManager::appendPhotosCounting(const QStringList& paths)
 
 void TFileManager::AddPhotos()
 {
+    if (building_)
+        return;
     const QStringList files = prompts_.fileDialog(nullptr, opd_);
     if (files.isEmpty())
         return;
@@ -160,6 +177,8 @@ void TFileManager::AddPhotos()
 
 void TFileManager::InsertPhotos(int position)
 {
+    if (building_)
+        return;
     const QStringList files = prompts_.fileDialog(nullptr, opd_);
     if (files.isEmpty())
         return;
@@ -179,6 +198,8 @@ void TFileManager::InsertPhotos(int position)
 
 void TFileManager::RemovePhotos(const QList<int>& rows)
 {
+    if (building_)
+        return;
     if (rows.isEmpty())
         return;
     photos_.removeRowsAt(rows);
@@ -187,6 +208,8 @@ void TFileManager::RemovePhotos(const QList<int>& rows)
 
 bool TFileManager::MovePhotoUp(int row)
 {
+    if (building_)
+        return false;
     if (!photos_.moveUp(row))
         return false;
     setSaved(false);
@@ -195,6 +218,8 @@ bool TFileManager::MovePhotoUp(int row)
 
 bool TFileManager::MovePhotoDown(int row)
 {
+    if (building_)
+        return false;
     if (!photos_.moveDown(row))
         return false;
     setSaved(false);
@@ -218,6 +243,8 @@ bool TFileManager::ShowBackground(const QString& path, bool tiled)
 
 void TFileManager::ChooseBackground()
 {
+    if (building_)
+        return;
     if (!dialogs_)
         return;
     const auto choice = dialogs_->chooseBackground();
@@ -235,6 +262,8 @@ void TFileManager::ChooseBackground()
 
 void TFileManager::ChooseBgSound()
 {
+    if (building_)
+        return;
     if (!dialogs_)
         return;
     if (const auto sound = dialogs_->chooseBgSound())
@@ -243,6 +272,8 @@ void TFileManager::ChooseBgSound()
 
 void TFileManager::SetBgSound(const QString& path)
 {
+    if (building_)
+        return;
     bgSound_ = path;
     projectIni_.writeString("Paths", "WavFile", native(path));
     setSaved(false);
@@ -251,6 +282,8 @@ void TFileManager::SetBgSound(const QString& path)
 
 void TFileManager::ChoosePhotoDelay()
 {
+    if (building_)
+        return;
     if (!dialogs_)
         return;
     if (const auto delay = dialogs_->choosePhotoDelay(delay_)) {
@@ -282,6 +315,8 @@ bool TFileManager::QuerySaveChanges()
 void TFileManager::CreateProject(const QString& path, const QString& background, const QString& photoText,
                                  bool tiled, const QString& sound)
 {
+    if (building_)
+        return;
     bgPicture_ = background;
     bgTiled_ = tiled;
     // A picture that cannot be shown is reported; the wizard's answers are
@@ -301,6 +336,8 @@ void TFileManager::OpenProjectAfterPrompt(const QString& path)
 
 void TFileManager::OpenProjectWithDialog()
 {
+    if (building_)
+        return;
     if (!QuerySaveChanges())
         return;
     od_.initialDir = projectsFolder_;
@@ -311,6 +348,8 @@ void TFileManager::OpenProjectWithDialog()
 
 void TFileManager::OpenProject(const QString& path)
 {
+    if (building_)
+        return;
     if (!fileExists(path))
         return;
     std::string text;
@@ -414,6 +453,8 @@ QStringList TFileManager::SplitImageList(const QString& value)
 
 bool TFileManager::SaveProjectTo(const QString& path)
 {
+    if (building_)
+        return false;
     CollectPhotoPaths();
     projectFile_ = path;
     projectFolder_ = folderPart(path);
@@ -453,6 +494,8 @@ bool TFileManager::SaveProjectTo(const QString& path)
 
 bool TFileManager::SaveProjectAs()
 {
+    if (building_)
+        return false;
     sd_.initialDir = projectsFolder_;
     const QStringList files = prompts_.fileDialog(nullptr, sd_);
     if (files.isEmpty())
@@ -511,15 +554,6 @@ void TFileManager::ShellOpen(const QString& target)
 
 // --------------------------------------------------------- preview files
 
-static orv::AlbumSettings albumSettingsOf(const QString& bg, bool tiled, const QString& sound, int delay)
-{
-    orv::AlbumSettings s;
-    s.bgPicture = native(bg);
-    s.bgTiled = tiled;
-    s.bgSound = native(sound);
-    s.delay = delay;
-    return s;
-}
 
 bool TFileManager::WritePreviewList()
 {
@@ -552,4 +586,302 @@ void TFileManager::StartPreview()
         return;
     if (!shell_.startDetached(viewerProgram_, {QStringLiteral("preview")}, QString()))
         showError(tr("The viewer \"%1\" could not be started.").arg(viewerProgram_));
+}
+
+// --------------------------------------------------------------- compile
+
+void TFileManager::showInfo(const QString& caption, const QString& text)
+{
+    prompts_.message(nullptr, caption, text, MsgIcon::Information, MsgButtons::Ok);
+}
+
+void TFileManager::buildFailed(const QString& what)
+{
+    buildFailures_ << what;
+}
+
+void TFileManager::CompileProject(bool toCd)
+{
+    if (building_)
+        return;
+    if (!SaveProject(projectFile_)) {
+        showInfo(QStringLiteral("Save Project"), QStringLiteral("You have to save the project before you can compile."));
+        return;
+    }
+    if (!toCd) {
+        ClearFolder(packageFolder_);
+        BuildPackage(packageFolder_, photoFolder_, musicFolder_);
+        return;
+    }
+    const QString staging = CanBurnCd() ? GetCdStagingFolder() : QString();
+    if (staging.isEmpty()) {
+        prompts_.message(nullptr, QStringLiteral("CD Writer Error"),
+                         QStringLiteral("The system is not capable of burning the CD. You can compile to a folder "
+                                        "and then use a third party\r\n        software to create the CD."),
+                         MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
+    const QString root = staging + QLatin1Char('/');
+    BurnToCd(root, root + QLatin1String(orv::kImagesDir), root + QLatin1String(orv::kWavsDir));
+}
+
+void TFileManager::ClearFolder(const QString& folder)
+{
+    // Only files an earlier build wrote, and left as they were, go.
+    if (!QFileInfo(folder).isDir())
+        return;
+    PackageWriter w;
+    if (w.open(folder))
+        w.clearOwnFiles();
+}
+
+bool TFileManager::CompileCancelled()
+{
+    if (!cancelRequested_)
+        return false;
+    showInfo(QStringLiteral("Compile Cancelled"), QStringLiteral("Compiling of project was cancelled by user."));
+    return true;
+}
+
+bool TFileManager::writeInPackage(const QString& relative,
+                                  const std::function<bool(const std::string&, std::string*)>& write)
+{
+    const PackageWriter::Slot slot = writer_->slot(relative);
+    if (slot != PackageWriter::Slot::Free && slot != PackageWriter::Slot::Ours) {
+        buildFailed(tr("\"%1\" is not a file of an earlier album and was left as it is.").arg(writer_->pathOf(relative)));
+        return false;
+    }
+    std::string error;
+    if (!write(native(writer_->pathOf(relative)), &error)) {
+        buildFailed(fromNative(error));
+        return false;
+    }
+    writer_->record(relative);
+    return true;
+}
+
+bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder, const QString& musicFolder)
+{
+    cancelRequested_ = false;
+    buildFailures_.clear();
+    building_ = true;
+    emit buildingChanged(true);
+    PackageWriter writer;
+    writer_ = &writer;
+    bool completed = false;
+
+    auto finish = [&](bool ok) {
+        writer_ = nullptr;
+        building_ = false;
+        emit buildingChanged(false);
+        completed = ok;
+    };
+
+    const QString photoRel = PackageWriter::relativeTo(root, photoFolder);
+    const QString musicRel = PackageWriter::relativeTo(root, musicFolder);
+    if (!writer.open(root))
+        buildFailed(writer.error());
+    else
+        for (const QString& rel : {photoRel, musicRel})
+            if (!writer.makeFolder(rel))
+                buildFailed(writer.error());
+    copyTotal_ = projectSize_;
+    copyDone_ = 0;
+    if (progress_) {
+        progress_->BeginCompile();
+        progress_->ShowProject(projectFile_);
+    }
+
+    const auto stopped = [&] {
+        if (CompileCancelled()) {
+            finish(false);
+            return true;
+        }
+        return false;
+    };
+    if (!writer.isOpen()) {
+        // Nothing can be written at all.
+    } else if (stopped()) {
+        return false;
+    } else {
+        CopyProgramFiles(root);
+        if (stopped())
+            return false;
+        CopyPhotos(photoFolder, root);
+        if (stopped())
+            return false;
+        CopyBackground(root);
+        if (stopped())
+            return false;
+        CopySound(musicFolder);
+        if (stopped())
+            return false;
+        const std::string rootNative = native(root);
+        const bool autorun = writeInPackage(QLatin1String(orv::kAutorunFile), [&](const std::string&, std::string* e) {
+            return orv::writeAutorunFile(rootNative, e);
+        }) && writeInPackage(QLatin1String(orv::kAutorunScript), [&](const std::string&, std::string* e) {
+            return orv::writeAutorunScript(rootNative, e);
+        });
+        if (stopped())
+            return false;
+        if (autorun) {
+            writeInPackage(QLatin1String(orv::kViewerConfig), [&](const std::string&, std::string* e) {
+                return orv::writeViewerConfig(rootNative, native(photoFolder), native(musicFolder),
+                                              albumSettingsOf(bgPicture_, bgTiled_, bgSound_, delay_), e);
+            });
+        }
+    }
+    if (progress_)
+        progress_->EndCompile();
+    if (!buildFailures_.isEmpty()) {
+        // Never a success message for an album that will not play as made.
+        const int shown = 10;
+        QStringList lines = buildFailures_.mid(0, shown);
+        if (buildFailures_.size() > shown)
+            lines << tr("... and %1 more.").arg(buildFailures_.size() - shown);
+        prompts_.message(nullptr, QStringLiteral("Compile Failed"),
+                         tr("The album in \"%1\" could not be completed:\r\n%2").arg(root, lines.join(QStringLiteral("\r\n"))),
+                         MsgIcon::Error, MsgButtons::Ok);
+        finish(false);
+        return false;
+    }
+    showInfo(QStringLiteral("Success!"),
+             QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
+    shell_.explore(root);
+    finish(true);
+    return completed;
+}
+
+void TFileManager::CopyProgramFiles(const QString& root)
+{
+    CopyFileWithProgress(audioLibrary_, root + QLatin1String(orv::kAudioLibrary));
+    CopyFileWithProgress(viewerProgram_, root + QLatin1String(orv::kViewerProgram));
+}
+
+void TFileManager::CopyBackground(const QString& root)
+{
+    if (!bgPicture_.isEmpty())
+        CopyFileWithProgress(bgPicture_, root + fromNative(orv::fileNamePart(native(bgPicture_))));
+}
+
+void TFileManager::CopySound(const QString& musicFolder)
+{
+    if (!bgSound_.isEmpty())
+        CopyFileWithProgress(bgSound_, musicFolder + fromNative(orv::fileNamePart(native(bgSound_))));
+}
+
+void TFileManager::CopyPhotos(const QString& photoFolder, const QString& root)
+{
+    std::vector<std::string> names;
+    const QStringList photos = photos_.paths();
+    if (QFileInfo(photoFolder).isDir()) {
+        for (int i = 0; i < photos.size(); ++i) {
+            const QString target = photoFolder + fromNative(orv::photoCopyName(size_t(i), native(photos[i])));
+            if (CompileCancelled())
+                return;
+            // A photo that could not be copied is left out of the list, so
+            // the album plays the others; the build reports it.
+            if (CopyFileWithProgress(photos[i], target))
+                names.push_back(orv::fileNamePart(native(target)));
+        }
+    }
+    writeInPackage(QLatin1String(orv::kPhotoList), [&](const std::string& path, std::string* e) {
+        return orv::writePhotoListFile(path, names, e);
+    });
+}
+
+bool TFileManager::CopyFileWithProgress(const QString& source, const QString& target)
+{
+    if (progress_)
+        progress_->ShowCopy(source, target);
+    const QString rel = writer_ ? PackageWriter::relativeTo(writer_->root(), target) : QString();
+    if (rel.isEmpty()) {
+        buildFailed(tr("\"%1\" lies outside the album folder and was not written.").arg(target));
+        return false;
+    }
+    const qint64 expected = FileSizeOf(source);
+    if (writer_->slot(rel, source) == PackageWriter::Slot::SameAsSource) {
+        // The file already is where the album needs it.
+        copyDone_ += expected;
+        if (progress_)
+            progress_->ShowProgress(copyTotal_, copyDone_);
+        return true;
+    }
+    const int in = fileExists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (in < 0) {
+        buildFailed(tr("\"%1\" cannot be read: %2").arg(source, fileExists(source) ? QString::fromLocal8Bit(std::strerror(errno))
+                                                                                    : tr("the file is missing")));
+        return false;
+    }
+    const int out = writer_->create(rel);
+    if (out < 0) {
+        ::close(in);
+        buildFailed(writer_->error());
+        return false;
+    }
+    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
+    qint64 copied = 0;
+    QString failure;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = tr("\"%1\" cannot be read: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno)));
+            break;
+        }
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t w = ::write(out, buffer.constData() + written, size_t(got - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                failure = tr("\"%1\" cannot be written: %2")
+                              .arg(target, QString::fromLocal8Bit(std::strerror(w < 0 ? errno : ENOSPC)));
+                break;
+            }
+            written += w;
+        }
+        copied += written;
+        copyDone_ += written;
+        if (progress_)
+            progress_->ShowProgress(copyTotal_, copyDone_);
+        if (!failure.isEmpty() || CompileCancelled() || copied >= expected || got == 0)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && failure.isEmpty())
+        failure = tr("\"%1\" cannot be written: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!failure.isEmpty()) {
+        // An incomplete copy would break the album; it goes.
+        writer_->discard(rel);
+        buildFailed(failure);
+        return false;
+    }
+    writer_->record(rel);
+    return true;
+}
+
+// ------------------------------------------------------------------ burn
+
+bool TFileManager::CanBurnCd()
+{
+    return discWriter_ && discWriter_->hasRecordableDrive();
+}
+
+QString TFileManager::GetCdStagingFolder()
+{
+    return discWriter_ ? discWriter_->stagingFolder() : QString();
+}
+
+bool TFileManager::BurnToCd(const QString& root, const QString& photoFolder, const QString& musicFolder)
+{
+    if (!discWriter_ || !discWriter_->hasRecordableDrive())
+        return false;
+    if (!BuildPackage(root, photoFolder, musicFolder))
+        return false;
+    QString folder = root;
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return discWriter_->burn(folder, nullptr);
 }

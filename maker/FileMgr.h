@@ -8,12 +8,16 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "IniFile.h"
 #include "PhotoListModel.h"
 #include "Prompts.h"
 
+class ICompileProgress;
+class IDiscWriter;
 class IProjectDialogs;
+class PackageWriter;
 class IShell;
 class TReg;
 
@@ -24,6 +28,8 @@ public:
                  QObject* parent = nullptr);
 
     void setDialogs(IProjectDialogs* dialogs) { dialogs_ = dialogs; }
+    void setCompileProgress(ICompileProgress* progress) { progress_ = progress; }
+    void setDiscWriter(IDiscWriter* writer) { discWriter_ = writer; }
 
     // --- state ---
     const QString& ProgramFolder() const { return programFolder_; }
@@ -46,6 +52,12 @@ public:
     const QStringList& PhotoPaths() const { return photoPaths_; }
     const orv::IniFile& ProjectIni() const { return projectIni_; }
     bool CancelRequested() const { return cancelRequested_; }
+    qint64 CopyTotal() const { return copyTotal_; }
+    qint64 CopyDone() const { return copyDone_; }
+    // True while a package is being built: the build reads the project as
+    // it goes, so operations that would change the project, save it, open
+    // another or start another build do nothing meanwhile.
+    bool Building() const { return building_; }
     void SetCancelRequested(bool v) { cancelRequested_ = v; }
 
     PhotoListModel* photos() { return &photos_; }
@@ -87,6 +99,21 @@ public:
     bool SaveProjectAs();
     void CollectPhotoPaths();
 
+    // --- compile and burn ---
+    static constexpr int kCopyChunk = 10240;
+    void CompileProject(bool toCd);
+    void ClearFolder(const QString& folder);
+    bool BuildPackage(const QString& root, const QString& photoFolder, const QString& musicFolder);
+    void CopyProgramFiles(const QString& root);
+    void CopyPhotos(const QString& photoFolder, const QString& root);
+    void CopyBackground(const QString& root);
+    void CopySound(const QString& musicFolder);
+    bool CopyFileWithProgress(const QString& source, const QString& target);
+    bool CompileCancelled();
+    bool CanBurnCd();
+    QString GetCdStagingFolder();
+    bool BurnToCd(const QString& root, const QString& photoFolder, const QString& musicFolder);
+
     // --- size ---
     void UpdateProjectSize();
     static qint64 FileSizeOf(const QString& path);
@@ -117,6 +144,7 @@ signals:
     void projectFileChanged(const QString& path);
     void recentFilesChanged();
     void savedChanged(bool saved);
+    void buildingChanged(bool building);
 
 private:
     void setSaved(bool saved);
@@ -127,11 +155,20 @@ private:
     void readPhotoPaths();
     void writePhotoPaths();
     void showError(const QString& text);
+    void showInfo(const QString& caption, const QString& text);
+    void buildFailed(const QString& what);
+    bool writeInPackage(const QString& relative, const std::function<bool(const std::string&, std::string*)>& write);
 
     TReg& reg_;
     IPrompts& prompts_;
     IShell& shell_;
     IProjectDialogs* dialogs_ = nullptr;
+    ICompileProgress* progress_ = nullptr;
+    IDiscWriter* discWriter_ = nullptr;
+    PackageWriter* writer_ = nullptr; // the package being built
+    QStringList buildFailures_;
+    bool building_ = false;
+    qint64 copyTotal_ = 0, copyDone_ = 0;
 
     QString programFolder_, viewerProgram_, audioLibrary_;
     QString projectsFolder_, backgroundsFolder_, importsFolder_;

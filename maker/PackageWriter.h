@@ -1,0 +1,67 @@
+#pragma once
+// Writes an album package into a folder without ever touching what is not
+// ours: every file a build writes is listed in a manifest in the package
+// root, and only listed files that are still as we left them are ever
+// replaced or deleted. Nothing below the root is reached through a
+// symbolic link.
+
+#include <QString>
+#include <QStringList>
+#include <map>
+
+class PackageWriter {
+public:
+    static constexpr const char* kManifest = ".orvella-package";
+
+    ~PackageWriter();
+
+    // Creates the root folder (with missing parents) and opens it.
+    bool open(const QString& root);
+    bool isOpen() const { return rootFd_ >= 0; }
+    const QString& root() const { return root_; }
+    const QString& error() const { return error_; }
+
+    // Deletes the files of earlier builds that are still as written. Keeps
+    // folders, and everything else.
+    void clearOwnFiles();
+
+    // Makes a folder directly below the root; refuses a link or a file.
+    bool makeFolder(const QString& relative);
+
+    // What a target slot holds: free, our own file, the source itself, or
+    // something that is not ours.
+    enum class Slot { Free, Ours, SameAsSource, Foreign, Invalid };
+    Slot slot(const QString& relative, const QString& source = QString()) const;
+
+    // Creates (or replaces our own) file for writing; -1 on failure with
+    // error() set.
+    int create(const QString& relative);
+    // Lists a written file in the manifest.
+    bool record(const QString& relative);
+    // Removes a file we wrote that turned out incomplete.
+    void discard(const QString& relative);
+
+    // For writers that take a path: the target's full path once its slot
+    // is free or ours.
+    QString pathOf(const QString& relative) const { return root_ + relative; }
+
+    // Relative path of a folder or file below root, or empty when it is not
+    // below it.
+    static QString relativeTo(const QString& root, const QString& path);
+
+private:
+    struct Entry {
+        long long size;
+        long long mtimeNs;
+    };
+    int openParent(const QString& relative, QString* name) const;
+    bool loadManifest();
+    bool appendManifest(const QString& relative, const Entry& e);
+    bool matches(const QString& relative, const Entry& e) const;
+
+    QString root_;
+    int rootFd_ = -1;
+    int manifestFd_ = -1;
+    QString error_;
+    std::map<QString, Entry> manifest_;
+};

@@ -1,0 +1,468 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/mount.h>
+
+#include "CompileServices.h"
+#include "FileMgr.h"
+#include "PackageWriter.h"
+#include "RegData.h"
+#include "Scripted.h"
+#include "TestSettings.h"
+
+// Progress that records what it was shown and can press Cancel at a
+// chosen moment, as a click handled during a copy would.
+class FakeProgress : public ICompileProgress {
+public:
+    TFileManager* doc = nullptr;
+    QStringList events;
+    QList<qint64> done;
+    QString cancelAtCopyOf; // press Cancel after the first chunk of this source
+    bool armed = false;
+    std::function<void()> duringBuild;
+
+    void BeginCompile() override { events << "begin"; }
+    void ShowProject(const QString& p) override { events << "project " + p; }
+    void ShowCopy(const QString& s, const QString& t) override
+    {
+        events << "copy " + QFileInfo(s).fileName() + " -> " + t;
+        armed = !cancelAtCopyOf.isEmpty() && s.endsWith(cancelAtCopyOf);
+        if (duringBuild) {
+            duringBuild();
+            duringBuild = nullptr;
+        }
+    }
+    void ShowProgress(qint64 total, qint64 d) override
+    {
+        done << d;
+        events << QString("progress %1 of %2").arg(d).arg(total);
+        if (armed) {
+            doc->SetCancelRequested(true);
+            armed = false;
+        }
+    }
+    void EndCompile() override { events << "end"; }
+};
+
+class FakeDiscWriter : public IDiscWriter {
+public:
+    bool drive = true;
+    QString staging;
+    QStringList burnt;
+    bool hasRecordableDrive() override { return drive; }
+    QString stagingFolder() override { return staging; }
+    bool burn(const QString& folder, QWidget*) override
+    {
+        burnt << folder;
+        return true;
+    }
+};
+
+struct Maker {
+    PrivateSettings settings;
+    QTemporaryDir root;
+    ScriptedPrompts prompts;
+    ScriptedShell shell;
+    ScriptedDialogs dialogs;
+    FakeProgress progress;
+    FakeDiscWriter disc;
+    TReg reg;
+    QString program, pics, albums;
+    std::unique_ptr<TFileManager> doc;
+
+    Maker()
+    {
+        program = root.filePath("app/");
+        pics = root.filePath("Pictures/");
+        albums = root.filePath("Albums/");
+        for (const QString& d : {program, pics, albums})
+            QDir().mkpath(d);
+        write(program + "viewer", QByteArray(3000, 'v'));
+        write(program + "liborvsound.so", QByteArray(2000, 'l'));
+        doc = std::make_unique<TFileManager>(program, reg, prompts, shell);
+        doc->setDialogs(&dialogs);
+        doc->setCompileProgress(&progress);
+        doc->setDiscWriter(&disc);
+        progress.doc = doc.get();
+        disc.staging = root.filePath("staging");
+    }
+    static void write(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QString file(const QString& path, int bytes, char fill = 'p')
+    {
+        write(path, QByteArray(bytes, fill));
+        return path;
+    }
+    // A saved project: photos, background, music.
+    void project(const QString& name, const QStringList& photos, const QString& bg = QString(),
+                 const QString& sound = QString())
+    {
+        doc->AppendPhotos(photos);
+        if (!bg.isEmpty()) {
+            QImage img(4, 4, QImage::Format_RGB32);
+            img.fill(Qt::green);
+            img.save(bg);
+            dialogs.backgrounds.enqueue(BackgroundChoice{bg, false});
+            doc->ChooseBackground();
+        }
+        if (!sound.isEmpty())
+            doc->SetBgSound(sound);
+        QVERIFY(doc->SaveProjectTo(albums + name));
+    }
+    QStringList captions() const
+    {
+        QStringList out;
+        for (const ShownMessage& m : prompts.messages)
+            out << m.caption;
+        return out;
+    }
+};
+
+static QStringList tree(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out << p.mid(dir.size()) + (QFileInfo(p).isDir() && !QFileInfo(p).isSymLink() ? "/" : "");
+    }
+    out.sort();
+    return out;
+}
+
+static QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class TestCompile : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName("Orvella"); }
+    void completePackage();
+    void mustBeSavedFirst();
+    void copiesInChunks();
+    void cancelDuringSecondPhoto();
+    void recompileRemovesOnlyOwnFiles();
+    void hostileFolderLosesNothing();
+    void packageInsidePhotoFolder();
+    void shortProjectName();
+    void missingSourcesAreReported();
+    void fullDiskIsReported();
+    void projectIsLockedWhileBuilding();
+    void burnStagesAndStartsWriter();
+    void burnWithoutWriter();
+};
+
+void TestCompile::completePackage()
+{
+    Maker m;
+    const QString a = m.file(m.pics + "beach.jpg", 5000), b = m.file(m.pics + "Dog.JPG", 7000);
+    const QString c = m.file(m.pics + "noext", 100);
+    const QString song = m.file(m.root.filePath("Music/song.mp3"), 4000);
+    m.project("Summer.orv", {a, b, c}, m.root.filePath("sky.png"), song);
+    m.dialogs.delays.enqueue(4500);
+    m.doc->ChoosePhotoDelay();
+    m.doc->CompileProject(false);
+
+    const QString pkg = m.albums + "Summer/";
+    QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG",
+                                     "Images/img2", "Wavs/", "Wavs/song.mp3", "autorun.inf", "autorun.sh",
+                                     "imglist.txt", "liborvsound.so", "sky.png", "viewcfg.ini", "viewer"}));
+    QCOMPARE(readAll(pkg + "Images/img1.JPG"), readAll(b));
+    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.JPG\r\nimg2\r\n"));
+    QCOMPARE(readAll(pkg + "viewcfg.ini"),
+             QByteArray("[Files]\r\nBgImage=sky.png\r\nImageList=imglist.txt\r\nWavFile=song.mp3\r\n\r\n"
+                        "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"
+                        "[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
+    QCOMPARE(readAll(pkg + "autorun.inf"), QByteArray("[autorun]\r\nOPEN=viewer\r\n\r\n"));
+    QCOMPARE(m.captions(), QStringList{"Success!"});
+    QCOMPARE(m.prompts.messages.last().text,
+             QString("View package compiled successfully! You will now be able to browse the folder."));
+    QCOMPARE(m.shell.explored, QStringList{pkg});
+    QCOMPARE(m.doc->CopyDone(), m.doc->CopyTotal()); // the bar ends full
+    QCOMPARE(m.progress.events.first(), QString("begin"));
+    QCOMPARE(m.progress.events.at(1), "project " + m.albums + "Summer.orv");
+    QCOMPARE(m.progress.events.last(), QString("end"));
+    QVERIFY(m.doc->Saved());
+}
+
+void TestCompile::mustBeSavedFirst()
+{
+    Maker m;
+    m.doc->AppendPhotos({m.file(m.pics + "a.jpg", 10)});
+    m.doc->CompileProject(false); // never saved: the save dialog, cancelled
+    QCOMPARE(m.prompts.dialogs.last().name, QString("SD"));
+    QCOMPARE(m.captions(), QStringList{"Save Project"});
+    QCOMPARE(m.prompts.messages.last().text, QString("You have to save the project before you can compile."));
+    QVERIFY(m.progress.events.isEmpty());
+    QVERIFY(tree(m.albums).isEmpty());
+}
+
+void TestCompile::copiesInChunks()
+{
+    Maker m;
+    const QString photo = m.file(m.pics + "big.jpg", 25000);
+    const QString empty = m.file(m.pics + "empty.jpg", 0);
+    m.project("p.orv", {photo, empty});
+    m.doc->CompileProject(false);
+    QList<qint64> steps;
+    for (int i = 1; i < m.progress.done.size(); ++i)
+        steps << m.progress.done[i] - m.progress.done[i - 1];
+    // liborvsound.so 2000, viewer 3000, then the photo in three chunks, then
+    // the empty file, which moves nothing.
+    QCOMPARE(steps, (QList<qint64>{3000, 10240, 10240, 4520, 0}));
+    QVERIFY(m.progress.events.contains(QString("progress 15240 of %1").arg(m.doc->ProjectSize())));
+    QCOMPARE(QFileInfo(m.albums + "p/Images/img1.jpg").size(), 0);
+}
+
+void TestCompile::cancelDuringSecondPhoto()
+{
+    Maker m;
+    QStringList photos;
+    for (int i = 0; i < 5; ++i)
+        photos << m.file(m.pics + QString("p%1.jpg").arg(i), 30000);
+    m.project("c.orv", photos, m.root.filePath("sky.png"), m.file(m.root.filePath("s.wav"), 100));
+    m.progress.cancelAtCopyOf = "p1.jpg";
+    m.doc->CompileProject(false);
+    QCOMPARE(m.captions(), (QStringList{"Compile Cancelled", "Compile Cancelled", "Compile Cancelled"}));
+    QCOMPARE(m.prompts.messages.first().text, QString("Compiling of project was cancelled by user."));
+    const QString pkg = m.albums + "c/";
+    QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.jpg", "Wavs/",
+                                     "liborvsound.so", "viewer"}));
+    QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 10240); // cut short after the chunk in progress
+    QVERIFY(m.shell.explored.isEmpty());
+    QVERIFY(m.doc->CancelRequested());
+    QVERIFY(!m.doc->Building());
+
+    // The next compile clears the cut-short copy first and completes.
+    m.progress.cancelAtCopyOf.clear();
+    m.doc->CompileProject(false);
+    QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 30000);
+    QCOMPARE(m.captions().last(), QString("Success!"));
+}
+
+void TestCompile::recompileRemovesOnlyOwnFiles()
+{
+    Maker m;
+    const QString a = m.file(m.pics + "a.jpg", 100), b = m.file(m.pics + "b.bmp", 100);
+    m.project("r.orv", {a, b});
+    m.doc->CompileProject(false);
+    const QString pkg = m.albums + "r/";
+    m.write(pkg + "notes.txt", "mine");
+    m.write(pkg + "Images/extra.jpg", "mine too");
+    QDir().mkpath(pkg + "Images/sub");
+
+    m.doc->RemovePhotos({1});
+    QVERIFY(m.doc->SaveProject());
+    m.doc->CompileProject(false);
+    QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/extra.jpg", "Images/img0.jpg",
+                                     "Images/sub/", "Wavs/", "autorun.inf", "autorun.sh", "imglist.txt",
+                                     "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer"}));
+    QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
+
+    // A file of ours that the user changed afterwards is theirs now.
+    m.write(pkg + "imglist.txt", "edited by hand");
+    m.doc->ClearFolder(pkg);
+    QCOMPARE(tree(pkg), (QStringList{"Images/", "Images/extra.jpg", "Images/sub/", "Wavs/", "imglist.txt",
+                                     "notes.txt"}));
+}
+
+void TestCompile::hostileFolderLosesNothing()
+{
+    Maker m;
+    const QString outside = m.root.filePath("Outside/");
+    QDir().mkpath(outside);
+    m.write(outside + "precious.jpg", "precious");
+    m.write(outside + "img0.jpg", "outside img0");
+    const QString a = m.file(m.pics + "a.jpg", 100);
+    m.project("h.orv", {a});
+    const QString pkg = m.albums + "h/";
+    QDir().mkpath(pkg);
+    m.write(pkg + "holiday.jpg", "user photo");
+    m.write(pkg + "liborvsound.so", "user's own file of that name");
+    QVERIFY(QFile::link(outside, pkg + "Images"));            // a link to a folder outside
+    QVERIFY(QFile::link(outside + "precious.jpg", pkg + "viewer")); // a link to a file outside
+    m.write(pkg + "Wavs/locked.wav", "read-only");
+    QFile::setPermissions(pkg + "Wavs/locked.wav", QFileDevice::ReadOwner);
+    const QStringList before = tree(m.root.path() + "/");
+    const QByteArray outsideBefore = readAll(outside + "precious.jpg") + readAll(outside + "img0.jpg");
+
+    m.doc->CompileProject(false);
+    m.doc->ClearFolder(pkg);
+    m.doc->CompileProject(false);
+
+    QCOMPARE(readAll(outside + "precious.jpg") + readAll(outside + "img0.jpg"), outsideBefore);
+    QCOMPARE(tree(outside), (QStringList{"img0.jpg", "precious.jpg"}));
+    QCOMPARE(readAll(pkg + "holiday.jpg"), QByteArray("user photo"));
+    QCOMPARE(readAll(pkg + "liborvsound.so"), QByteArray("user's own file of that name"));
+    QCOMPARE(readAll(pkg + "Wavs/locked.wav"), QByteArray("read-only"));
+    QVERIFY(QFileInfo(pkg + "Images").isSymLink());
+    QVERIFY(QFileInfo(pkg + "viewer").isSymLink());
+    for (const QString& p : before)
+        QVERIFY2(QFileInfo::exists(m.root.path() + "/" + p) || QFileInfo(m.root.path() + "/" + p).isSymLink(),
+                 qPrintable(p));
+    // It says what it could not do, and never claims success.
+    QVERIFY(!m.captions().contains("Success!"));
+    QCOMPARE(m.captions().last(), QString("Compile Failed"));
+    const QString text = m.prompts.messages.last().text;
+    QVERIFY(text.contains(pkg + "Images"));
+    QVERIFY(text.contains(pkg + "liborvsound.so"));
+}
+
+void TestCompile::packageInsidePhotoFolder()
+{
+    // The user keeps the photos in /Albums/Trip/ and saves the project as
+    // /Albums/Trip.orv: the package folder is the photo folder itself.
+    Maker m;
+    const QString trip = m.albums + "Trip/";
+    const QString a = m.file(trip + "a.jpg", 300);
+    const QString img = m.file(trip + "Images/img0.jpg", 400, 'u'); // the user's own file of a package name
+    QImage bgImage(4, 4, QImage::Format_RGB32);
+    bgImage.fill(Qt::red);
+    QVERIFY(bgImage.save(trip + "bg.png"));
+    const QByteArray bgBytes = readAll(trip + "bg.png");
+    m.project("Trip.orv", {img, a}, QString());
+    m.dialogs.backgrounds.enqueue(BackgroundChoice{trip + "bg.png", true});
+    m.doc->ChooseBackground();
+    QVERIFY(m.doc->SaveProject());
+    m.doc->CompileProject(false);
+    m.doc->CompileProject(false);
+
+    QCOMPARE(readAll(a), QByteArray(300, 'p'));
+    QCOMPARE(readAll(img), QByteArray(400, 'u'));
+    QCOMPARE(readAll(trip + "bg.png"), bgBytes); // the background already in place is used, not copied onto itself
+    QVERIFY(readAll(trip + "viewcfg.ini").contains("BgImage=bg.png"));
+}
+
+void TestCompile::shortProjectName()
+{
+    Maker m;
+    m.project("a.b", {m.file(m.pics + "a.jpg", 10)});
+    m.write(m.albums + "keep.txt", "mine");
+    m.doc->CompileProject(false);
+    m.doc->CompileProject(false);
+    QCOMPARE(m.doc->PackageFolder(), m.albums + "a.b Album/");
+    QVERIFY(QFileInfo::exists(m.albums + "a.b Album/viewcfg.ini"));
+    QCOMPARE(readAll(m.albums + "keep.txt"), QByteArray("mine"));
+    QVERIFY(QFileInfo::exists(m.albums + "a.b"));
+}
+
+void TestCompile::missingSourcesAreReported()
+{
+    Maker m;
+    const QString a = m.file(m.pics + "a.jpg", 10), b = m.file(m.pics + "b.jpg", 10), c = m.file(m.pics + "c.jpg", 10);
+    const QString song = m.file(m.root.filePath("song.wav"), 10);
+    m.project("m.orv", {a, b, c}, m.root.filePath("sky.png"), song);
+    QFile::remove(b);
+    QFile::remove(m.root.filePath("sky.png"));
+    QFile::remove(song);
+    m.doc->CompileProject(false);
+    const QString pkg = m.albums + "m/";
+    QVERIFY(!QFileInfo::exists(pkg + "sky.png")); // no empty stand-in
+    QVERIFY(!QFileInfo::exists(pkg + "Wavs/song.wav"));
+    QVERIFY(!QFileInfo::exists(pkg + "Images/img1.jpg"));
+    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg2.jpg\r\n"));
+    QCOMPARE(m.captions(), QStringList{"Compile Failed"});
+    const QString text = m.prompts.messages.last().text;
+    QVERIFY(text.contains(b) && text.contains("sky.png") && text.contains(song));
+    QVERIFY(m.shell.explored.isEmpty());
+}
+
+void TestCompile::fullDiskIsReported()
+{
+    Maker m;
+    const QString small = m.root.filePath("small/");
+    QDir().mkpath(small);
+    if (::mount("orvtest", small.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("cannot mount a small file system here (needs root and mount rights)");
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{small};
+    const QString big = m.file(m.pics + "big.jpg", 200000);
+    const QString a = m.file(m.pics + "a.jpg", 1000);
+    m.doc->AppendPhotos({a, big});
+    QVERIFY(m.doc->SaveProjectTo(small + "Full.orv"));
+    m.doc->CompileProject(false);
+    const QString pkg = small + "Full/";
+    QCOMPARE(m.captions(), QStringList{"Compile Failed"});
+    QVERIFY(m.prompts.messages.last().text.contains("img1.jpg"));
+    QVERIFY(!QFileInfo::exists(pkg + "Images/img1.jpg")); // no half photo left behind
+    QCOMPARE(readAll(pkg + "Images/img0.jpg"), readAll(a));
+    QVERIFY(m.shell.explored.isEmpty());
+}
+
+void TestCompile::projectIsLockedWhileBuilding()
+{
+    Maker m;
+    const QString a = m.file(m.pics + "a.jpg", 10), b = m.file(m.pics + "b.jpg", 10);
+    m.project("l.orv", {a});
+    QSignalSpy building(m.doc.get(), &TFileManager::buildingChanged);
+    m.progress.duringBuild = [&] {
+        QVERIFY(m.doc->Building());
+        m.prompts.files.enqueue({b});
+        m.doc->AddPhotos();
+        m.doc->OpenProject(m.albums + "l.orv");
+        QVERIFY(!m.doc->SaveProjectTo(m.albums + "other.orv"));
+        m.doc->CompileProject(false);
+    };
+    m.doc->CompileProject(false);
+    QCOMPARE(m.doc->photos()->paths(), QStringList{a});
+    QVERIFY(!QFileInfo::exists(m.albums + "other.orv"));
+    QCOMPARE(building.size(), 2);
+    QVERIFY(!m.doc->Building());
+    QCOMPARE(m.captions(), QStringList{"Success!"});
+}
+
+void TestCompile::burnStagesAndStartsWriter()
+{
+    Maker m;
+    m.write(m.disc.staging + "/left-over.txt", "from an earlier burn");
+    m.project("b.orv", {m.file(m.pics + "a.jpg", 10)});
+    m.doc->CompileProject(true);
+    QCOMPARE(m.disc.burnt, QStringList{m.disc.staging});
+    QVERIFY(QFileInfo::exists(m.disc.staging + "/Images/img0.jpg"));
+    QVERIFY(QFileInfo::exists(m.disc.staging + "/viewer"));
+    QCOMPARE(readAll(m.disc.staging + "/left-over.txt"), QByteArray("from an earlier burn"));
+    QCOMPARE(m.captions(), QStringList{"Success!"});
+    QCOMPARE(m.shell.explored, QStringList{m.disc.staging + "/"});
+
+    // Cancelled staging: no burn.
+    m.progress.cancelAtCopyOf = "a.jpg";
+    m.doc->CompileProject(true);
+    QCOMPARE(m.disc.burnt.size(), 1);
+}
+
+void TestCompile::burnWithoutWriter()
+{
+    Maker m;
+    m.disc.drive = false;
+    QVERIFY(!m.doc->CanBurnCd());
+    m.project("n.orv", {m.file(m.pics + "a.jpg", 10)});
+    m.doc->CompileProject(true);
+    QCOMPARE(m.captions(), QStringList{"CD Writer Error"});
+    QCOMPARE(m.prompts.messages.last().text,
+             QString("The system is not capable of burning the CD. You can compile to a folder and then use a third "
+                     "party\r\n        software to create the CD."));
+    QCOMPARE(m.prompts.messages.last().icon, MsgIcon::Error);
+    QVERIFY(!QFileInfo::exists(m.disc.staging));
+
+    // A drive, but no name for the staging folder: nothing is staged.
+    Maker n;
+    n.disc.staging.clear();
+    n.project("n.orv", {n.file(n.pics + "a.jpg", 10)});
+    n.doc->CompileProject(true);
+    QCOMPARE(n.captions(), QStringList{"CD Writer Error"});
+    QVERIFY(n.disc.burnt.isEmpty());
+}
+
+QTEST_MAIN(TestCompile)
+#include "tst_compile.moc"
