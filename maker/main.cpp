@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "Artwork.h"
+#include "CompileProgress.h"
+#include "DiscWriter.h"
 #include "FileMgr.h"
 #include "Prompts.h"
 #include "RegData.h"
@@ -76,7 +78,14 @@ int main(int argc, char* argv[])
         if (!frmMain.isReady())
             return 0; // the default background is missing; its error was shown
         // 4: the sound manager (TSndMgr) is created here, after the main window.
-        // 5: the compile progress window (TfrmCompiler) is created here, hidden.
+        TfrmCompiler frmCompiler(FileManager, &frmMain);                                        // 5
+        DiscWriter discWriter(shell);
+        FileManager.setCompileProgress(&frmCompiler);
+        FileManager.setDiscWriter(&discWriter);
+        frmMain.provideCommand(frmMain.ActionCompile, [&] { FileManager.CompileProject(false); });
+        frmMain.provideCommand(frmMain.ActionBurnProject, [&] { FileManager.CompileProject(true); });
+        frmMain.setCanBurnCd([&] { return FileManager.CanBurnCd(); });
+        frmMain.provideCommand(frmMain.ActionPreview, [&] { FileManager.StartPreview(); });
         // 6: the help module (THelpMod) is created here; it calls frmMain.setHelp().
 
         QObject::connect(&guard, &SingleInstance::raiseRequested, &frmMain, [&frmMain, printing] {

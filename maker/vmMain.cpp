@@ -239,6 +239,7 @@ TfrmMain::TfrmMain(TReg& reg, TFileManager& fileManager, IPrompts& prompts, QWid
     connect(&fm_, &TFileManager::projectSizeChanged, this, &TfrmMain::ShowProjectSize);
     connect(&fm_, &TFileManager::projectFileChanged, this, &TfrmMain::ShowProjectFile);
     connect(&fm_, &TFileManager::recentFilesChanged, this, &TfrmMain::UpdateRecentFiles);
+    connect(&fm_, &TFileManager::buildingChanged, this, &TfrmMain::lockWhileBuilding);
     PBbg->tiledSource = [this] { return fm_.BgTiled(); };
 
     // The default background; without it the window can't be built.
@@ -619,8 +620,35 @@ void TfrmMain::ShowStartupChoice()
         ActionNewWiz->trigger();
 }
 
+void TfrmMain::lockWhileBuilding(bool building)
+{
+    // Two builds interleaving, or a project changing under a build, would
+    // corrupt the package: such commands wait until it is done.
+    if (building) {
+        lockedActions_.clear();
+        for (QAction* a : std::as_const(ActionList1)) {
+            if (a == ActionExit || a == ActionHelp || a == ActionAbout || a == ActionQuillmontOnline
+                || a == ActionPreview || !a->isEnabled())
+                continue;
+            a->setEnabled(false);
+            lockedActions_ << a;
+        }
+    } else {
+        for (QAction* a : std::as_const(lockedActions_))
+            a->setEnabled(true);
+        lockedActions_.clear();
+    }
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // A build in progress runs inside this window's event handling; it is
+    // cancelled first, and the window closes once the user asks again.
+    if (fm_.Building()) {
+        fm_.SetCancelRequested(true);
+        event->ignore();
+        return;
+    }
     if (!fm_.QuerySaveChanges()) {
         event->ignore();
         return;

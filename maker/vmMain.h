@@ -181,6 +181,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void lockWhileBuilding(bool building);
 
 private:
     QAction* makeAction(const char* name, const QString& category, const QString& caption, const QString& hint);
@@ -195,6 +196,7 @@ private:
     TFileManager& fm_;
     IPrompts& prompts_;
     bool ready_ = false;
+    QList<QAction*> lockedActions_;
     bool suppressSelectionPreview_ = false;
     QHash<QAction*, std::function<void()>> provided_;
     std::function<void(const QString&, QWidget*)> showTopic_;

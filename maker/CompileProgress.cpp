@@ -1,0 +1,174 @@
+#include "CompileProgress.h"
+#include "FileMgr.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QLabel* panel(QWidget* parent, int x, int y)
+{
+    auto* p = new QLabel(parent);
+    p->setGeometry(x, y, 272, 17);
+    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return p;
+}
+
+void label(QWidget* parent, const char* text, int y)
+{
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setGeometry(16, y, 49, 17);
+}
+
+// A small drawn copy animation: a page moving from one folder to another.
+QPixmap copyFrame(int frame)
+{
+    QPixmap pm(272, 60);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto folder = [&](qreal x) {
+        p.setPen(QColor(150, 110, 20));
+        p.setBrush(QColor(240, 200, 90));
+        p.drawRoundedRect(QRectF(x, 22, 44, 30), 3, 3);
+        p.drawRect(QRectF(x, 18, 18, 6));
+    };
+    folder(20);
+    folder(208);
+    const qreal t = (frame % 32) / 31.0;
+    const qreal x = 48 + t * 160, y = 30 - 22 * 4 * t * (1 - t);
+    p.setPen(QColor(90, 90, 90));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(x, y, 16, 20));
+    p.drawLine(QPointF(x + 3, y + 6), QPointF(x + 13, y + 6));
+    p.drawLine(QPointF(x + 3, y + 10), QPointF(x + 13, y + 10));
+    return pm;
+}
+
+} // namespace
+
+TfrmCompiler::TfrmCompiler(TFileManager& fileManager, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      fm_(fileManager), mainWindow_(mainWindow)
+{
+    setObjectName(QStringLiteral("frmCompiler"));
+    setWindowTitle(QStringLiteral("Compiling"));
+    setModal(false);
+    setFixedSize(400, 229);
+
+    animation_ = new QLabel(this);
+    animation_->setGeometry(64, 0, 272, 60);
+    animation_->setPixmap(copyFrame(31));
+    label(this, "Project:", 64);
+    PProject = panel(this, 64, 64);
+    label(this, "Copying:", 88);
+    PSource = panel(this, 64, 88);
+    label(this, "To:", 112);
+    PDest = panel(this, 64, 112);
+    label(this, "Progress:", 136);
+    PSize = panel(this, 64, 136);
+    PBar = new QProgressBar(this);
+    PBar->setGeometry(64, 160, 272, 17);
+    PBar->setRange(0, 100);
+    PBar->setTextVisible(false);
+    Button1 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button1->setGeometry(162, 192, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TfrmCompiler::Button1Click);
+}
+
+QString TfrmCompiler::ShortenPath(const QString& path, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    QStringList folders = path.left(slash).split(QLatin1Char('/'));
+    // folders[0] is the root ("" for "/..."); it stays while anything can.
+    const QString root = folders.isEmpty() ? QString() : folders.takeFirst();
+    while (!folders.isEmpty()) {
+        folders.removeFirst();
+        const QString text = root + QStringLiteral("/.../") + (folders.isEmpty() ? QString() : folders.join(QLatin1Char('/')) + QLatin1Char('/')) + name;
+        if (metrics.horizontalAdvance(text) <= width)
+            return text;
+    }
+    const QString bare = QStringLiteral(".../") + name;
+    return metrics.horizontalAdvance(bare) <= width ? bare : metrics.elidedText(bare, Qt::ElideLeft, width);
+}
+
+void TfrmCompiler::pump()
+{
+    QCoreApplication::processEvents();
+}
+
+void TfrmCompiler::BeginCompile()
+{
+    PProject->clear();
+    PSource->clear();
+    PDest->clear();
+    PSize->clear();
+    PBar->setValue(0);
+    setWindowTitle(QStringLiteral("Compiler"));
+    animationFrame_ = 0;
+    if (mainWindow_)
+        move(mainWindow_->geometry().center() - rect().center());
+    show();
+    raise();
+    repaint();
+}
+
+void TfrmCompiler::ShowProject(const QString& projectFile)
+{
+    setWindowTitle(QStringLiteral("Compiling ") + projectFile.mid(projectFile.lastIndexOf(QLatin1Char('/')) + 1));
+    PProject->setText(ShortenPath(projectFile, PProject->fontMetrics(), PProject->width() - 5));
+    pump();
+}
+
+void TfrmCompiler::ShowCopy(const QString& source, const QString& target)
+{
+    PSource->setText(ShortenPath(source, PSource->fontMetrics(), PSource->width() - 5));
+    PDest->setText(ShortenPath(target, PDest->fontMetrics(), PDest->width() - 5));
+    animation_->setPixmap(copyFrame(++animationFrame_));
+    pump();
+}
+
+void TfrmCompiler::ShowProgress(qint64 total, qint64 done)
+{
+    // The bar counts in kilobytes so albums past 2 GiB still fit its range.
+    PBar->setMaximum(int(qMax<qint64>(total, 0) / 1024));
+    PBar->setValue(int(qMin(done, qMax<qint64>(total, 0)) / 1024));
+    PSize->setText(QStringLiteral("%1 of %2 bytes completed").arg(done).arg(total));
+    pump();
+}
+
+void TfrmCompiler::EndCompile()
+{
+    animation_->setPixmap(copyFrame(31));
+    hide();
+}
+
+void TfrmCompiler::Button1Click()
+{
+    fm_.SetCancelRequested(true);
+    hide();
+}
+
+void TfrmCompiler::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Button1Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmCompiler::closeEvent(QCloseEvent* event)
+{
+    // No title-bar button closes it: only Cancel.
+    event->ignore();
+}
