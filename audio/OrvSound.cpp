@@ -1,5 +1,6 @@
 #include "OrvSound.h"
 
+#include "CdDisc.h"
 #include "Source.h"
 
 #include <SDL.h>
@@ -308,7 +309,41 @@ void rebuildDeviceList(Library& L)
     }
 }
 
+// Creates a stream around an open source; the caller holds api.
+OrvHandle addStream(Library& L, std::unique_ptr<Source> source, uint32_t flags)
+{
+    auto s = std::make_shared<Stream>();
+    s->source = std::move(source);
+    s->flags = flags;
+    s->rate = s->source->rate();
+    s->channels = s->source->channels();
+    s->frames = s->source->frames();
+    if (s->decodeOnly()) {
+        s->state = s->frames == 0 ? State::Ended : State::Playing;
+    } else {
+        s->conv = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(s->channels), s->rate, AUDIO_F32SYS,
+                                     kOutChannels, static_cast<int>(L.freq));
+        if (!s->conv)
+            return fail<OrvHandle>(OS_ERROR_FORMAT, 0);
+    }
+    std::lock_guard<std::mutex> mix(L.mix);
+    OrvHandle h = L.nextHandle;
+    while (h == 0 || L.streams.count(h))
+        ++h;
+    L.nextHandle = h + 1;
+    s->handle = h;
+    L.streams.emplace(h, std::move(s));
+    return ok(h);
+}
+
 } // namespace
+
+namespace orvsound {
+void setError(int32_t code)
+{
+    t_error = code;
+}
+} // namespace orvsound
 
 extern "C" {
 
@@ -409,30 +444,23 @@ OrvHandle orvsound_stream_create_file(int in_memory, const char* path, uint64_t 
     if (!L.output)
         return fail<OrvHandle>(OS_ERROR_INIT, 0);
     int32_t err = OS_OK;
-    auto s = std::make_shared<Stream>();
-    s->source = openFileSource(in_memory != 0, path, offset, length, &err);
-    if (!s->source)
+    auto source = openFileSource(in_memory != 0, path, offset, length, &err);
+    if (!source)
         return fail<OrvHandle>(err, 0);
-    s->flags = flags;
-    s->rate = s->source->rate();
-    s->channels = s->source->channels();
-    s->frames = s->source->frames();
-    if (s->decodeOnly()) {
-        s->state = s->frames == 0 ? State::Ended : State::Playing;
-    } else {
-        s->conv = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(s->channels), s->rate, AUDIO_F32SYS,
-                                     kOutChannels, static_cast<int>(L.freq));
-        if (!s->conv)
-            return fail<OrvHandle>(OS_ERROR_FORMAT, 0);
-    }
-    std::lock_guard<std::mutex> mix(L.mix);
-    OrvHandle h = L.nextHandle;
-    while (h == 0 || L.streams.count(h))
-        ++h;
-    L.nextHandle = h + 1;
-    s->handle = h;
-    L.streams.emplace(h, std::move(s));
-    return ok(h);
+    return addStream(L, std::move(source), flags);
+}
+
+OrvHandle orvsound_cd_stream_create(const char* trackPath, uint32_t flags)
+{
+    Library& L = lib();
+    std::lock_guard<std::mutex> api(L.api);
+    if (!L.output)
+        return fail<OrvHandle>(OS_ERROR_INIT, 0);
+    int32_t err = OS_OK;
+    auto source = openCdTrackSource(trackPath, &err);
+    if (!source)
+        return fail<OrvHandle>(err, 0);
+    return addStream(L, std::move(source), flags);
 }
 
 int orvsound_stream_free(OrvHandle handle)
@@ -606,7 +634,20 @@ uint32_t orvsound_get_data(OrvHandle handle, void* buffer, uint32_t length)
     std::vector<float> buf;
     int64_t done = 0;
     bool ended = false;
+    // 16-bit sources straight into the caller's buffer.
     while (done < want) {
+        const int64_t got = s->source->readPcm16(out, want - done);
+        if (got == -2)
+            break;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
+        out += got * s->frameBytes();
+        done += got;
+        s->framesRead += got;
+    }
+    while (!ended && done < want) {
         const int64_t n = std::min(want - done, kChunkFrames);
         buf.resize(static_cast<size_t>(n * ch));
         const int64_t got = s->source->read(buf.data(), n);

@@ -107,6 +107,37 @@ ORVSOUND_API uint32_t orvsound_is_active(OrvHandle handle);
 ORVSOUND_API uint32_t orvsound_get_data(OrvHandle handle, void* buffer, uint32_t length);
 ORVSOUND_API uint64_t orvsound_position(OrvHandle handle);
 
+// Audio CDs. The drives are the system's CD drives, then disc images: cue
+// sheets (BINARY data, samples little-endian as on a CD) that were added
+// or lie in the image folder. A drive's root is its device or cue path
+// followed by "/"; its audio tracks are the entries "<root>Track NN.cda",
+// NN being the disc's own track number in two digits.
+//
+// Description of CD drive n (0, 1, ...); NULL past the last drive. Asking
+// for drive 0 reads the system's drives and the image folder afresh.
+// Texts stay valid until the process ends.
+ORVSOUND_API const char* orvsound_cd_drive_description(uint32_t drive);
+// Root of CD drive n ("/dev/sr0/", "/music/disc.cue/"); NULL past the last.
+ORVSOUND_API const char* orvsound_cd_drive_root(uint32_t drive);
+// Lists a cue sheet as a drive from now on. Nonzero when it opens as a disc
+// (OS_ERROR_FILEOPEN otherwise); adding it twice lists it once.
+ORVSOUND_API int orvsound_cd_add_image(const char* cuePath);
+// Folder whose cue sheets are listed as drives (NULL or "": none).
+ORVSOUND_API int orvsound_cd_set_image_folder(const char* folder);
+// Audio tracks of the disc under a drive root: the count (0 when there is
+// no disc or no audio track), then entry i as a full track path; NULL past
+// the last. Entries stay valid until the process ends.
+ORVSOUND_API uint32_t orvsound_cd_track_count(const char* root);
+ORVSOUND_API const char* orvsound_cd_track_entry(const char* root, uint32_t index);
+// Nonzero when the track entry names an audio track of a disc that is there
+// now; a removed disc or image makes its entries stop existing.
+ORVSOUND_API int orvsound_cd_track_exists(const char* trackPath);
+// Stream of a CD track entry: 16-bit stereo 44100 Hz. flags as for files,
+// e.g. OS_STREAM_AUTOFREE to play it once, OS_STREAM_DECODE to pull its
+// data. 0 on failure: OS_ERROR_FILEOPEN (no such track or no disc),
+// OS_ERROR_INIT (no output).
+ORVSOUND_API OrvHandle orvsound_cd_stream_create(const char* trackPath, uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

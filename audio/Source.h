@@ -1,6 +1,6 @@
 #pragma once
-// Where a stream's samples come from. Files now; CD tracks later get a
-// source of their own and the streams stay the same.
+// Where a stream's samples come from: files or CD tracks; the streams
+// stay the same.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +19,10 @@ public:
     virtual int64_t read(float* out, int64_t count) = 0;
     // Back to the first frame; false when the source cannot seek.
     virtual bool rewind() = 0;
+    // Sources that hold 16-bit samples (CD tracks) hand them out as they
+    // are, little-endian, without the float round trip: frames read, 0 at
+    // the end, -1 on a read error. -2: this source has no such path.
+    virtual int64_t readPcm16(unsigned char* /*out*/, int64_t /*count*/) { return -2; }
 };
 
 // Opens a WAV, MP3 (or anything else the decoder knows). in_memory: path
