@@ -10,10 +10,15 @@
 #include "CompileProgress.h"
 #include "DiscWriter.h"
 #include "FileMgr.h"
+#include "MkrSoundMgr.h"
+#include "ProjectWiz.h"
 #include "Prompts.h"
 #include "RegData.h"
 #include "Shell.h"
 #include "SingleInstance.h"
+#include "about.h"
+#include "hlpMod.h"
+#include "soundSet.h"
 #include "vmMain.h"
 
 namespace {
@@ -77,7 +82,7 @@ int main(int argc, char* argv[])
         TfrmMain frmMain(Reg, FileManager, *prompts);                                           // 3
         if (!frmMain.isReady())
             return 0; // the default background is missing; its error was shown
-        // 4: the sound manager (TSndMgr) is created here, after the main window.
+        TSndMgr SndMgr(*prompts, Reg);                                                          // 4
         TfrmCompiler frmCompiler(FileManager, &frmMain);                                        // 5
         DiscWriter discWriter(shell);
         FileManager.setCompileProgress(&frmCompiler);
@@ -86,7 +91,27 @@ int main(int argc, char* argv[])
         frmMain.provideCommand(frmMain.ActionBurnProject, [&] { FileManager.CompileProject(true); });
         frmMain.setCanBurnCd([&] { return FileManager.CanBurnCd(); });
         frmMain.provideCommand(frmMain.ActionPreview, [&] { FileManager.StartPreview(); });
-        // 6: the help module (THelpMod) is created here; it calls frmMain.setHelp().
+        THelpMod HelpMod(FileManager.ProgramFolder(), *prompts);                                 // 6
+        const auto showTopic = [&HelpMod](const QString& topic, QWidget* owner) { HelpMod.ShowTopic(topic, owner); };
+        frmMain.setHelp(showTopic);
+        frmMain.setBgSoundChooser([&, showTopic]() -> std::optional<QString> {
+            TfrmSoundSet dialog(SndMgr, *prompts, FileManager.OWD(), &frmMain);
+            dialog.setHelp(showTopic);
+            dialog.exec();
+            if (dialog.Cancelled)
+                return std::nullopt;
+            return dialog.SoundFile;
+        });
+        frmMain.provideCommand(frmMain.ActionNewWiz, [&, showTopic] {
+            TfrmProjectWiz wizard(FileManager, SndMgr, *prompts, &frmMain);
+            wizard.setHelp(showTopic);
+            wizard.exec();
+        });
+        frmMain.provideCommand(frmMain.ActionAbout, [&] {
+            TfrmAbout about(QString::fromLatin1(TfrmMain::webAddress()),
+                            [&](const QString& address) { FileManager.ShellOpen(address); }, &frmMain);
+            about.exec();
+        });
 
         QObject::connect(&guard, &SingleInstance::raiseRequested, &frmMain, [&frmMain, printing] {
             if (frmMain.isMinimized())
