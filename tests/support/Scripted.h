@@ -28,6 +28,7 @@ struct ShownDialog {
     QString initialDir;
     FileDialogSpec::Kind kind;
     bool confirmOverwrite;
+    QString fileName; // the proposed name
 };
 
 class ScriptedPrompts : public IPrompts {
@@ -50,7 +51,7 @@ public:
     QStringList fileDialog(QWidget*, FileDialogSpec& spec) override
     {
         dialogs.append({spec.name, spec.title, spec.filter, spec.defaultSuffix, spec.initialDir, spec.kind,
-                        spec.confirmOverwrite});
+                        spec.confirmOverwrite, spec.fileName});
         return files.isEmpty() ? QStringList() : files.dequeue();
     }
 };
