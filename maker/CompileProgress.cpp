@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -14,7 +15,7 @@ namespace {
 QLabel* panel(QWidget* parent, int x, int y)
 {
     auto* p = new QLabel(parent);
-    p->setGeometry(x, y, 272, 17);
+    p->setGeometry(x, y, 300, 19);
     p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     p->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return p;
@@ -22,8 +23,9 @@ QLabel* panel(QWidget* parent, int x, int y)
 
 void label(QWidget* parent, const char* text, int y)
 {
+    // Wide enough for the captions in today's desktop fonts.
     auto* l = new QLabel(QString::fromLatin1(text), parent);
-    l->setGeometry(16, y, 49, 17);
+    l->setGeometry(10, y, 64, 19);
 }
 
 // A small drawn copy animation: a page moving from one folder to another.
@@ -66,15 +68,15 @@ TfrmCompiler::TfrmCompiler(TFileManager& fileManager, QWidget* mainWindow)
     animation_->setGeometry(64, 0, 272, 60);
     animation_->setPixmap(copyFrame(31));
     label(this, "Project:", 64);
-    PProject = panel(this, 64, 64);
+    PProject = panel(this, 76, 64);
     label(this, "Copying:", 88);
-    PSource = panel(this, 64, 88);
+    PSource = panel(this, 76, 88);
     label(this, "To:", 112);
-    PDest = panel(this, 64, 112);
+    PDest = panel(this, 76, 112);
     label(this, "Progress:", 136);
-    PSize = panel(this, 64, 136);
+    PSize = panel(this, 76, 136);
     PBar = new QProgressBar(this);
-    PBar->setGeometry(64, 160, 272, 17);
+    PBar->setGeometry(76, 160, 300, 17);
     PBar->setRange(0, 100);
     PBar->setTextVisible(false);
     Button1 = new QPushButton(QStringLiteral("Cancel"), this);
@@ -115,6 +117,7 @@ void TfrmCompiler::BeginCompile()
     PBar->setValue(0);
     setWindowTitle(QStringLiteral("Compiler"));
     animationFrame_ = 0;
+    shown_.invalidate();
     if (mainWindow_)
         move(mainWindow_->geometry().center() - rect().center());
     show();
@@ -134,11 +137,20 @@ void TfrmCompiler::ShowCopy(const QString& source, const QString& target)
     PSource->setText(ShortenPath(source, PSource->fontMetrics(), PSource->width() - 5));
     PDest->setText(ShortenPath(target, PDest->fontMetrics(), PDest->width() - 5));
     animation_->setPixmap(copyFrame(++animationFrame_));
+    shown_.invalidate(); // each file's first progress is shown
     pump();
 }
 
 void TfrmCompiler::ShowProgress(qint64 total, qint64 done)
 {
+    // Events are handled after every chunk so Cancel is heard at once; the
+    // texts are redrawn a few dozen times a second, which is all an eye
+    // can follow and keeps a large copy from being slowed by painting.
+    if (shown_.isValid() && shown_.elapsed() < 40 && done < total) {
+        pump();
+        return;
+    }
+    shown_.start();
     // The bar counts in kilobytes so albums past 2 GiB still fit its range.
     PBar->setMaximum(int(qMax<qint64>(total, 0) / 1024));
     PBar->setValue(int(qMin(done, qMax<qint64>(total, 0)) / 1024));

@@ -3,6 +3,7 @@
 // done, and Cancel. Not modal, always on top.
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include "CompileServices.h"
 
@@ -45,4 +46,5 @@ private:
     QWidget* mainWindow_;
     QLabel* animation_;
     int animationFrame_ = 0;
+    QElapsedTimer shown_;
 };

@@ -78,6 +78,7 @@ void TestCompileWindow::progressTexts()
     w.ShowProgress(1234567, 10240);
     QCOMPARE(w.PSize->text(), QString("10240 of 1234567 bytes completed"));
     // Albums past 2 GiB still move the bar.
+    w.ShowCopy("/p/big.jpg", "/home/u/Albums/Summer/Images/img1.jpg");
     w.ShowProgress(qint64(3) << 30, qint64(1) << 30);
     QVERIFY(w.PBar->value() > 0 && w.PBar->value() < w.PBar->maximum());
     w.EndCompile();
