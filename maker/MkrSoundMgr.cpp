@@ -58,6 +58,9 @@ TSndMgr::TSndMgr(IPrompts& prompts, const TReg& reg, QObject* parent)
     }
     outputOpen_ = true;
     PreviewStream = 0;
+    createTrackStream = [](const QByteArray& path, uint32_t flags) {
+        return orvsound_cd_stream_create(path.constData(), flags);
+    };
 }
 
 TSndMgr::~TSndMgr()

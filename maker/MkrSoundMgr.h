@@ -34,9 +34,8 @@ public:
     void StopSound();
     void ReportSoundError(const QString& codeName);
 
-    // How a CD track becomes a stream (path, flags → handle, 0 on failure).
-    // Empty until the audio layer can read CD tracks; a track preview then
-    // fails like a file that can't be opened.
+    // How a CD track becomes a stream (path, flags → handle, 0 on failure):
+    // the audio layer's track stream; tests may put their own here.
     std::function<uint32_t(const QByteArray& path, uint32_t flags)> createTrackStream;
 
     // The name a failed play's code is reported under, empty when that

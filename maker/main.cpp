@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "Artwork.h"
+#include "CDimport.h"
 #include "CompileProgress.h"
 #include "DiscWriter.h"
 #include "FileMgr.h"
 #include "MkrSoundMgr.h"
+#include "OrvSound.h"
 #include "ProjectWiz.h"
 #include "Prompts.h"
 #include "RegData.h"
@@ -106,6 +108,18 @@ int main(int argc, char* argv[])
             TfrmProjectWiz wizard(FileManager, SndMgr, *prompts, &frmMain);
             wizard.setHelp(showTopic);
             wizard.exec();
+        });
+        frmMain.provideCommand(frmMain.ActionCDRipper, [&, showTopic] {
+            // Disc images in this folder are offered beside the CD drives.
+            const QString images = Reg.ReadSetting(QStringLiteral("Settings"), QStringLiteral("DiscImageFolder"), {});
+            orvsound_cd_set_image_folder(images.toUtf8().constData());
+            ImportServices services;
+            services.playTrack = [&](const QString& track) { SndMgr.PlayCDTrack(track); };
+            services.stopSound = [&] { SndMgr.StopSound(); };
+            services.showTopic = showTopic;
+            TfrmImport wizard(*prompts, FileManager.ImportsFolder(), services, &frmMain);
+            wizard.exec();
+            wizard.ApplyTo(FileManager);
         });
         frmMain.provideCommand(frmMain.ActionAbout, [&] {
             TfrmAbout about(QString::fromLatin1(TfrmMain::webAddress()),
