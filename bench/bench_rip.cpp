@@ -1,0 +1,120 @@
+// Rip a five-minute track from a generated disc image beside cat of the
+// image's bytes into a file in the same folder, in the same run; also the
+// rip through the wizard, whose panels redraw after every read.
+//
+//   bench_rip [rounds] [minutes]
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "CDimport.h"
+#include "CdImage.h"
+#include "OrvSound.h"
+#include "TrackRipper.h"
+
+namespace {
+
+class SilentPrompts : public IPrompts {
+public:
+    QStringList files;
+    MsgAnswer message(QWidget*, const QString&, const QString&, MsgIcon, MsgButtons) override
+    {
+        return MsgAnswer::Ok;
+    }
+    QStringList fileDialog(QWidget*, FileDialogSpec&) override { return files; }
+};
+
+struct NullView : IRipView {
+    void showTrack(const QString&) override {}
+    void showTime(const QString&) override {}
+    void showFile(const QString&) override {}
+    void showWritten(const QString&) override {}
+    void setBarMaximum(qint64) override {}
+    void setBarPosition(qint64) override {}
+};
+
+double medianMs(int rounds, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int minutes = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+
+    // Beside the build, not in /tmp, which may be a RAM disk.
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_rip-XXXXXX"));
+    const QByteArray pcm = cdimage::pcm(minutes * 60 * cdimage::kSectorsPerSecond, 1);
+    const QString cue = cdimage::write(dir.path(), QStringLiteral("disc"), {pcm});
+    const QString bin = dir.filePath(QStringLiteral("disc.bin"));
+    const QString track = cue + QStringLiteral("/Track 01.cda");
+    const QString out = dir.filePath(QStringLiteral("rip.wav"));
+    const QString copy = dir.filePath(QStringLiteral("copy.bin"));
+    if (!orvsound_init(0, 44100, 0, nullptr) || !orvsound_cd_add_image(cue.toUtf8().constData())) {
+        std::fprintf(stderr, "bench_rip: audio layer not ready (%d)\n", orvsound_error());
+        return 1;
+    }
+    const double mb = double(pcm.size()) / 1e6;
+
+    // Once to warm the page cache for both.
+    NullView view;
+    TrackRipper::rip(track, out, view);
+
+    const double catMs = medianMs(rounds, [&] {
+        QProcess cat;
+        cat.setStandardOutputFile(copy);
+        cat.start(QStringLiteral("cat"), {bin});
+        cat.waitForFinished(-1);
+    });
+    const double ripMs = medianMs(rounds, [&] {
+        if (TrackRipper::rip(track, out, view).outcome != RipOutcome::Done)
+            std::fprintf(stderr, "bench_rip: rip failed\n");
+    });
+    const double wizardMs = medianMs(rounds, [&] {
+        SilentPrompts prompts;
+        prompts.files = {out};
+        TfrmImport w(prompts, dir.path() + QLatin1Char('/'), {});
+        w.ComboDrives->setCurrentIndex(w.ComboDrives->findText(QStringLiteral("disc.cue (disc image)")));
+        w.ListTracks->item(0)->setSelected(true);
+        w.ButFile->click();
+        w.PageC->setCurrentIndex(3);
+        w.show();
+        w.ButImport->click();
+    });
+    if (QFile(out).size() != pcm.size() + 44)
+        std::fprintf(stderr, "bench_rip: the WAV has the wrong size\n");
+
+    std::printf("track: %d min, %.1f MB of PCM; median of %d rounds\n", minutes, mb, rounds);
+    std::printf("%-28s %9.1f ms %8.1f MB/s\n", "cat image > file", catMs, mb / catMs * 1000);
+    std::printf("%-28s %9.1f ms %8.1f MB/s  ratio %.2f\n", "rip to WAV", ripMs, mb / ripMs * 1000, catMs / ripMs);
+    std::printf("%-28s %9.1f ms %8.1f MB/s  ratio %.2f\n", "rip in the wizard (drawn)", wizardMs,
+                mb / wizardMs * 1000, catMs / wizardMs);
+    orvsound_free();
+    return 0;
+}
