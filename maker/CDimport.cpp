@@ -41,6 +41,8 @@ QLabel* panel(const QString& name)
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setMinimumHeight(22);
     l->setTextFormat(Qt::PlainText);
+    // Long paths are cut at the panel's edge instead of widening the page.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return l;
 }
 
