@@ -28,7 +28,9 @@ ReadResult readFile(const std::string& path, std::string& out)
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         out.append(buf, n);
     const bool bad = std::ferror(f);
+    const int err = errno;
     std::fclose(f);
+    errno = err; // callers report why a read failed
     return bad ? ReadResult::Failed : ReadResult::Ok;
 }
 
