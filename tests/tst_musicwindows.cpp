@@ -1,0 +1,852 @@
+#include <QtTest>
+#include <QtWidgets>
+
+#include "BgSet.h"
+#include "FileMgr.h"
+#include "MakerFixture.h"
+#include "MkrSoundMgr.h"
+#include "OrvSound.h"
+#include "PicTimer.h"
+#include "ProjectWiz.h"
+#include "RegData.h"
+#include "Scripted.h"
+#include "WavFile.h"
+#include "about.h"
+#include "hlpMod.h"
+#include "soundSet.h"
+#include "vmMain.h"
+
+// The music dialog, the new project wizard, the About box and the help
+// module, driven through scripted prompts.
+class TestMusicWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void soundOkNeedsAFile();
+    void soundChosenAndTaken();
+    void soundPlayStopCaptions();
+    void soundClosingStopsPreview_data();
+    void soundClosingStopsPreview();
+    void soundOkWhilePlaying();
+    void soundFileVanished_data();
+    void soundFileVanished();
+    void soundSecondFileWhilePlaying();
+    void soundDeviceBox_data();
+    void soundDeviceBox();
+    void soundChosenThroughTheMainWindow();
+
+    void wizardPages();
+    void wizardBackAndFinishCaption();
+    void wizardGaps_data();
+    void wizardGaps();
+    void wizardBrowsing();
+    void wizardPreview();
+    void wizardNoSoundDevice();
+    void wizardFinishCreatesProject();
+    void wizardKeepsOpenProject();
+    void wizardClosingCreatesNothing_data();
+    void wizardClosingCreatesNothing();
+
+    void versionLine_data();
+    void versionLine();
+    void aboutBox();
+
+    void helpTopics_data();
+    void helpTopics();
+    void helpFileMissing();
+    void helpTopicMissing();
+    void helpButtons_data();
+    void helpButtons();
+};
+
+namespace {
+
+// One sound manager for the whole run, as in the maker: opening and
+// closing sound output for every test would only add waiting.
+struct Shared {
+    ScriptedPrompts prompts;
+    TReg reg;
+    TSndMgr snd{prompts, reg};
+    QStringList names = snd.DeviceNames;
+    int device = snd.Device;
+};
+Shared* shared = nullptr;
+
+struct Setup {
+    Setup() : prompts(shared->prompts), snd(shared->snd)
+    {
+        prompts = ScriptedPrompts();
+        snd.StopSound();
+        snd.DeviceNames = shared->names;
+        snd.Device = shared->device;
+    }
+    ProgramFolder folder;
+    ScriptedPrompts& prompts;
+    ScriptedShell shell;
+    TReg reg;
+    TFileManager fm{folder.path(), reg, prompts, shell};
+    TSndMgr& snd;
+
+    QString wav(const QString& name, double seconds = 3.0)
+    {
+        return writeToneWav(folder.photoDir() + name, seconds);
+    }
+};
+
+// Every page of the wizard filled in.
+void fillWizard(Setup& s, TfrmProjectWiz& w, const QString& project, const QStringList& photos)
+{
+    s.prompts.files.enqueue({project});
+    w.ButFile->click();
+    s.prompts.files.enqueue({s.folder.photo("bg.jpg", QSize(64, 48), Qt::darkBlue)});
+    w.ButBgImage->click();
+    s.prompts.files.enqueue({s.wav("music.wav")});
+    w.ButBgSound->click();
+    s.prompts.files.enqueue(photos);
+    w.ButPhotos->click();
+}
+
+// Walks to a page with Next and Back, as the user does.
+void walkTo(TfrmProjectWiz& w, int page)
+{
+    for (int guard = 0; w.activePage() != page && guard < 12; ++guard)
+        (w.activePage() < page ? w.ButNext : w.ButBack)->click();
+}
+
+} // namespace
+
+void TestMusicWindows::initTestCase()
+{
+    shared = new Shared;
+}
+
+void TestMusicWindows::cleanupTestCase()
+{
+    delete shared;
+    shared = nullptr;
+}
+
+// ------------------------------------------------------------ music dialog
+
+void TestMusicWindows::soundOkNeedsAFile()
+{
+    Setup s;
+    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    d.show();
+    QCOMPARE(d.windowTitle(), QString("Set Background Music"));
+    QVERIFY(d.EditWav->text().isEmpty());
+    QVERIFY(d.EditWav->isReadOnly());
+    QVERIFY(!d.ButPreview->isEnabled());
+    QCOMPARE(d.ButPreview->text(), QString("Play"));
+    QTest::keyClick(&d, Qt::Key_Return); // OK is the Enter button
+    QCOMPARE(s.prompts.messages.size(), 1);
+    QCOMPARE(s.prompts.messages[0].caption, QString("Sound File Required"));
+    QCOMPARE(s.prompts.messages[0].text, QString("You must select a valid sound file."));
+    QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
+    QVERIFY(d.isVisible());
+    QVERIFY(d.Cancelled);
+}
+
+void TestMusicWindows::soundChosenAndTaken()
+{
+    Setup s;
+    // Only existence counts: extension and content are not checked.
+    const QString file = s.folder.photoDir() + "song.ogg";
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    d.show();
+    d.Button1->click(); // cancelled: nothing changes
+    QVERIFY(d.SoundFile.isEmpty());
+    QVERIFY(!d.ButPreview->isEnabled());
+    s.prompts.files.enqueue({file});
+    d.Button1->click();
+    QCOMPARE(s.prompts.dialogs.size(), 2);
+    QCOMPARE(s.prompts.dialogs[1].name, QString("OWD"));
+    QCOMPARE(s.prompts.dialogs[1].filter, QString("Wav Files (*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3"));
+    QCOMPARE(s.prompts.dialogs[1].defaultSuffix, QString("wav"));
+    QCOMPARE(d.EditWav->text(), file);
+    QVERIFY(d.ButPreview->isEnabled());
+    d.Button2->click();
+    QVERIFY(!d.isVisible());
+    QVERIFY(!d.Cancelled);
+    QCOMPARE(d.SoundFile, file);
+    QVERIFY(s.prompts.messages.isEmpty());
+}
+
+void TestMusicWindows::soundPlayStopCaptions()
+{
+    Setup s;
+    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    s.prompts.files.enqueue({s.wav("a.wav")});
+    d.Button1->click();
+    d.ButPreview->click();
+    QCOMPARE(d.ButPreview->text(), QString("Stop"));
+    const uint32_t stream = s.snd.PreviewStream;
+    QVERIFY(stream != 0);
+    QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_PLAYING));
+    d.ButPreview->click();
+    QCOMPARE(d.ButPreview->text(), QString("Play"));
+    QCOMPARE(s.snd.PreviewStream, 0u);
+    // A play that fails still turns the caption; the sound manager has
+    // reported it.
+    const QString broken = s.folder.photoDir() + "broken.wav";
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("RIFF but no sound");
+    f.close();
+    s.prompts.files.enqueue({broken});
+    d.Button1->click();
+    d.ButPreview->click();
+    QCOMPARE(d.ButPreview->text(), QString("Stop"));
+    QCOMPARE(s.prompts.messages.size(), 1);
+    QCOMPARE(s.prompts.messages[0].caption, QString("Sound Error"));
+}
+
+void TestMusicWindows::soundClosingStopsPreview_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Esc") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void TestMusicWindows::soundClosingStopsPreview()
+{
+    QFETCH(int, how);
+    Setup s;
+    const QString before = s.fm.BgSound();
+    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    s.prompts.files.enqueue({s.wav("a.wav")});
+    d.Button1->click();
+    d.ButPreview->click();
+    const uint32_t stream = s.snd.PreviewStream;
+    QVERIFY(stream != 0);
+    if (how == 0)
+        d.Button3->click();
+    else if (how == 1)
+        QTest::keyClick(&d, Qt::Key_Escape);
+    else
+        d.close();
+    QVERIFY(!d.isVisible());
+    QVERIFY(d.Cancelled);
+    QCOMPARE(s.snd.PreviewStream, 0u);
+    QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_STOPPED));
+    QCOMPARE(s.fm.BgSound(), before);
+}
+
+void TestMusicWindows::soundOkWhilePlaying()
+{
+    Setup s;
+    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    const QString file = s.wav("a.wav");
+    s.prompts.files.enqueue({file});
+    d.Button1->click();
+    d.ButPreview->click();
+    QVERIFY(s.snd.PreviewStream != 0);
+    d.Button2->click();
+    QVERIFY(!d.Cancelled);
+    QCOMPARE(d.SoundFile, file);
+    QCOMPARE(s.snd.PreviewStream, 0u);
+}
+
+void TestMusicWindows::soundFileVanished_data()
+{
+    QTest::addColumn<bool>("pressPlay");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("before Play") << true << "Invalid File" << "You must select a valid sound file to preview.";
+    QTest::newRow("before OK") << false << "Sound File Required" << "You must select a valid sound file.";
+}
+
+void TestMusicWindows::soundFileVanished()
+{
+    QFETCH(bool, pressPlay);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    Setup s;
+    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    d.show();
+    const QString file = s.wav("a.wav");
+    s.prompts.files.enqueue({file});
+    d.Button1->click();
+    QVERIFY(QFile::remove(file));
+    (pressPlay ? d.ButPreview : d.Button2)->click();
+    QCOMPARE(s.prompts.messages.size(), 1);
+    QCOMPARE(s.prompts.messages[0].caption, caption);
+    QCOMPARE(s.prompts.messages[0].text, text);
+    QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
+    QCOMPARE(d.ButPreview->text(), QString("Play"));
+    QCOMPARE(s.snd.PreviewStream, 0u);
+    QVERIFY(d.isVisible());
+    QVERIFY(d.Cancelled);
+}
+
+void TestMusicWindows::soundSecondFileWhilePlaying()
+{
+    Setup s;
+    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    s.prompts.files.enqueue({s.wav("a.wav")});
+    d.Button1->click();
+    d.ButPreview->click();
+    const uint32_t first = s.snd.PreviewStream;
+    s.prompts.files.enqueue({s.wav("b.wav")});
+    d.Button1->click();
+    QCOMPARE(s.snd.PreviewStream, first); // the first goes on
+    QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_PLAYING));
+    QCOMPARE(d.ButPreview->text(), QString("Stop"));
+    d.ButPreview->click(); // stops the first
+    QCOMPARE(s.snd.PreviewStream, 0u);
+    QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_STOPPED));
+    QCOMPARE(d.ButPreview->text(), QString("Play"));
+}
+
+void TestMusicWindows::soundDeviceBox_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("no output device") << QStringList() << 0 << -1;
+    QTest::newRow("no-sound device with devices") << QStringList{"Speakers", "Headset"} << 0 << -1;
+    QTest::newRow("first device") << QStringList{"Speakers", "Headset"} << 1 << 0;
+    QTest::newRow("second device") << QStringList{"Speakers", "Headset"} << 2 << 1;
+}
+
+void TestMusicWindows::soundDeviceBox()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, device);
+    QFETCH(int, selected);
+    Setup s;
+    s.snd.DeviceNames = names;
+    s.snd.Device = device;
+    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    QCOMPARE(d.ComboDevices->count(), names.size());
+    QCOMPARE(d.ComboDevices->currentIndex(), selected);
+    QCOMPARE(s.snd.Device, device); // opening changes nothing
+    if (names.size() > 1) {
+        d.ComboDevices->setCurrentIndex(1);
+        QCOMPARE(s.snd.Device, 2);
+        d.ComboDevices->setCurrentIndex(0);
+        QCOMPARE(s.snd.Device, 1);
+    }
+    // Previews are still attempted whatever the box shows.
+    s.prompts.files.enqueue({s.wav("a.wav")});
+    d.Button1->click();
+    d.ButPreview->click();
+    QCOMPARE(d.ButPreview->text(), QString("Stop"));
+}
+
+void TestMusicWindows::soundChosenThroughTheMainWindow()
+{
+    // As the maker wires it: Set Sound opens the dialog, OK gives the
+    // project its music.
+    Setup s;
+    TfrmMain win(s.reg, s.fm, s.prompts);
+    win.setStartupChooser([](bool, bool) { return 2; });
+    const QString file = s.wav("a.wav");
+    win.setBgSoundChooser([&]() -> std::optional<QString> {
+        TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD(), &win);
+        QTimer::singleShot(0, &d, [&] {
+            s.prompts.files.enqueue({file});
+            d.Button1->click();
+            d.Button2->click();
+        });
+        d.exec();
+        if (d.Cancelled)
+            return std::nullopt;
+        return d.SoundFile;
+    });
+    QVERIFY(win.MenuSound->actions().contains(win.ActionAddWav));
+    win.ActionAddWav->trigger();
+    QCOMPARE(s.fm.BgSound(), file);
+    QVERIFY(!s.fm.Saved());
+}
+
+// ------------------------------------------------------------------ wizard
+
+void TestMusicWindows::wizardPages()
+{
+    Setup s;
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    w.show();
+    QCOMPARE(w.windowTitle(), QString("New Project Wizard"));
+    const QStringList titles = {"Welcome to the Project Wizard",  "Project Name and Location",
+                                "Photo Album Background Image",   "Photo Album Background Music",
+                                "Add Photos to the Photo Album",  "Create the Photo Album Project"};
+    QCOMPARE(w.activePage(), 0);
+    QVERIFY(!w.ButBack->isEnabled());
+    QCOMPARE(w.ButNext->text(), QString("Next"));
+    QVERIFY(w.RadioStretch->isChecked());
+    QVERIFY(!w.ButPreview->isEnabled());
+    QVERIFY(!w.ButStop->isEnabled());
+    for (int page = 0; page < TfrmProjectWiz::PageCount; ++page) {
+        QCOMPARE(w.activePage(), page);
+        QCOMPARE(w.PageTitle[page]->text(), titles[page]);
+        QCOMPARE(w.PageTitle[page]->font().pixelSize(), 16);
+        QVERIFY(w.PageTitle[page]->font().bold());
+        QCOMPARE(w.ButNext->text(), QString(page == 5 ? "Finish" : "Next"));
+        QCOMPARE(w.ButBack->isEnabled(), page > 0);
+        if (page < 5)
+            w.ButNext->click();
+    }
+    // The focus is on the page's first control, or on the buttons.
+    w.setActivePage(TfrmProjectWiz::NamePage);
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.EditFile));
+}
+
+void TestMusicWindows::wizardBackAndFinishCaption()
+{
+    Setup s;
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    w.ButNext->click();
+    QVERIFY(w.ButBack->isEnabled());
+    w.ButBack->click();
+    QCOMPARE(w.activePage(), 0);
+    QVERIFY(!w.ButBack->isEnabled());
+    walkTo(w, TfrmProjectWiz::PhotosPage);
+    w.ButNext->click();
+    QCOMPARE(w.activePage(), 5);
+    QCOMPARE(w.ButNext->text(), QString("Finish"));
+    w.ButBack->click();
+    QCOMPARE(w.activePage(), 4);
+    QCOMPARE(w.ButNext->text(), QString("Next"));
+}
+
+void TestMusicWindows::wizardGaps_data()
+{
+    QTest::addColumn<int>("filled"); // how many pages, in order, have their answer
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("page");
+    QTest::newRow("nothing") << 0 << "Need File Name" << "You must select a file name and a location to save the file."
+                             << 1;
+    QTest::newRow("file only") << 1 << "Need Background Image"
+                               << "You need to select a background image file for the project." << 2;
+    QTest::newRow("no music") << 2 << "Need Background Sound"
+                              << "You need to select a background sound file for the project." << 3;
+    QTest::newRow("no photos") << 3 << "Need Photos" << "You need to add some photos to the project." << 4;
+}
+
+void TestMusicWindows::wizardGaps()
+{
+    QFETCH(int, filled);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(int, page);
+    Setup s;
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    w.show();
+    const QString project = s.folder.path() + "Projects/new.orv";
+    if (filled >= 1) {
+        s.prompts.files.enqueue({project});
+        w.ButFile->click();
+    }
+    if (filled >= 2) {
+        s.prompts.files.enqueue({s.folder.photo("bg.jpg")});
+        w.ButBgImage->click();
+    }
+    if (filled >= 3) {
+        s.prompts.files.enqueue({s.wav("m.wav")});
+        w.ButBgSound->click();
+    }
+    walkTo(w, TfrmProjectWiz::FinishPage);
+    w.ButNext->click(); // Finish
+    QCOMPARE(s.prompts.messages.size(), 1);
+    QCOMPARE(s.prompts.messages[0].caption, caption);
+    QCOMPARE(s.prompts.messages[0].text, text);
+    QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
+    QCOMPARE(w.activePage(), page);
+    QVERIFY(w.ButBack->isEnabled());
+    QCOMPARE(w.ButNext->text(), QString("Next"));
+    QVERIFY(w.isVisible());
+    QVERIFY(w.Cancelled);
+    QVERIFY(!QFile::exists(project));
+    QVERIFY(s.fm.ProjectFile().isEmpty());
+}
+
+void TestMusicWindows::wizardBrowsing()
+{
+    Setup s;
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    s.fm.OWD().initialDir = "/music/";
+    fillWizard(s, w, s.folder.path() + "Projects/p.orv", {s.folder.photo("a.jpg"), s.folder.photo("b.jpg")});
+    QCOMPARE(s.prompts.dialogs.size(), 4);
+    const ShownDialog& sd = s.prompts.dialogs[0];
+    QCOMPARE(sd.name, QString("SD"));
+    QCOMPARE(sd.title, QString("Save As..."));
+    QCOMPARE(sd.filter, QString("Orvella Project(*.orv)|*.orv"));
+    QCOMPARE(sd.defaultSuffix, QString("orv"));
+    QCOMPARE(sd.kind, FileDialogSpec::Save);
+    QVERIFY(sd.confirmOverwrite);
+    QCOMPARE(sd.initialDir, s.fm.ProjectsFolder());
+    QCOMPARE(s.prompts.dialogs[1].name, QString("OPD"));
+    QCOMPARE(s.prompts.dialogs[1].initialDir, s.fm.BackgroundsFolder());
+    QCOMPARE(s.prompts.dialogs[2].name, QString("OWD"));
+    QCOMPARE(s.prompts.dialogs[2].initialDir, QString("/music/")); // the wizard sets none
+    QCOMPARE(s.prompts.dialogs[3].name, QString("Ojpg"));
+    QCOMPARE(w.EditFile->text(), w.ProjectFileName);
+    QCOMPARE(w.EditBgImage->text(), w.BackgroundFile);
+    QCOMPARE(w.EditBgSound->text(), w.SoundFile);
+    QCOMPARE(w.ListPhotos->count(), 2);
+    // Cancelled dialogs change nothing; a second Add Photos appends.
+    const QString file = w.ProjectFileName;
+    w.ButFile->click();
+    QCOMPARE(w.ProjectFileName, file);
+    s.prompts.files.enqueue({s.folder.photo("a.jpg")});
+    w.ButPhotos->click();
+    QCOMPARE(w.ListPhotos->count(), 3);
+    QCOMPARE(w.ListPhotos->item(2)->text(), w.ListPhotos->item(0)->text());
+}
+
+void TestMusicWindows::wizardPreview()
+{
+    Setup s;
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    const QString a = s.wav("a.wav");
+    s.prompts.files.enqueue({a});
+    w.ButBgSound->click();
+    QVERIFY(w.ButPreview->isEnabled());
+    QVERIFY(!w.ButStop->isEnabled());
+    w.ButPreview->click();
+    QVERIFY(!w.ButPreview->isEnabled());
+    QVERIFY(w.ButStop->isEnabled());
+    const uint32_t stream = s.snd.PreviewStream;
+    QVERIFY(stream != 0);
+    // Choosing another file leaves the preview and Stop as they are.
+    s.prompts.files.enqueue({s.wav("b.wav")});
+    w.ButBgSound->click();
+    QCOMPARE(s.snd.PreviewStream, stream);
+    QVERIFY(w.ButStop->isEnabled());
+    w.ButStop->click();
+    QCOMPARE(s.snd.PreviewStream, 0u);
+    QVERIFY(w.ButPreview->isEnabled());
+    QVERIFY(!w.ButStop->isEnabled());
+    // The file gone at preview time.
+    QVERIFY(QFile::remove(w.SoundFile));
+    w.ButPreview->click();
+    QCOMPARE(s.prompts.messages.size(), 1);
+    QCOMPARE(s.prompts.messages[0].caption, QString("Invalid File"));
+    QCOMPARE(s.prompts.messages[0].text, QString("You must select a valid sound file to preview."));
+    QVERIFY(w.ButPreview->isEnabled());
+    QVERIFY(!w.ButStop->isEnabled());
+}
+
+void TestMusicWindows::wizardNoSoundDevice()
+{
+    Setup s;
+    s.snd.DeviceNames = QStringList{"Speakers", "Headset"};
+    s.snd.Device = 0;
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    QCOMPARE(w.ComboDevices->count(), 2);
+    QCOMPARE(w.ComboDevices->currentIndex(), -1);
+    w.ComboDevices->setCurrentIndex(1);
+    QCOMPARE(s.snd.Device, 2); // for every later preview in the maker
+}
+
+void TestMusicWindows::wizardFinishCreatesProject()
+{
+    Setup s;
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    w.show();
+    const QString project = s.folder.path() + "Projects/holiday.orv";
+    const QString a = s.folder.photo("a.jpg"), b = s.folder.photo("b.jpg");
+    fillWizard(s, w, project, {a, b, a});
+    walkTo(w, TfrmProjectWiz::BackgroundPage);
+    QTest::mouseClick(w.RadioTiled, Qt::LeftButton);
+    walkTo(w, TfrmProjectWiz::FinishPage);
+    w.ButNext->click();
+    QVERIFY(s.prompts.messages.isEmpty());
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.Cancelled);
+    QVERIFY(w.Tiled);
+    QCOMPARE(s.fm.ProjectFile(), project);
+    QVERIFY(QFile::exists(project));
+    QVERIFY(s.fm.Saved());
+    QCOMPARE(s.fm.BgPicture(), w.BackgroundFile);
+    QVERIFY(s.fm.BgTiled());
+    QCOMPARE(s.fm.BgSound(), w.SoundFile);
+    QCOMPARE(s.fm.photos()->paths(), (QStringList{a, b, a})); // the same photo twice
+    QCOMPARE(s.fm.Delay(), 3000);
+}
+
+void TestMusicWindows::wizardKeepsOpenProject()
+{
+    // The open project's photos come first and its delay stays.
+    Setup s;
+    ScriptedDialogs dialogs;
+    s.fm.setDialogs(&dialogs);
+    const QString a = s.folder.photo("A.jpg"), b = s.folder.photo("B.jpg"), c = s.folder.photo("C.jpg");
+    s.fm.AppendPhotos({a, b});
+    dialogs.delays.enqueue(4500);
+    s.fm.ChoosePhotoDelay();
+    QCOMPARE(s.fm.Delay(), 4500);
+
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    w.show();
+    const QString project = s.folder.path() + "Projects/second.orv";
+    fillWizard(s, w, project, {c});
+    w.setActivePage(TfrmProjectWiz::FinishPage);
+    w.ButNext->click();
+    QVERIFY(!w.Cancelled);
+    QCOMPARE(s.fm.photos()->paths(), (QStringList{a, b, c}));
+    QCOMPARE(s.fm.Delay(), 4500);
+    QCOMPARE(s.fm.ProjectFile(), project);
+    // What was saved reads back the same.
+    TFileManager reread(s.folder.path(), s.reg, s.prompts, s.shell);
+    reread.OpenProject(project);
+    QCOMPARE(reread.photos()->paths(), (QStringList{a, b, c}));
+    QCOMPARE(reread.Delay(), 4500);
+}
+
+void TestMusicWindows::wizardClosingCreatesNothing_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Esc") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void TestMusicWindows::wizardClosingCreatesNothing()
+{
+    QFETCH(int, how);
+    Setup s;
+    const QString a = s.folder.photo("A.jpg");
+    s.fm.AppendPhotos({a});
+    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString project = s.folder.path() + "Projects/never.orv";
+    fillWizard(s, w, project, {s.folder.photo("b.jpg")});
+    w.ButPreview->click();
+    QVERIFY(s.snd.PreviewStream != 0);
+    w.setActivePage(TfrmProjectWiz::FinishPage);
+    if (how == 0)
+        w.ButCancel->click();
+    else if (how == 1)
+        QTest::keyClick(&w, Qt::Key_Escape);
+    else
+        w.close();
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.Cancelled);
+    QVERIFY(!QFile::exists(project));
+    QVERIFY(s.fm.ProjectFile().isEmpty());
+    QCOMPARE(s.fm.photos()->paths(), QStringList{a});
+    QVERIFY(s.fm.BgSound().isEmpty());
+    QCOMPARE(s.snd.PreviewStream, 0u); // its preview ends with it
+}
+
+// ------------------------------------------------------------- About box
+
+void TestMusicWindows::versionLine_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("1.0.1.1") << "1.0.1.1" << "Version: 1.0  Release 1  Build (1)";
+    QTest::newRow("2.3.4.5") << "2.3.4.5" << "Version: 2.3  Release 4  Build (5)";
+    QTest::newRow("build 40000") << "1.0.1.40000" << "Version: 1.0  Release 1  Build (40000)";
+    QTest::newRow("all high") << "65535.40000.32768.65535" << "Version: 65535.40000  Release 32768  Build (65535)";
+}
+
+void TestMusicWindows::versionLine()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, line);
+    uint32_t ms = 0, ls = 0;
+    TfrmAbout::FileVersion(version, &ms, &ls);
+    QCOMPARE(TfrmAbout::VersionLine(ms, ls), line);
+}
+
+void TestMusicWindows::aboutBox()
+{
+    QStringList opened;
+    TfrmAbout about("https://www.quillmont.example/orvella/", [&](const QString& a) { opened << a; });
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.windowTitle(), QString("About Orvella"));
+    QCOMPARE(about.Label1->text(), QString("Orvella"));
+    // The version compiled into the program, by the same rule.
+    QCOMPARE(TfrmAbout::ProgramVersion().split('.').size(), 4);
+    uint32_t ms = 0, ls = 0;
+    TfrmAbout::FileVersion(TfrmAbout::ProgramVersion(), &ms, &ls);
+    QCOMPARE(about.LabVersion->text(), TfrmAbout::VersionLine(ms, ls));
+    QVERIFY(about.Memo1->isReadOnly());
+    QVERIFY(!about.Memo1->toPlainText().isEmpty());
+    QTest::mouseClick(about.Label2, Qt::LeftButton);
+    QCOMPARE(opened, QStringList{"https://www.quillmont.example/orvella/"});
+    QTest::keyClick(&about, Qt::Key_Return);
+    QVERIFY(!about.isVisible());
+}
+
+// ------------------------------------------------------------------- help
+
+namespace {
+QString binDir()
+{
+    const QString dir = qEnvironmentVariable("ORV_BIN_DIR");
+    return dir.endsWith('/') ? dir : dir + '/';
+}
+} // namespace
+
+void TestMusicWindows::helpTopics_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("main window") << "root/default.html" << "Orvella Help" << "Compile Project to Folder";
+    QTest::newRow("background") << "root/backdrop.html" << "Choosing the Album Background" << "Tile";
+    QTest::newRow("music") << "root/bgsound.html" << "Choosing the Background Music" << "Playback Device";
+    QTest::newRow("CD import") << "root/cdimport.html" << "Importing Music from an Audio CD" << "Import Track";
+    QTest::newRow("wizard") << "root/projwiz.html" << "The New Project Wizard" << "Finish";
+    QTest::newRow("timer") << "root/timer.html" << "Setting the Photo Timer" << "1000 = 1 second";
+}
+
+void TestMusicWindows::helpTopics()
+{
+    QFETCH(QString, topic);
+    QFETCH(QString, title);
+    QFETCH(QString, mentions);
+    if (qEnvironmentVariable("ORV_BIN_DIR").isEmpty())
+        QSKIP("ORV_BIN_DIR is not set; run through ctest");
+    ScriptedPrompts prompts;
+    THelpMod help(binDir(), prompts);
+    QCOMPARE(help.HelpFile, binDir() + "orvbuild.qch");
+    QWidget owner;
+    owner.show();
+    help.ShowTopic(topic, &owner);
+    QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
+    THelpWindow* window = help.helpWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->parentWidget(), &owner);
+    QVERIFY(window->isWindow());
+    QVERIFY(window->currentAddress().endsWith("/" + topic));
+    QCOMPARE(window->pageTitle(), title);
+    QVERIFY(window->browser()->toPlainText().contains(mentions));
+    // Every link on the page leads to a page in the help file.
+    QString whyNot;
+    for (const QString& other : {"default.html", "projwiz.html", "backdrop.html", "bgsound.html", "cdimport.html",
+                                 "timer.html"})
+        QVERIFY2(!help.TopicData("root/" + other, &whyNot).isEmpty(), qPrintable(whyNot));
+    // The next topic, asked by another window, moves the help window there.
+    QWidget second;
+    second.show();
+    help.ShowTopic("root/timer.html", &second);
+    QCOMPARE(help.helpWindow(), window);
+    QCOMPARE(window->parentWidget(), &second);
+    QVERIFY(window->currentAddress().endsWith("/root/timer.html"));
+}
+
+void TestMusicWindows::helpFileMissing()
+{
+    QTemporaryDir empty;
+    ScriptedPrompts prompts;
+    THelpMod help(empty.path(), prompts);
+    QWidget owner;
+    help.ShowTopic("root/timer.html", &owner);
+    QVERIFY(!help.helpWindow()); // no blank window
+    QCOMPARE(prompts.messages.size(), 1);
+    QCOMPARE(prompts.messages[0].caption, QString("Orvella Help"));
+    QVERIFY(prompts.messages[0].text.contains("help file was not found"));
+    QVERIFY(prompts.messages[0].text.contains(empty.path() + "/orvbuild.qch"));
+    QCOMPARE(prompts.messages[0].icon, MsgIcon::Error);
+
+    // A file of that name that is not a help file.
+    QFile junk(empty.filePath("orvbuild.qch"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a help file");
+    junk.close();
+    help.ShowTopic("root/timer.html", &owner);
+    QVERIFY(!help.helpWindow());
+    QCOMPARE(prompts.messages.size(), 2);
+    QVERIFY(prompts.messages[1].text.contains("cannot be read"));
+}
+
+void TestMusicWindows::helpTopicMissing()
+{
+    if (qEnvironmentVariable("ORV_BIN_DIR").isEmpty())
+        QSKIP("ORV_BIN_DIR is not set; run through ctest");
+    ScriptedPrompts prompts;
+    THelpMod help(binDir(), prompts);
+    QWidget owner;
+    help.ShowTopic("root/nothing.html", &owner);
+    QVERIFY(!help.helpWindow());
+    QCOMPARE(prompts.messages.size(), 1);
+    QVERIFY(prompts.messages[0].text.contains("root/nothing.html"));
+}
+
+void TestMusicWindows::helpButtons_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("topic");
+    QTest::newRow("main window") << "main" << "root/default.html";
+    QTest::newRow("background dialog") << "bgset" << "root/backdrop.html";
+    QTest::newRow("music dialog") << "sound" << "root/bgsound.html";
+    QTest::newRow("project wizard") << "wizard" << "root/projwiz.html";
+    QTest::newRow("timer dialog") << "timer" << "root/timer.html";
+}
+
+void TestMusicWindows::helpButtons()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, topic);
+    if (qEnvironmentVariable("ORV_BIN_DIR").isEmpty())
+        QSKIP("ORV_BIN_DIR is not set; run through ctest");
+    Setup s;
+    THelpMod help(binDir(), s.prompts);
+    QStringList asked;
+    QList<QWidget*> owners;
+    auto showTopic = [&](const QString& t, QWidget* owner) {
+        asked << t;
+        owners << owner;
+        help.ShowTopic(t, owner);
+    };
+    TfrmMain win(s.reg, s.fm, s.prompts);
+    win.setStartupChooser([](bool, bool) { return 2; });
+    win.setHelp(showTopic);
+    TfrmBgSet bgset(s.prompts, s.fm.OPD(), s.fm.BackgroundsFolder(), &win);
+    bgset.setHelp(showTopic);
+    TfrmSoundSet sound(s.snd, s.prompts, s.fm.OWD(), &win);
+    sound.setHelp(showTopic);
+    TfrmProjectWiz wizard(s.fm, s.snd, s.prompts, &win);
+    wizard.setHelp(showTopic);
+    TfrmPicDelay timer(&win);
+    timer.setHelp(showTopic);
+
+    QWidget* owner = nullptr;
+    if (window == "main") {
+        win.show();
+        win.ActionHelp->trigger();
+        owner = &win;
+    } else if (window == "bgset") {
+        bgset.show();
+        bgset.Button4->click();
+        owner = &bgset;
+    } else if (window == "sound") {
+        sound.show();
+        sound.Button4->click();
+        owner = &sound;
+    } else if (window == "wizard") {
+        wizard.show();
+        wizard.ButHelp->click();
+        owner = &wizard;
+    } else {
+        timer.show();
+        timer.Button3->click();
+        owner = &timer;
+    }
+    QCOMPARE(asked, QStringList{topic});
+    QCOMPARE(owners, QList<QWidget*>{owner});
+    QVERIFY(s.prompts.messages.isEmpty());
+    QVERIFY(help.helpWindow());
+    QCOMPARE(help.helpWindow()->parentWidget(), owner);
+    QVERIFY(help.helpWindow()->currentAddress().endsWith("/" + topic));
+}
+
+QTEST_MAIN(TestMusicWindows)
+#include "tst_musicwindows.moc"
