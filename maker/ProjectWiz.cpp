@@ -251,7 +251,9 @@ TfrmProjectWiz::TfrmProjectWiz(TFileManager& fileManager, TSndMgr& sndMgr, IProm
         ButPhotos = new QPushButton(QStringLiteral("Add Photos"));
         ButPhotos->setObjectName(QStringLiteral("ButPhotos"));
         ButPhotos->setAutoDefault(false);
-        l->addLayout(row({ButPhotos}, -1));
+        auto* photoRow = row({ButPhotos}, -1);
+        photoRow->addStretch(1);
+        l->addLayout(photoRow);
         PageC->addWidget(makePage(PhotosPage, QStringLiteral("Add Photos to the Photo Album"), body, false));
     }
     // 5: finish

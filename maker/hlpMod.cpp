@@ -3,6 +3,7 @@
 #include "Prompts.h"
 
 #include <QDesktopServices>
+#include <QScreen>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEngineCore>
@@ -11,6 +12,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Pages come from the help file; links out of it go to the desktop.
@@ -18,8 +21,11 @@ class HelpBrowser : public QTextBrowser {
 public:
     HelpBrowser(QHelpEngineCore& engine, QWidget* parent) : QTextBrowser(parent), engine_(engine)
     {
+        // Links are followed here; doSetSource sends those that leave the
+        // help file to the desktop (the browser's own external handling
+        // would send the help file's own links there too).
         setOpenLinks(true);
-        setOpenExternalLinks(true);
+        setOpenExternalLinks(false);
     }
 
     QVariant loadResource(int type, const QUrl& name) override
@@ -47,6 +53,22 @@ private:
 };
 
 const char* kTitle = "Orvella Help";
+
+// A new help window opens beside the window that asked, so both can be read.
+void placeBeside(QWidget* window, QWidget* owner)
+{
+    if (!owner || !owner->screen())
+        return;
+    const QRect frame = owner->window()->frameGeometry();
+    const QRect screen = owner->screen()->availableGeometry();
+    QRect r(QPoint(frame.right() + 8, frame.top()), window->frameGeometry().size());
+    if (r.right() > screen.right())
+        r.moveRight(frame.left() - 8);
+    if (r.left() < screen.left())
+        r.moveRight(screen.right());
+    r.moveTop(std::clamp(r.top(), screen.top(), std::max(screen.top(), screen.bottom() - r.height())));
+    window->move(r.topLeft());
+}
 
 } // namespace
 
@@ -189,8 +211,10 @@ void THelpMod::ShowTopic(const QString& topic, QWidget* owner)
         window_->setParent(owner, Qt::Window);
         window_->setGeometry(geometry);
     }
-    if (!window_)
+    if (!window_) {
         window_ = new THelpWindow(*engine_, owner);
+        placeBeside(window_, owner);
+    }
     window_->showAddress(TopicAddress(topic));
     window_->show();
     window_->raise();

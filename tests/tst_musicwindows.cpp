@@ -54,6 +54,7 @@ private slots:
 
     void helpTopics_data();
     void helpTopics();
+    void helpLinksStayInHelp();
     void helpFileMissing();
     void helpTopicMissing();
     void helpButtons_data();
@@ -740,6 +741,25 @@ void TestMusicWindows::helpTopics()
     QCOMPARE(help.helpWindow(), window);
     QCOMPARE(window->parentWidget(), &second);
     QVERIFY(window->currentAddress().endsWith("/root/timer.html"));
+}
+
+void TestMusicWindows::helpLinksStayInHelp()
+{
+    if (qEnvironmentVariable("ORV_BIN_DIR").isEmpty())
+        QSKIP("ORV_BIN_DIR is not set; run through ctest");
+    ScriptedPrompts prompts;
+    THelpMod help(binDir(), prompts);
+    QWidget owner;
+    owner.show();
+    help.ShowTopic("root/timer.html", &owner);
+    QTextBrowser* browser = help.helpWindow()->browser();
+    browser->setFocus();
+    // The first link of a page leads to the contents.
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    QVERIFY(help.helpWindow()->currentAddress().endsWith("/root/default.html"));
+    QCOMPARE(help.helpWindow()->pageTitle(), QString("Orvella Help"));
+    QVERIFY(browser->isBackwardAvailable());
 }
 
 void TestMusicWindows::helpFileMissing()
