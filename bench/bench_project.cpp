@@ -28,7 +28,7 @@ public:
     {
         return MsgAnswer::Ok;
     }
-    QStringList fileDialog(QWidget*, FileDialogSpec&) override { return {}; }
+    QStringList fileDialog(QWidget*, FileDialogSetup&) override { return {}; }
 };
 
 class NoShell : public IShell {

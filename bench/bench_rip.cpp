@@ -33,7 +33,7 @@ public:
     {
         return MsgAnswer::Ok;
     }
-    QStringList fileDialog(QWidget*, FileDialogSpec&) override { return files; }
+    QStringList fileDialog(QWidget*, FileDialogSetup&) override { return files; }
 };
 
 struct NullView : IRipView {

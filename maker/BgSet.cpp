@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TfrmBgSet::TfrmBgSet(IPrompts& prompts, FileDialogSpec& opd, const QString& backgroundsFolder, QWidget* parent)
+TfrmBgSet::TfrmBgSet(IPrompts& prompts, FileDialogSetup& opd, const QString& backgroundsFolder, QWidget* parent)
     : QDialog(parent), prompts_(prompts), opd_(opd), backgroundsFolder_(backgroundsFolder)
 {
     setObjectName(QStringLiteral("frmBgSet"));

@@ -15,7 +15,7 @@ class TfrmBgSet : public QDialog {
     Q_OBJECT
 public:
     // opd: the document's picture dialog; it opens in backgroundsFolder.
-    TfrmBgSet(IPrompts& prompts, FileDialogSpec& opd, const QString& backgroundsFolder,
+    TfrmBgSet(IPrompts& prompts, FileDialogSetup& opd, const QString& backgroundsFolder,
               QWidget* parent = nullptr);
 
     // The Help button shows only when there is help to show.
@@ -42,7 +42,7 @@ public slots:
 
 private:
     IPrompts& prompts_;
-    FileDialogSpec& opd_;
+    FileDialogSetup& opd_;
     QString backgroundsFolder_;
     std::function<void(const QString&, QWidget*)> showTopic_;
 };

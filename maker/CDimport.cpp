@@ -145,13 +145,13 @@ TfrmImport::TfrmImport(IPrompts& prompts, const QString& importsFolder, ImportSe
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     SCD.name = QStringLiteral("SCD");
-    SCD.kind = FileDialogSpec::Save;
+    SCD.kind = FileDialogSetup::Save;
     SCD.title = QStringLiteral("Save Imported File As...");
     SCD.filter = QStringLiteral("Wav Files (*.wav)|*.wav");
     SCD.defaultSuffix = QStringLiteral("wav");
     SCD.confirmOverwrite = true;
     OCD.name = QStringLiteral("OCD");
-    OCD.kind = FileDialogSpec::OpenOne;
+    OCD.kind = FileDialogSetup::OpenOne;
     OCD.title = QStringLiteral("Open Disc Image");
     OCD.filter = QStringLiteral("CD Images (*.cue)|*.cue");
 

@@ -46,9 +46,9 @@ public:
     bool SetAsBackground = false;
 
     // The save dialog for the WAV file.
-    FileDialogSpec SCD;
+    FileDialogSetup SCD;
     // Picks a disc image to list as a drive.
-    FileDialogSpec OCD;
+    FileDialogSetup OCD;
 
     QStackedWidget* PageC;
     QPushButton* ButBack;

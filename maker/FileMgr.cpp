@@ -104,18 +104,18 @@ TFileManager::TFileManager(const QString& programFolder, TReg& reg, IPrompts& pr
         QDir().mkpath(f);
 
     const QString projectFilter = QStringLiteral("Orvella Project(*.orv)|*.orv");
-    opd_ = {QStringLiteral("OPD"), FileDialogSpec::OpenMany, QString(),
+    opd_ = {QStringLiteral("OPD"), FileDialogSetup::OpenMany, QString(),
             QStringLiteral("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
                            "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"),
             QString(), QString(), QString(), false};
-    sd_ = {QStringLiteral("SD"), FileDialogSpec::Save, QStringLiteral("Save As..."), projectFilter,
+    sd_ = {QStringLiteral("SD"), FileDialogSetup::Save, QStringLiteral("Save As..."), projectFilter,
            QStringLiteral("orv"), QString(), QString(), true};
-    owd_ = {QStringLiteral("OWD"), FileDialogSpec::OpenOne, QString(),
+    owd_ = {QStringLiteral("OWD"), FileDialogSetup::OpenOne, QString(),
             QStringLiteral("Wav Files (*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3"), QStringLiteral("wav"),
             QString(), QString(), false};
-    od_ = {QStringLiteral("OD"), FileDialogSpec::OpenOne, QStringLiteral("Open Project..."), projectFilter,
+    od_ = {QStringLiteral("OD"), FileDialogSetup::OpenOne, QStringLiteral("Open Project..."), projectFilter,
            QStringLiteral("orv"), QString(), QString(), false};
-    ojpg_ = {QStringLiteral("Ojpg"), FileDialogSpec::OpenMany, QString(),
+    ojpg_ = {QStringLiteral("Ojpg"), FileDialogSetup::OpenMany, QString(),
              QStringLiteral("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
                             "JPEG Image File (*.jpeg)|*.jpeg"),
              QString(), QString(), QString(), false};

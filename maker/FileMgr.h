@@ -64,11 +64,11 @@ public:
     const PhotoListModel* photos() const { return &photos_; }
 
     // The file dialogs, kept between uses.
-    FileDialogSpec& OPD() { return opd_; }
-    FileDialogSpec& SD() { return sd_; }
-    FileDialogSpec& OWD() { return owd_; }
-    FileDialogSpec& OD() { return od_; }
-    FileDialogSpec& Ojpg() { return ojpg_; }
+    FileDialogSetup& OPD() { return opd_; }
+    FileDialogSetup& SD() { return sd_; }
+    FileDialogSetup& OWD() { return owd_; }
+    FileDialogSetup& OD() { return od_; }
+    FileDialogSetup& Ojpg() { return ojpg_; }
 
     // --- photos ---
     void AddPhotos();
@@ -184,5 +184,5 @@ private:
     QString projectIniPath_;
     PhotoListModel photos_;
 
-    FileDialogSpec opd_, sd_, owd_, od_, ojpg_;
+    FileDialogSetup opd_, sd_, owd_, od_, ojpg_;
 };

@@ -132,7 +132,7 @@ TfrmProjectWiz::TfrmProjectWiz(TFileManager& fileManager, TSndMgr& sndMgr, IProm
     setWindowTitle(QStringLiteral("New Project Wizard"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    SD = {QStringLiteral("SD"), FileDialogSpec::Save, QStringLiteral("Save As..."),
+    SD = {QStringLiteral("SD"), FileDialogSetup::Save, QStringLiteral("Save As..."),
           QStringLiteral("Orvella Project(*.orv)|*.orv"), QStringLiteral("orv"), QString(), QString(), true};
 
     // Left: the picture in a sunken panel.

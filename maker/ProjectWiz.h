@@ -36,7 +36,7 @@ public:
     bool Cancelled = true;
 
     // The wizard's own save dialog for the project file.
-    FileDialogSpec SD;
+    FileDialogSetup SD;
 
     int activePage() const;
     void setActivePage(int page); // runs the page change

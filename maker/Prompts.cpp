@@ -59,31 +59,31 @@ MsgAnswer QtPrompts::message(QWidget* owner, const QString& caption, const QStri
     }
 }
 
-QStringList QtPrompts::fileDialog(QWidget* owner, FileDialogSpec& spec)
+QStringList QtPrompts::fileDialog(QWidget* owner, FileDialogSetup& setup)
 {
-    QFileDialog dlg(ownerOrMain(owner), spec.title, spec.initialDir, qtNameFilters(spec.filter));
-    dlg.setDefaultSuffix(spec.defaultSuffix);
-    switch (spec.kind) {
-    case FileDialogSpec::OpenOne:
+    QFileDialog dlg(ownerOrMain(owner), setup.title, setup.initialDir, qtNameFilters(setup.filter));
+    dlg.setDefaultSuffix(setup.defaultSuffix);
+    switch (setup.kind) {
+    case FileDialogSetup::OpenOne:
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::ExistingFile);
         break;
-    case FileDialogSpec::OpenMany:
+    case FileDialogSetup::OpenMany:
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::ExistingFiles);
         break;
-    case FileDialogSpec::Save:
+    case FileDialogSetup::Save:
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
-        if (!spec.fileName.isEmpty())
-            dlg.selectFile(spec.fileName);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
+        if (!setup.fileName.isEmpty())
+            dlg.selectFile(setup.fileName);
         break;
     }
     if (dlg.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dlg.selectedFiles();
     if (!files.isEmpty())
-        spec.initialDir = QFileInfo(files.first()).absolutePath();
+        setup.initialDir = QFileInfo(files.first()).absolutePath();
     return files;
 }

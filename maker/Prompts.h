@@ -12,7 +12,7 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
 // One file dialog of the program. It keeps its folder between uses.
-struct FileDialogSpec {
+struct FileDialogSetup {
     enum Kind { OpenOne, OpenMany, Save };
     QString name;          // OPD, SD, OWD, OD, Ojpg, ...
     Kind kind = OpenOne;
@@ -30,9 +30,9 @@ public:
     // owner null: the application's window.
     virtual MsgAnswer message(QWidget* owner, const QString& caption, const QString& text,
                               MsgIcon icon, MsgButtons buttons) = 0;
-    // Returns the chosen files, empty when cancelled. On success the spec's
+    // Returns the chosen files, empty when cancelled. On success the setup's
     // initialDir moves to the folder of the first chosen file.
-    virtual QStringList fileDialog(QWidget* owner, FileDialogSpec& spec) = 0;
+    virtual QStringList fileDialog(QWidget* owner, FileDialogSetup& setup) = 0;
 };
 
 // Qt's file dialog filter from the "Description|patterns|..." form.
@@ -43,5 +43,5 @@ class QtPrompts : public IPrompts {
 public:
     MsgAnswer message(QWidget* owner, const QString& caption, const QString& text,
                       MsgIcon icon, MsgButtons buttons) override;
-    QStringList fileDialog(QWidget* owner, FileDialogSpec& spec) override;
+    QStringList fileDialog(QWidget* owner, FileDialogSetup& setup) override;
 };

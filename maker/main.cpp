@@ -42,7 +42,7 @@ public:
         default: return MsgAnswer::Cancel;
         }
     }
-    QStringList fileDialog(QWidget*, FileDialogSpec&) override { return {}; }
+    QStringList fileDialog(QWidget*, FileDialogSetup&) override { return {}; }
 };
 
 bool printMessages()

@@ -18,7 +18,7 @@ bool fileExists(const QString& path)
 }
 } // namespace
 
-TfrmSoundSet::TfrmSoundSet(TSndMgr& sndMgr, IPrompts& prompts, FileDialogSpec& owd, QWidget* parent)
+TfrmSoundSet::TfrmSoundSet(TSndMgr& sndMgr, IPrompts& prompts, FileDialogSetup& owd, QWidget* parent)
     : QDialog(parent), snd_(sndMgr), prompts_(prompts), owd_(owd)
 {
     setObjectName(QStringLiteral("frmSoundSet"));

@@ -17,7 +17,7 @@ class TfrmSoundSet : public QDialog {
     Q_OBJECT
 public:
     // owd: the document's music dialog.
-    TfrmSoundSet(TSndMgr& sndMgr, IPrompts& prompts, FileDialogSpec& owd, QWidget* parent = nullptr);
+    TfrmSoundSet(TSndMgr& sndMgr, IPrompts& prompts, FileDialogSetup& owd, QWidget* parent = nullptr);
 
     // The Help button shows only when there is help to show.
     void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic);
@@ -48,6 +48,6 @@ public slots:
 private:
     TSndMgr& snd_;
     IPrompts& prompts_;
-    FileDialogSpec& owd_;
+    FileDialogSetup& owd_;
     std::function<void(const QString&, QWidget*)> showTopic_;
 };

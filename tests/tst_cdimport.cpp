@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(prompts.dialogs[0].fileName, QStringLiteral(".wav"));
         QCOMPARE(prompts.dialogs[0].initialDir, imports);
         QCOMPARE(prompts.dialogs[0].name, QStringLiteral("SCD"));
-        QCOMPARE(prompts.dialogs[0].kind, FileDialogSpec::Save);
+        QCOMPARE(prompts.dialogs[0].kind, FileDialogSetup::Save);
         QVERIFY(w->TargetFile.isEmpty()); // cancelled: nothing changes
 
         w->ListTracks->item(1)->setSelected(true);

@@ -130,7 +130,7 @@ void TestFileMgr::fileDialogsAsDesigned()
     TFileManager& d = *f.doc;
     QCOMPARE(d.OPD().filter, QString("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
                                      "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
-    QCOMPARE(d.OPD().kind, FileDialogSpec::OpenMany);
+    QCOMPARE(d.OPD().kind, FileDialogSetup::OpenMany);
     QCOMPARE(d.SD().title, QString("Save As..."));
     QCOMPARE(d.SD().filter, QString("Orvella Project(*.orv)|*.orv"));
     QCOMPARE(d.SD().defaultSuffix, QString("orv"));
@@ -141,7 +141,7 @@ void TestFileMgr::fileDialogsAsDesigned()
     QCOMPARE(d.OWD().defaultSuffix, QString("wav"));
     QCOMPARE(d.Ojpg().filter, QString("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
                                       "JPEG Image File (*.jpeg)|*.jpeg"));
-    QCOMPARE(d.Ojpg().kind, FileDialogSpec::OpenMany);
+    QCOMPARE(d.Ojpg().kind, FileDialogSetup::OpenMany);
     QCOMPARE(qtNameFilters(d.OWD().filter), QString("Wav Files (*.wav);;MP3 Files (*.mp3)"));
     QCOMPARE(qtNameFilters("All Images(*.jpg;*.bmp)|*.jpg;*.bmp"), QString("All Images (*.jpg *.bmp)"));
 }

@@ -26,7 +26,7 @@ namespace {
 struct BgSetup {
     ProgramFolder folder;
     ScriptedPrompts prompts;
-    FileDialogSpec opd{"OPD", FileDialogSpec::OpenMany, {}, "All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp",
+    FileDialogSetup opd{"OPD", FileDialogSetup::OpenMany, {}, "All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp",
                        {}, "/elsewhere/", {}, false};
     TfrmBgSet dialog{prompts, opd, folder.path() + "Backgrounds/"};
 };

@@ -483,7 +483,7 @@ void TestMusicWindows::wizardBrowsing()
     QCOMPARE(sd.title, QString("Save As..."));
     QCOMPARE(sd.filter, QString("Orvella Project(*.orv)|*.orv"));
     QCOMPARE(sd.defaultSuffix, QString("orv"));
-    QCOMPARE(sd.kind, FileDialogSpec::Save);
+    QCOMPARE(sd.kind, FileDialogSetup::Save);
     QVERIFY(sd.confirmOverwrite);
     QCOMPARE(sd.initialDir, s.fm.ProjectsFolder());
     QCOMPARE(s.prompts.dialogs[1].name, QString("OPD"));

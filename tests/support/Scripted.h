@@ -26,7 +26,7 @@ struct ShownDialog {
     QString filter;
     QString defaultSuffix;
     QString initialDir;
-    FileDialogSpec::Kind kind;
+    FileDialogSetup::Kind kind;
     bool confirmOverwrite;
     QString fileName; // the proposed name
 };
@@ -48,10 +48,10 @@ public:
         return answers.dequeue();
     }
 
-    QStringList fileDialog(QWidget*, FileDialogSpec& spec) override
+    QStringList fileDialog(QWidget*, FileDialogSetup& setup) override
     {
-        dialogs.append({spec.name, spec.title, spec.filter, spec.defaultSuffix, spec.initialDir, spec.kind,
-                        spec.confirmOverwrite, spec.fileName});
+        dialogs.append({setup.name, setup.title, setup.filter, setup.defaultSuffix, setup.initialDir, setup.kind,
+                        setup.confirmOverwrite, setup.fileName});
         return files.isEmpty() ? QStringList() : files.dequeue();
     }
 };
