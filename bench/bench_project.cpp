@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "FileMgr.h"
 #include "RegData.h"
 #include "Shell.h"
@@ -37,19 +38,6 @@ public:
     void explore(const QString&) override {}
     bool startDetached(const QString&, const QStringList&, const QString&) override { return false; }
 };
-
-double medianMs(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "CDimport.h"
 #include "CdImage.h"
 #include "OrvSound.h"
@@ -44,19 +45,6 @@ struct NullView : IRipView {
     void setBarMaximum(qint64) override {}
     void setBarPosition(qint64) override {}
 };
-
-double medianMs(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

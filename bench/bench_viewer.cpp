@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "Main.h"
 #include "Music.h"
 #include "SlideShow.h"
@@ -90,18 +91,6 @@ QImage dctDecode(const QString& path, const QSize& fit, int denominator)
     if (denominator > 1)
         reader.setScaledSize(kPhoto / denominator);
     return reader.read().scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-double medianOf(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> t;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        t.push_back(ms(timer));
-    }
-    return stats(t).median;
 }
 
 } // namespace
@@ -178,10 +167,10 @@ int main(int argc, char* argv[])
         plain.push_back(ms(t));
     }
     const QString one = root + "Images/img0.jpg";
-    const double viaQt = medianOf(5, [&] { PhotoDecoder::decode(one, ViewerLayout::photoBox(kScreen).size()); });
-    const double half = medianOf(5, [&] { dctDecode(one, fit, 2); });
-    const double quarter = medianOf(5, [&] { dctDecode(one, fit, 4); });
-    const double eighth = medianOf(5, [&] { dctDecode(one, fit, 8); });
+    const double viaQt = medianMs(5, [&] { PhotoDecoder::decode(one, ViewerLayout::photoBox(kScreen).size()); });
+    const double half = medianMs(5, [&] { dctDecode(one, fit, 2); });
+    const double quarter = medianMs(5, [&] { dctDecode(one, fit, 4); });
+    const double eighth = medianMs(5, [&] { dctDecode(one, fit, 8); });
 
     const Stats tick = stats(ticks), p = stats(plain), c = stats(cold);
     std::printf("album of %d JPEGs of %dx%d on a %dx%d screen (photo shown at %dx%d)\n", photos, kPhoto.width(),
