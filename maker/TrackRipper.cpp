@@ -94,7 +94,9 @@ RipResult rip(const QString& trackFile, const QString& targetFile, IRipView& vie
     }
 
     QSaveFile file(targetFile);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a short write (full disk) shows at the write that hit
+    // it: a buffered QSaveFile can commit a cut-off file as a success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         r.outcome = RipOutcome::TargetUncreatable;
         r.detail = file.errorString();
         view.showWritten(QStringLiteral("Import Failed!"));

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
+#include <optional>
+
+#include "FileSizeLimit.h"
 
 #include "CDimport.h"
 #include "CdImage.h"
@@ -214,6 +217,8 @@ private slots:
         QTest::newRow("folder missing") << "folder" << false << int(RipOutcome::TargetUncreatable);
         QTest::newRow("disc gone while reading") << "read" << false << int(RipOutcome::ReadFailed);
         QTest::newRow("disc gone while reading, old file") << "read" << true << int(RipOutcome::ReadFailed);
+        QTest::newRow("disk full") << "full" << false << int(RipOutcome::WriteFailed);
+        QTest::newRow("disk full, old file") << "full" << true << int(RipOutcome::WriteFailed);
     }
     void failedRips()
     {
@@ -229,12 +234,17 @@ private slots:
             writeFile(out, "old");
         OrvHandle opened = 0;
         RecordingView v;
+        // A full disk: writes past 64 KiB fail, as they would on a full one.
+        std::optional<FileSizeLimit> full;
+        if (kind == QLatin1String("full"))
+            full.emplace(64 * 1024);
         const RipResult r = TrackRipper::rip(trackFile, out, v, [&](const QString& t) {
             opened = orvsound_cd_stream_create(t.toUtf8().constData(), OS_STREAM_DECODE);
             if (kind == QLatin1String("read")) // the image shrinks under the reader
                 QFile(disc.filePath(QStringLiteral("d.bin"))).resize(cdimage::kSectorBytes * 100);
             return opened;
         });
+        full.reset();
         QCOMPARE(int(r.outcome), outcome);
         if (opened) {
             QVERIFY(!orvsound_stream_free(opened));
@@ -250,7 +260,7 @@ private slots:
         QCOMPARE(v.written.last(), QStringLiteral("Import Failed!"));
         QVERIFY(!v.time.contains(QStringLiteral("Track is: 0 Minutes and 0 Seconds in play length")));
         const QString text = TrackRipper::failureText(r, trackFile, out);
-        QVERIFY(text.contains(kind == QLatin1String("folder") ? out : trackFile));
+        QVERIFY(text.contains(kind == QLatin1String("folder") || kind == QLatin1String("full") ? out : trackFile));
         QCOMPARE(TrackRipper::failureCaption(r), QStringLiteral("Import Failed!"));
         if (kind == QLatin1String("read"))
             QVERIFY(text.contains(QStringLiteral("%1 of %2 bytes").arg(r.dataBytes).arg(r.total)));
