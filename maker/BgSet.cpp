@@ -113,9 +113,6 @@ void TfrmBgSet::Button3Click()
 
 void TfrmBgSet::Button4Click()
 {
-    if (!showTopic_)
-        return;
-    showTopic_(QStringLiteral("root/backdrop.html"), this);
-    raise();
-    activateWindow();
+    if (showTopic_)
+        showTopic_(QStringLiteral("root/backdrop.html"), this);
 }

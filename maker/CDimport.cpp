@@ -577,8 +577,6 @@ void TfrmImport::ButHelpClick()
 {
     if (services_.showTopic)
         services_.showTopic(QStringLiteral("root/cdimport.html"), this);
-    raise();
-    activateWindow();
 }
 
 void TfrmImport::reject()

@@ -93,9 +93,6 @@ void TfrmPicDelay::Button2Click()
 
 void TfrmPicDelay::Button3Click()
 {
-    if (!showTopic_)
-        return;
-    showTopic_(QStringLiteral("root/timer.html"), this);
-    raise();
-    activateWindow();
+    if (showTopic_)
+        showTopic_(QStringLiteral("root/timer.html"), this);
 }

@@ -407,11 +407,8 @@ void TfrmProjectWiz::ButCancelClick()
 
 void TfrmProjectWiz::ButHelpClick()
 {
-    if (!showTopic_)
-        return;
-    showTopic_(QStringLiteral("root/projwiz.html"), this);
-    raise();
-    activateWindow();
+    if (showTopic_)
+        showTopic_(QStringLiteral("root/projwiz.html"), this);
 }
 
 void TfrmProjectWiz::ButFileClick()

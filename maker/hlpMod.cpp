@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHelpEngineCore>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -199,6 +200,13 @@ QByteArray THelpMod::TopicData(const QString& topic, QString* whyNot)
 
 void THelpMod::ShowTopic(const QString& topic, QWidget* owner)
 {
+    // Whatever happens, the window that asked comes back to the front.
+    const auto backToOwner = qScopeGuard([owner] {
+        if (owner) {
+            owner->raise();
+            owner->activateWindow();
+        }
+    });
     QString whyNot;
     if (TopicData(topic, &whyNot).isEmpty()) {
         prompts_.message(owner, QString::fromLatin1(kTitle), whyNot, MsgIcon::Error, MsgButtons::Ok);

@@ -27,7 +27,8 @@ public:
 
     // Opens the topic ("root/timer.html") in the help window, owned by
     // owner. A help file or topic that can't be read is said so in a
-    // message box instead of an empty window.
+    // message box instead of an empty window. The owner then comes back to
+    // the front.
     void ShowTopic(const QString& topic, QWidget* owner);
 
     // The address of a topic inside the help file, and its page.

@@ -166,11 +166,8 @@ void TfrmSoundSet::Button3Click()
 
 void TfrmSoundSet::Button4Click()
 {
-    if (!showTopic_)
-        return;
-    showTopic_(QStringLiteral("root/bgsound.html"), this);
-    raise();
-    activateWindow();
+    if (showTopic_)
+        showTopic_(QStringLiteral("root/bgsound.html"), this);
 }
 
 void TfrmSoundSet::done(int)

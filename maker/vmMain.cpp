@@ -852,11 +852,8 @@ void TfrmMain::ActionNewWizExecute()
 
 void TfrmMain::ActionHelpExecute()
 {
-    if (!showTopic_)
-        return;
-    showTopic_(QStringLiteral("root/default.html"), this);
-    raise();
-    activateWindow();
+    if (showTopic_)
+        showTopic_(QStringLiteral("root/default.html"), this);
 }
 
 void TfrmMain::ActionQuillmontOnlineExecute()
