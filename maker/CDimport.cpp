@@ -1,4 +1,5 @@
 #include "CDimport.h"
+#include "WizardParts.h"
 
 #include "FileMgr.h"
 #include "OrvSound.h"
@@ -26,13 +27,7 @@
 
 namespace {
 
-QLabel* wrapped(const QString& text)
-{
-    auto* l = new QLabel(text);
-    l->setWordWrap(true);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
-}
+using WizardParts::wrapped;
 
 QLabel* panel(const QString& name)
 {
@@ -155,38 +150,21 @@ TfrmImport::TfrmImport(IPrompts& prompts, const QString& importsFolder, ImportSe
     OCD.title = QStringLiteral("Open Disc Image");
     OCD.filter = QStringLiteral("CD Images (*.cue)|*.cue");
 
-    auto* PImg = new QFrame;
-    PImg->setObjectName(QStringLiteral("PImg"));
-    PImg->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    Image1 = new QLabel;
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(163, 314);
-    Image1->setPixmap(QPixmap::fromImage(SidePicture(163, 314)));
-    auto* imgLayout = new QVBoxLayout(PImg);
-    imgLayout->setContentsMargins(2, 2, 2, 2);
-    imgLayout->addWidget(Image1);
+    QFrame* PImg = WizardParts::sidePanel(SidePicture(163, 314), &Image1);
 
     PageC = new QStackedWidget;
     PageC->setObjectName(QStringLiteral("PageC"));
 
     // 0: welcome
-    {
-        auto* body = new QWidget;
-        auto* l = new QVBoxLayout(body);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(wrapped(QStringLiteral(
-            "This Wizard will help you import a track from a Music CD and save it as a file on your computer. "
-            "Once you import the CD track, the file can be used as background music for your Orvella.")));
-        l->addSpacing(10);
-        auto* note = new QLabel(QStringLiteral("NOTE:"));
-        QFont bold = note->font();
-        bold.setBold(true);
-        note->setFont(bold);
-        l->addWidget(note);
-        l->addWidget(wrapped(QStringLiteral("If you do not have an Audio CD in your CD Player now, please close this "
-                                            "wizard and insert the Audio CD. Then start the Wizard again.")));
-        PageC->addWidget(makePage(0, QStringLiteral("Audio CD Import (Ripper) Wizard"), body, false));
-    }
+    PageC->addWidget(makePage(
+        0, QStringLiteral("Audio CD Import (Ripper) Wizard"),
+        WizardParts::welcomeBody(
+            QStringLiteral("This Wizard will help you import a track from a Music CD and save it as a file on your "
+                           "computer. Once you import the CD track, the file can be used as background music for "
+                           "your Orvella."),
+            QStringLiteral("If you do not have an Audio CD in your CD Player now, please close this wizard and "
+                           "insert the Audio CD. Then start the Wizard again.")),
+        false));
     // 1: drive and track
     {
         auto* body = new QWidget;
@@ -335,26 +313,8 @@ TfrmImport::TfrmImport(IPrompts& prompts, const QString& importsFolder, ImportSe
 
 QWidget* TfrmImport::makePage(int index, const QString& title, QWidget* body, bool last)
 {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("TabSheet%1").arg(index + 1));
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(8, 4, 4, 4);
-    if (!title.isEmpty()) {
-        auto* heading = new QLabel(title);
-        QFont f(QStringLiteral("Verdana"));
-        f.setPixelSize(16);
-        f.setBold(true);
-        heading->setFont(f);
-        heading->setWordWrap(true);
-        l->addWidget(heading);
-        l->addSpacing(10);
-    }
-    l->addWidget(body, index == 1 ? 1 : 0);
-    if (index != 1)
-        l->addStretch(1);
-    l->addWidget(new QLabel(last ? QStringLiteral("Click Finish to close the Wizard.")
-                                 : QStringLiteral("Click Next to continue...")));
-    return w;
+    // The track page's list takes the free height.
+    return WizardParts::page(QStringLiteral("TabSheet%1").arg(index + 1), title, body, index == 1, last);
 }
 
 void TfrmImport::ListDrives()

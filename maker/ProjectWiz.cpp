@@ -1,4 +1,5 @@
 #include "ProjectWiz.h"
+#include "WizardParts.h"
 
 #include "Artwork.h"
 #include "FileMgr.h"
@@ -26,12 +27,7 @@ bool fileExists(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-QLabel* wrapped(const QString& text)
-{
-    auto* l = new QLabel(text);
-    l->setWordWrap(true);
-    return l;
-}
+using WizardParts::wrapped;
 
 QPushButton* browseButton(const char* name, const QString& hint)
 {
@@ -136,38 +132,21 @@ TfrmProjectWiz::TfrmProjectWiz(TFileManager& fileManager, TSndMgr& sndMgr, IProm
           QStringLiteral("Orvella Project(*.orv)|*.orv"), QStringLiteral("orv"), QString(), QString(), true};
 
     // Left: the picture in a sunken panel.
-    auto* PImg = new QFrame;
-    PImg->setObjectName(QStringLiteral("PImg"));
-    PImg->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    Image1 = new QLabel;
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(163, 314);
-    Image1->setPixmap(QPixmap::fromImage(SidePicture(163, 314)));
-    auto* imgLayout = new QVBoxLayout(PImg);
-    imgLayout->setContentsMargins(2, 2, 2, 2);
-    imgLayout->addWidget(Image1);
+    QFrame* PImg = WizardParts::sidePanel(SidePicture(163, 314), &Image1);
 
     PageC = new QStackedWidget;
     PageC->setObjectName(QStringLiteral("PageC"));
 
     // 0: welcome
-    {
-        auto* body = new QWidget;
-        auto* l = new QVBoxLayout(body);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(wrapped(QStringLiteral(
-            "This Wizard will help you create a new Orvella Project. The Wizard will gather information needed to "
-            "create the project as well as set certain properties of the project.")));
-        l->addSpacing(10);
-        auto* note = new QLabel(QStringLiteral("NOTE:"));
-        QFont bold = note->font();
-        bold.setBold(true);
-        note->setFont(bold);
-        l->addWidget(note);
-        l->addWidget(wrapped(QStringLiteral("Once the project is created, you will be able to edit, add and delete "
-                                            "photos as well as other properties of the project.")));
-        PageC->addWidget(makePage(Welcome, QStringLiteral("Welcome to the Project Wizard"), body, false));
-    }
+    PageC->addWidget(makePage(
+        Welcome, QStringLiteral("Welcome to the Project Wizard"),
+        WizardParts::welcomeBody(
+            QStringLiteral("This Wizard will help you create a new Orvella Project. The Wizard will gather "
+                           "information needed to create the project as well as set certain properties of the "
+                           "project."),
+            QStringLiteral("Once the project is created, you will be able to edit, add and delete photos as well as "
+                           "other properties of the project.")),
+        false));
     // 1: project file
     {
         auto* body = new QWidget;
@@ -322,26 +301,11 @@ TfrmProjectWiz::TfrmProjectWiz(TFileManager& fileManager, TSndMgr& sndMgr, IProm
 
 QWidget* TfrmProjectWiz::makePage(Page page, const QString& title, QWidget* body, bool last)
 {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("Page%1").arg(int(page)));
-    auto* heading = new QLabel(title);
+    QLabel* heading = nullptr;
+    QWidget* w = WizardParts::page(QStringLiteral("Page%1").arg(int(page)), title, body, page == PhotosPage, last,
+                                   &heading);
     heading->setObjectName(QStringLiteral("PageTitle%1").arg(int(page)));
-    QFont f(QStringLiteral("Verdana"));
-    f.setPixelSize(16);
-    f.setBold(true);
-    heading->setFont(f);
-    heading->setWordWrap(true);
     PageTitle[page] = heading;
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(8, 4, 4, 4);
-    l->addWidget(heading);
-    l->addSpacing(10);
-    l->addWidget(body, page == PhotosPage ? 1 : 0);
-    if (page != PhotosPage)
-        l->addStretch(1);
-    l->addWidget(new QLabel(last ? QStringLiteral("Click Finish to close the Wizard.")
-                                 : QStringLiteral("Click Next to continue...")),
-                 0, Qt::AlignLeft | Qt::AlignBottom);
     return w;
 }
 
