@@ -155,15 +155,7 @@ private:
 
 std::unique_ptr<Source> openCdTrackSource(const char* trackPath, int32_t* error)
 {
-    std::unique_ptr<CdSource> s(new (std::nothrow) CdSource);
-    if (!s) {
-        *error = OS_ERROR_MEM;
-        return nullptr;
-    }
-    *error = s->open(trackPath);
-    if (*error != OS_OK)
-        return nullptr;
-    return s;
+    return openSource<CdSource>(error, trackPath);
 }
 
 } // namespace orvsound

@@ -183,15 +183,7 @@ private:
 std::unique_ptr<Source> openFileSource(bool inMemory, const char* path, uint64_t offset, uint64_t length,
                                        int32_t* error)
 {
-    std::unique_ptr<FileSource> s(new (std::nothrow) FileSource);
-    if (!s) {
-        *error = OS_ERROR_MEM;
-        return nullptr;
-    }
-    *error = s->open(inMemory, path, offset, length);
-    if (*error != OS_OK)
-        return nullptr;
-    return s;
+    return openSource<FileSource>(error, inMemory, path, offset, length);
 }
 
 } // namespace orvsound

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
+
+#include "OrvSound.h"
 
 namespace orvsound {
 
@@ -24,6 +28,22 @@ public:
     // the end, -1 on a read error. -2: this source has no such path.
     virtual int64_t readPcm16(unsigned char* /*out*/, int64_t /*count*/) { return -2; }
 };
+
+// Makes a source of type T and opens it with args (T::open answers an
+// OS_ERROR_* code). Null on failure, with error set.
+template <typename T, typename... Args>
+std::unique_ptr<Source> openSource(int32_t* error, Args&&... args)
+{
+    std::unique_ptr<T> s(new (std::nothrow) T);
+    if (!s) {
+        *error = OS_ERROR_MEM;
+        return nullptr;
+    }
+    *error = s->open(std::forward<Args>(args)...);
+    if (*error != OS_OK)
+        return nullptr;
+    return s;
+}
 
 // Opens a WAV, MP3 (or anything else the decoder knows). in_memory: path
 // points at length bytes of file data, copied here. Otherwise offset and
