@@ -60,7 +60,9 @@ void SlideShow::prefetchNext()
     if (photos_.isEmpty())
         return;
     const QString next = timedPath(position_);
-    if (isFile(next))
+    // After Back, Forward or Play the next tick shows the photo already on
+    // the screen: nothing to decode ahead.
+    if (next != shownPath_ && isFile(next))
         decoder_.prefetch(next);
 }
 
@@ -97,12 +99,17 @@ void SlideShow::ShowPhoto(const QString& path)
 {
     if (!isFile(path)) {
         photo_ = QImage();
+        shownPath_.clear();
         setMessage(incorrectText(), true);
         timerPlay_.stop();
         emit changed();
         return;
     }
     messageVisible_ = false;
+    if (path == shownPath_ && !photo_.isNull()) {
+        emit changed();
+        return;
+    }
     DecodedPhoto decoded = decoder_.take(path);
     if (decoded.image.isNull()) {
         // The previous photo stays; the show goes on at the next tick.
@@ -111,6 +118,7 @@ void SlideShow::ShowPhoto(const QString& path)
         return;
     }
     photo_ = decoded.image;
+    shownPath_ = path;
     emit changed();
 }
 

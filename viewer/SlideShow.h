@@ -70,4 +70,5 @@ private:
     QString message_;
     bool messageVisible_ = true;
     QImage photo_;
+    QString shownPath_; // the file photo_ was decoded from
 };
