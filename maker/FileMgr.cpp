@@ -668,13 +668,10 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
     emit buildingChanged(true);
     PackageWriter writer;
     writer_ = &writer;
-    bool completed = false;
-
-    auto finish = [&](bool ok) {
+    const auto finish = [this] {
         writer_ = nullptr;
         building_ = false;
         emit buildingChanged(false);
-        completed = ok;
     };
 
     const QString photoRel = PackageWriter::relativeTo(root, photoFolder);
@@ -694,7 +691,7 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
 
     const auto stopped = [&] {
         if (CompileCancelled()) {
-            finish(false);
+            finish();
             return true;
         }
         return false;
@@ -742,14 +739,14 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
         prompts_.message(nullptr, QStringLiteral("Compile Failed"),
                          tr("The album in \"%1\" could not be completed:\r\n%2").arg(root, lines.join(QStringLiteral("\r\n"))),
                          MsgIcon::Error, MsgButtons::Ok);
-        finish(false);
+        finish();
         return false;
     }
     showInfo(QStringLiteral("Success!"),
              QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
     shell_.explore(root);
-    finish(true);
-    return completed;
+    finish();
+    return true;
 }
 
 void TFileManager::CopyProgramFiles(const QString& root)
