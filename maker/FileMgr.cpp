@@ -541,8 +541,8 @@ void TFileManager::showSize(qint64 photoBytes)
     qint64 sum = photoBytes;
     sum += FileSizeOf(bgPicture_);
     sum += FileSizeOf(bgSound_);
-    sum += FileSizeOf(viewerProgram_);
-    sum += FileSizeOf(audioLibrary_);
+    for (const char* name : orv::kProgramFiles)
+        sum += FileSizeOf(programFolder_ + QLatin1String(name));
     projectSize_ = sum;
     emit projectSizeChanged(sum);
 }
@@ -751,8 +751,9 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
 
 void TFileManager::CopyProgramFiles(const QString& root)
 {
-    CopyFileWithProgress(audioLibrary_, root + QLatin1String(orv::kAudioLibrary));
-    CopyFileWithProgress(viewerProgram_, root + QLatin1String(orv::kViewerProgram));
+    for (const char* name : orv::kProgramFiles)
+        CopyFileWithProgress(programFolder_ + QLatin1String(name), root + QLatin1String(name),
+                             PackageWriter::Kind::Program);
 }
 
 void TFileManager::CopyBackground(const QString& root)
@@ -787,7 +788,7 @@ void TFileManager::CopyPhotos(const QString& photoFolder, const QString& root)
     });
 }
 
-bool TFileManager::CopyFileWithProgress(const QString& source, const QString& target)
+bool TFileManager::CopyFileWithProgress(const QString& source, const QString& target, PackageWriter::Kind kind)
 {
     if (progress_)
         progress_->ShowCopy(source, target);
@@ -810,7 +811,7 @@ bool TFileManager::CopyFileWithProgress(const QString& source, const QString& ta
                                                                                     : tr("the file is missing")));
         return false;
     }
-    const int out = writer_->create(rel);
+    const int out = writer_->create(rel, kind);
     if (out < 0) {
         ::close(in);
         buildFailed(writer_->error());

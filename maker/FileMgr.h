@@ -12,12 +12,12 @@
 
 #include "IniFile.h"
 #include "PhotoListModel.h"
+#include "PackageWriter.h"
 #include "Prompts.h"
 
 class ICompileProgress;
 class IDiscWriter;
 class IProjectDialogs;
-class PackageWriter;
 class IShell;
 class TReg;
 
@@ -108,7 +108,8 @@ public:
     void CopyPhotos(const QString& photoFolder, const QString& root);
     void CopyBackground(const QString& root);
     void CopySound(const QString& musicFolder);
-    bool CopyFileWithProgress(const QString& source, const QString& target);
+    bool CopyFileWithProgress(const QString& source, const QString& target,
+                              PackageWriter::Kind kind = PackageWriter::Kind::Data);
     bool CompileCancelled();
     bool CanBurnCd();
     QString GetCdStagingFolder();

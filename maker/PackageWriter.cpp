@@ -202,7 +202,7 @@ PackageWriter::Slot PackageWriter::slot(const QString& relative, const QString& 
     return Slot::Foreign;
 }
 
-int PackageWriter::create(const QString& relative)
+int PackageWriter::create(const QString& relative, Kind kind)
 {
     const Slot s = slot(relative);
     if (s != Slot::Free && s != Slot::Ours) {
@@ -221,7 +221,8 @@ int PackageWriter::create(const QString& relative)
     // never written through.
     if (s == Slot::Ours)
         ::unlinkat(dir, enc(name).constData(), 0);
-    const int fd = ::openat(dir, enc(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(dir, enc(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            kind == Kind::Program ? 0777 : 0666);
     const int err = errno;
     ::close(dir);
     if (fd < 0) {

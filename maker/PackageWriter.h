@@ -34,8 +34,10 @@ public:
     Slot slot(const QString& relative, const QString& source = QString()) const;
 
     // Creates (or replaces our own) file for writing; -1 on failure with
-    // error() set.
-    int create(const QString& relative);
+    // error() set. Programs are created executable (as far as the umask
+    // allows), everything else not.
+    enum class Kind { Data, Program };
+    int create(const QString& relative, Kind kind = Kind::Data);
     // Lists a written file in the manifest.
     bool record(const QString& relative);
     // Removes a file we wrote that turned out incomplete.

@@ -183,6 +183,14 @@ void TestCompile::completePackage()
                         "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"
                         "[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
     QCOMPARE(readAll(pkg + "autorun.inf"), QByteArray("[autorun]\r\nOPEN=viewer\r\n\r\n"));
+    // Programs start from the album (and from a cp -a of it); data files are
+    // never executable.
+    for (const QString& f : tree(pkg)) {
+        if (f.endsWith('/'))
+            continue;
+        const bool program = f == "viewer" || f == "liborvsound.so" || f == "autorun.sh";
+        QCOMPARE(bool(QFileInfo(pkg + f).permissions() & QFileDevice::ExeOwner), program);
+    }
     QCOMPARE(m.captions(), QStringList{"Success!"});
     QCOMPARE(m.prompts.messages.last().text,
              QString("View package compiled successfully! You will now be able to browse the folder."));
