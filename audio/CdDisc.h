@@ -4,7 +4,7 @@
 
 #include "Source.h"
 
-#include <cdio/cdio.h>
+#include "CdioApi.h"
 
 #include <memory>
 #include <string>

@@ -85,19 +85,22 @@ bool cdParseTrackPath(const std::string& path, std::string* source, int* track)
 
 CdIo_t* cdOpenDisc(const std::string& source, bool* image)
 {
+    *image = false;
+    if (!cdioApi())
+        return nullptr;
     if (endsWithCue(source)) {
         *image = true;
         if (!isRegularFile(source))
             return nullptr;
-        return cdio_open(source.c_str(), DRIVER_BINCUE);
+        return cdioApi()->cdio_open(source.c_str(), DRIVER_BINCUE);
     }
     *image = false;
     // Only real devices: the device driver would try its ioctls on anything.
     if (!isDevice(source))
         return nullptr;
-    CdIo_t* cdio = cdio_open(source.c_str(), DRIVER_DEVICE);
-    if (cdio && cdio_get_num_tracks(cdio) == CDIO_INVALID_TRACK) {
-        cdio_destroy(cdio); // a drive without a disc
+    CdIo_t* cdio = cdioApi()->cdio_open(source.c_str(), DRIVER_DEVICE);
+    if (cdio && cdioApi()->cdio_get_num_tracks(cdio) == CDIO_INVALID_TRACK) {
+        cdioApi()->cdio_destroy(cdio); // a drive without a disc
         return nullptr;
     }
     return cdio;
@@ -105,13 +108,13 @@ CdIo_t* cdOpenDisc(const std::string& source, bool* image)
 
 bool cdIsAudioTrack(CdIo_t* cdio, int track)
 {
-    const track_t first = cdio_get_first_track_num(cdio);
-    const track_t count = cdio_get_num_tracks(cdio);
+    const track_t first = cdioApi()->cdio_get_first_track_num(cdio);
+    const track_t count = cdioApi()->cdio_get_num_tracks(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK)
         return false;
     if (track < first || track >= first + count)
         return false;
-    return cdio_get_track_format(cdio, static_cast<track_t>(track)) == TRACK_FORMAT_AUDIO;
+    return cdioApi()->cdio_get_track_format(cdio, static_cast<track_t>(track)) == TRACK_FORMAT_AUDIO;
 }
 
 namespace {
@@ -153,14 +156,14 @@ std::string baseName(const std::string& path)
 std::string deviceDescription(const std::string& device)
 {
     std::string text;
-    if (CdIo_t* cdio = cdio_open(device.c_str(), DRIVER_DEVICE)) {
+    if (CdIo_t* cdio = cdioApi()->cdio_open(device.c_str(), DRIVER_DEVICE)) {
         cdio_hwinfo_t hw;
-        if (cdio_get_hwinfo(cdio, &hw)) {
+        if (cdioApi()->cdio_get_hwinfo(cdio, &hw)) {
             text = hw.psz_vendor;
             if (*hw.psz_model)
                 text += (text.empty() ? "" : " ") + std::string(hw.psz_model);
         }
-        cdio_destroy(cdio);
+        cdioApi()->cdio_destroy(cdio);
     }
     // Trailing blanks come from the fixed-width inquiry fields.
     while (!text.empty() && text.back() == ' ')
@@ -171,10 +174,15 @@ std::string deviceDescription(const std::string& device)
 void rebuild(Drives& D)
 {
     D.list.clear();
-    if (char** devs = cdio_get_devices(DRIVER_DEVICE)) {
+    D.listed = true;
+    D.tracksRoot.clear();
+    // Without libcdio nothing can be read: no drives, no images.
+    if (!cdioApi())
+        return;
+    if (char** devs = cdioApi()->cdio_get_devices(DRIVER_DEVICE)) {
         for (char** p = devs; *p; ++p)
             D.list.push_back({deviceDescription(*p), cdRootOf(*p)});
-        cdio_free_device_list(devs);
+        cdioApi()->cdio_free_device_list(devs);
     }
     std::vector<std::string> images = D.images;
     if (!D.imageFolder.empty()) {
@@ -247,7 +255,7 @@ int orvsound_cd_add_image(const char* cuePath)
         setError(OS_ERROR_FILEOPEN);
         return 0;
     }
-    cdio_destroy(cdio);
+    cdioApi()->cdio_destroy(cdio);
     Drives& D = drives();
     std::lock_guard<std::mutex> lk(D.lock);
     if (std::find(D.images.begin(), D.images.end(), path) == D.images.end())
@@ -284,14 +292,14 @@ uint32_t orvsound_cd_track_count(const char* root)
         setError(OS_ERROR_FILEOPEN);
         return 0;
     }
-    const track_t first = cdio_get_first_track_num(cdio);
-    const track_t count = cdio_get_num_tracks(cdio);
+    const track_t first = cdioApi()->cdio_get_first_track_num(cdio);
+    const track_t count = cdioApi()->cdio_get_num_tracks(cdio);
     if (first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK) {
         for (int t = first; t < first + count; ++t)
             if (cdIsAudioTrack(cdio, t))
                 D.tracks.push_back(keep(D, cdTrackEntry(r, t)));
     }
-    cdio_destroy(cdio);
+    cdioApi()->cdio_destroy(cdio);
     D.tracksRoot = r;
     setError(OS_OK);
     return static_cast<uint32_t>(D.tracks.size());
@@ -335,7 +343,7 @@ int orvsound_cd_track_exists(const char* trackPath)
         return 0;
     }
     const bool ok = cdIsAudioTrack(cdio, track);
-    cdio_destroy(cdio);
+    cdioApi()->cdio_destroy(cdio);
     setError(ok ? OS_OK : OS_ERROR_FILEOPEN);
     return ok ? 1 : 0;
 }

@@ -6,11 +6,12 @@
 
 #include "OrvSound.h"
 
-#include <cdio/paranoia/cdda.h>
-#include <cdio/paranoia/paranoia.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <new>
 #include <vector>
 
@@ -28,11 +29,11 @@ public:
     ~CdSource() override
     {
         if (m_paranoia)
-            cdio_paranoia_free(m_paranoia);
+            cdioApi()->cdio_paranoia_free(m_paranoia);
         if (m_drive)
-            cdio_cddap_close_no_free_cdio(m_drive);
+            cdioApi()->cdio_cddap_close_no_free_cdio(m_drive);
         if (m_cdio)
-            cdio_destroy(m_cdio);
+            cdioApi()->cdio_destroy(m_cdio);
     }
 
     int32_t open(const char* trackPath)
@@ -45,20 +46,23 @@ public:
         m_cdio = cdOpenDisc(source, &image);
         if (!m_cdio || !cdIsAudioTrack(m_cdio, track))
             return OS_ERROR_FILEOPEN;
-        m_first = cdio_get_track_lsn(m_cdio, static_cast<track_t>(track));
-        m_last = cdio_get_track_last_lsn(m_cdio, static_cast<track_t>(track));
+        m_first = cdioApi()->cdio_get_track_lsn(m_cdio, static_cast<track_t>(track));
+        m_last = cdioApi()->cdio_get_track_last_lsn(m_cdio, static_cast<track_t>(track));
         if (m_first == CDIO_INVALID_LSN || m_last == CDIO_INVALID_LSN || m_last < m_first - 1)
             return OS_ERROR_FILEFORM;
         m_next = m_first;
+        // Tests stand in for a slow or retrying drive with this.
+        if (const char* d = std::getenv("ORVSOUND_TEST_CD_READ_DELAY_MS"))
+            m_readDelayMs = std::atoi(d);
         if (!image) {
-            m_drive = cdio_cddap_identify_cdio(m_cdio, CDDA_MESSAGE_FORGETIT, nullptr);
-            if (!m_drive || cdio_cddap_open(m_drive) != 0)
+            m_drive = cdioApi()->cdio_cddap_identify_cdio(m_cdio, CDDA_MESSAGE_FORGETIT, nullptr);
+            if (!m_drive || cdioApi()->cdio_cddap_open(m_drive) != 0)
                 return OS_ERROR_FILEOPEN;
-            m_paranoia = cdio_paranoia_init(m_drive);
+            m_paranoia = cdioApi()->cdio_paranoia_init(m_drive);
             if (!m_paranoia)
                 return OS_ERROR_MEM;
-            cdio_paranoia_modeset(m_paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-            cdio_paranoia_seek(m_paranoia, m_first, SEEK_SET);
+            cdioApi()->cdio_paranoia_modeset(m_paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+            cdioApi()->cdio_paranoia_seek(m_paranoia, m_first, SEEK_SET);
         }
         return OS_OK;
     }
@@ -97,7 +101,7 @@ public:
         m_pos = m_len = 0;
         m_failed = false;
         if (m_paranoia)
-            cdio_paranoia_seek(m_paranoia, m_first, SEEK_SET);
+            cdioApi()->cdio_paranoia_seek(m_paranoia, m_first, SEEK_SET);
         return true;
     }
 
@@ -109,8 +113,10 @@ private:
         m_pos = m_len = 0;
         if (m_next > m_last)
             return false;
+        if (m_readDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_readDelayMs));
         if (m_paranoia) {
-            int16_t* s = cdio_paranoia_read_limited(m_paranoia, ignoreProgress, kRetries);
+            int16_t* s = cdioApi()->cdio_paranoia_read_limited(m_paranoia, ignoreProgress, kRetries);
             if (!s) {
                 m_failed = true;
                 return false;
@@ -129,7 +135,7 @@ private:
         const lsn_t n = std::min<lsn_t>(kImageBatch, m_last - m_next + 1);
         m_buf.resize(static_cast<size_t>(n) * CDIO_CD_FRAMESIZE_RAW);
         // A BINARY image holds CD-DA as the disc does: little-endian.
-        if (cdio_read_audio_sectors(m_cdio, m_buf.data(), m_next, static_cast<uint32_t>(n)) != DRIVER_OP_SUCCESS) {
+        if (cdioApi()->cdio_read_audio_sectors(m_cdio, m_buf.data(), m_next, static_cast<uint32_t>(n)) != DRIVER_OP_SUCCESS) {
             m_failed = true;
             return false;
         }
@@ -148,6 +154,7 @@ private:
     size_t m_pos = 0;
     size_t m_len = 0;
     bool m_failed = false;
+    int m_readDelayMs = 0;
     std::vector<unsigned char> m_pcm;
 };
 

@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -175,6 +177,8 @@ struct Library {
     bool sdlAudio = false;
     std::set<std::string> names; // node-based: returned texts stay put
     std::vector<const char*> devices;
+    // What SDL opens for device n; null for the system's default output.
+    std::vector<const char*> openNames;
 
     std::unique_ptr<Output> output;
     int32_t device = -1;
@@ -185,6 +189,11 @@ struct Library {
 
     std::vector<float> mixBuf;
     std::vector<float> readBuf;
+
+    // Closes the last sound card output and leaves SDL audio after a free.
+    // Closing can take seconds (SDL waits for the sound server to ask for
+    // data once more), so nobody waits for it but the next user of SDL.
+    std::thread closer;
 };
 
 // Never destroyed: a silent output thread may still run while the process
@@ -195,8 +204,15 @@ Library& lib()
     return *l;
 }
 
+void waitClosed(Library& L)
+{
+    if (L.closer.joinable())
+        L.closer.join();
+}
+
 bool ensureSdlAudio(Library& L)
 {
+    waitClosed(L);
     if (L.sdlAudio)
         return true;
     // Audio pulls in SDL's event subsystem, which would otherwise take over
@@ -208,12 +224,27 @@ bool ensureSdlAudio(Library& L)
     return true;
 }
 
-void releaseSdlAudio(Library& L)
+// Closes an output and, when SDL audio is in use, leaves it on the closer
+// thread. The caller holds api but not mix.
+void releaseOutput(Library& L, std::unique_ptr<Output> out)
 {
-    if (L.sdlAudio) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        L.sdlAudio = false;
+    const bool sdl = L.sdlAudio;
+    L.sdlAudio = false;
+    waitClosed(L);
+    if (sdl && dynamic_cast<SdlOutput*>(out.get())) {
+        try {
+            L.closer = std::thread([o = std::move(out)]() mutable {
+                o.reset();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            });
+            return;
+        } catch (const std::system_error&) {
+            // no thread: close here
+        }
     }
+    out.reset(); // a silent output ends its thread at once
+    if (sdl)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 uint64_t playedBytes(const Stream& s, uint32_t outFreq)
@@ -233,6 +264,8 @@ int pull(Library& L, Stream& s, float* out, int frames)
         L.readBuf.resize(readLen);
     while (!s.sourceDone && SDL_AudioStreamAvailable(s.conv) < want) {
         const int64_t n = s.source->read(L.readBuf.data(), kChunkFrames);
+        if (n == Source::kNotReady)
+            break; // a read-ahead source behind: silence for now, not the end
         if (n <= 0 || SDL_AudioStreamPut(s.conv, L.readBuf.data(),
                                          static_cast<int>(n * s.channels * static_cast<int64_t>(sizeof(float)))) != 0) {
             SDL_AudioStreamFlush(s.conv);
@@ -295,18 +328,44 @@ bool restart(Stream& s)
     return true;
 }
 
+const char* keepName(Library& L, std::string text)
+{
+    return L.names.insert(std::move(text)).first->c_str();
+}
+
+// Device 1 is the system's default output (opened without a name, so it is
+// the default whatever the user set), the other outputs after it.
 void rebuildDeviceList(Library& L)
 {
     L.devices.clear();
-    L.devices.push_back(L.names.insert("No sound").first->c_str());
+    L.openNames.clear();
+    L.devices.push_back(keepName(L, "No sound"));
+    L.openNames.push_back(nullptr);
     if (!ensureSdlAudio(L))
         return;
     const int n = SDL_GetNumAudioDevices(0);
+    if (n <= 0)
+        return;
+    char* defaultName = nullptr;
+    SDL_AudioSpec spec;
+    if (SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) != 0)
+        defaultName = nullptr;
+    L.devices.push_back(keepName(L, defaultName && *defaultName ? defaultName : "Default output"));
+    L.openNames.push_back(nullptr);
+    bool skipped = false;
     for (int i = 0; i < n; ++i) {
         const char* name = SDL_GetAudioDeviceName(i, 0);
-        std::string text = name && *name ? name : "Audio output " + std::to_string(i + 1);
-        L.devices.push_back(L.names.insert(std::move(text)).first->c_str());
+        if (!name || !*name)
+            continue;
+        if (!skipped && defaultName && !std::strcmp(name, defaultName)) {
+            skipped = true; // listed first already
+            continue;
+        }
+        const char* kept = keepName(L, name);
+        L.devices.push_back(kept);
+        L.openNames.push_back(kept);
     }
+    SDL_free(defaultName);
 }
 
 // Creates a stream around an open source; the caller holds api.
@@ -373,6 +432,7 @@ int orvsound_init(int32_t device, uint32_t freq, uint32_t /*flags*/, void* /*win
         freq = kDefaultFreq;
     if (freq < 1000 || freq > 384000)
         return fail(OS_ERROR_ILLPARAM, 0);
+    waitClosed(L); // the last output is gone before a new one mixes
 
     std::unique_ptr<Output> out;
     if (device == 0) {
@@ -380,10 +440,11 @@ int orvsound_init(int32_t device, uint32_t freq, uint32_t /*flags*/, void* /*win
     } else {
         if (!ensureSdlAudio(L))
             return fail(OS_ERROR_DRIVER, 0);
-        if (device > SDL_GetNumAudioDevices(0))
+        rebuildDeviceList(L);
+        if (static_cast<size_t>(device) >= L.devices.size())
             return fail(OS_ERROR_DEVICE, 0);
         auto sdl = std::make_unique<SdlOutput>(mixInto);
-        if (!sdl->open(SDL_GetAudioDeviceName(device - 1, 0), freq))
+        if (!sdl->open(L.openNames[static_cast<size_t>(device)], freq))
             return fail(OS_ERROR_DRIVER, 0);
         out = std::move(sdl);
     }
@@ -404,20 +465,22 @@ int orvsound_free(void)
         out = std::move(L.output);
     }
     const bool wasInit = out != nullptr;
-    out.reset(); // waits for the output thread; mix must be free here
     std::map<OrvHandle, std::shared_ptr<Stream>> streams;
     {
+        // A sound card output may call the mix until it is closed: from now
+        // on it finds nothing to play.
         std::lock_guard<std::mutex> mix(L.mix);
         streams.swap(L.streams);
         L.device = -1;
         L.freq = 0;
+        L.mixBuf = {};
+        L.readBuf = {};
     }
+    releaseOutput(L, std::move(out)); // mix must be free here: closing waits for the output thread
     streams.clear();
     L.devices.clear();
+    L.openNames.clear();
     L.names.clear();
-    releaseSdlAudio(L);
-    L.mixBuf = {};
-    L.readBuf = {};
     return wasInit ? ok(1) : fail(OS_ERROR_INIT, 0);
 }
 
@@ -429,8 +492,9 @@ int orvsound_set_device(uint32_t device)
         return fail(OS_ERROR_INIT, 0);
     if (static_cast<int64_t>(device) == L.device)
         return ok(1);
-    const int count = L.sdlAudio ? SDL_GetNumAudioDevices(0) : 0;
-    if (device > static_cast<uint32_t>(std::max(count, 0)))
+    if (L.devices.empty())
+        rebuildDeviceList(L);
+    if (device >= L.devices.size())
         return fail(OS_ERROR_DEVICE, 0);
     // One output at a time: any other device is not initialised.
     return fail(OS_ERROR_INIT, 0);
@@ -460,6 +524,11 @@ OrvHandle orvsound_cd_stream_create(const char* trackPath, uint32_t flags)
     auto source = openCdTrackSource(trackPath, &err);
     if (!source)
         return fail<OrvHandle>(err, 0);
+    if (!(flags & OS_STREAM_DECODE)) {
+        source = readAhead(std::move(source));
+        if (!source)
+            return fail<OrvHandle>(OS_ERROR_MEM, 0);
+    }
     return addStream(L, std::move(source), flags);
 }
 

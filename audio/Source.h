@@ -13,13 +13,16 @@ namespace orvsound {
 
 class Source {
 public:
+    static constexpr int64_t kNotReady = -3;
+
     virtual ~Source() = default;
     virtual int rate() const = 0;
     virtual int channels() const = 0;
     // Total frames, or -1 when the source cannot tell.
     virtual int64_t frames() const = 0;
     // Reads up to count frames as interleaved floats in [-1, 1]. Returns the
-    // frames read, 0 at the end, -1 on a read error.
+    // frames read, 0 at the end, -1 on a read error, kNotReady when a source
+    // read ahead by a thread of its own has nothing at hand yet.
     virtual int64_t read(float* out, int64_t count) = 0;
     // Back to the first frame; false when the source cannot seek.
     virtual bool rewind() = 0;
@@ -49,6 +52,12 @@ std::unique_ptr<Source> openSource(int32_t* error, Args&&... args)
 // points at length bytes of file data, copied here. Otherwise offset and
 // length select a part of the file, length 0 meaning up to its end. On
 // failure returns null and sets error to an OS_ERROR_* code.
+// Wraps a slow source (a CD drive) for playback: a thread of its own reads
+// ahead into a buffer that read() only copies from, so a slow or retrying
+// drive never holds up the output thread. The wrapped source is closed on
+// that thread too. Null when the thread cannot start.
+std::unique_ptr<Source> readAhead(std::unique_ptr<Source> inner);
+
 std::unique_ptr<Source> openFileSource(bool inMemory, const char* path, uint64_t offset, uint64_t length,
                                        int32_t* error);
 

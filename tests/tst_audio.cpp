@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +43,47 @@ QByteArray wavFile(quint16 format, quint16 bits, quint16 channels, quint32 rate,
     b.append("data");
     putLe(b, dataSize, 4);
     return b + data;
+}
+
+// A RIFF file from its chunks (id + body), each padded to an even size.
+QByteArray riff(const QList<QPair<QByteArray, QByteArray>>& chunks, qint64 declaredData = -1)
+{
+    QByteArray body("WAVE");
+    for (const auto& c : chunks) {
+        body += c.first;
+        const bool isData = c.first == "data";
+        putLe(body, isData && declaredData >= 0 ? quint32(declaredData) : quint32(c.second.size()), 4);
+        body += c.second;
+        if (c.second.size() % 2 && !isData)
+            body += '\0';
+    }
+    QByteArray b("RIFF");
+    putLe(b, quint32(body.size()), 4);
+    return b + body;
+}
+
+QByteArray fmtChunk(quint16 format, quint16 bits, quint16 channels, quint32 rate)
+{
+    QByteArray f;
+    putLe(f, format, 2);
+    putLe(f, channels, 2);
+    putLe(f, rate, 4);
+    putLe(f, rate * channels * bits / 8, 4);
+    putLe(f, channels * bits / 8, 2);
+    putLe(f, bits, 2);
+    return f;
+}
+
+// WAVE_FORMAT_EXTENSIBLE with the sub-format of a plain format tag.
+QByteArray extensibleFmt(quint16 subFormat, quint16 bits, quint16 validBits, quint16 channels, quint32 rate)
+{
+    QByteArray f = fmtChunk(0xFFFE, bits, channels, rate);
+    putLe(f, 22, 2);
+    putLe(f, validBits, 2);
+    putLe(f, channels == 2 ? 3 : 4, 4); // speaker mask
+    putLe(f, subFormat, 2);
+    f += QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    return f;
 }
 
 // Sample i of channel c of a test signal, 16-bit; hits both extremes.
@@ -119,6 +162,33 @@ Fixture floatWav(int frames)
     put(std::nanf(""), 0);
     put(1.0f, 32767);
     return {wavFile(3, 32, 2, 44100, data), expected, 44100, 2};
+}
+
+// The signal as 32-bit PCM and as 64-bit float.
+Fixture pcm32Wav(int frames, bool extensible)
+{
+    QByteArray data, expected;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            putLe(data, quint32(qint32(sample(i, c)) * 65536 + 0x1234), 4);
+            putLe(expected, quint16(sample(i, c)), 2);
+        }
+    const QByteArray fmt = extensible ? extensibleFmt(1, 32, 32, 2, 48000) : fmtChunk(1, 32, 2, 48000);
+    return {riff({{"fmt ", fmt}, {"data", data}}), expected, 48000, 2};
+}
+
+Fixture double64Wav(int frames)
+{
+    QByteArray data, expected;
+    for (int i = 0; i < frames; ++i) {
+        const double v = double(sample(i, 0)) / 32768.0;
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        putLe(data, quint32(bits), 4);
+        putLe(data, quint32(bits >> 32), 4);
+        putLe(expected, quint16(sample(i, 0)), 2);
+    }
+    return {riff({{"fmt ", fmtChunk(3, 64, 1, 96000)}, {"data", data}}), expected, 96000, 1};
 }
 
 QByteArray sineMp3(const QString& path, int rate, int channels, int frames)
@@ -202,6 +272,7 @@ private slots:
     void openErrors_data();
     void openErrors();
     void handleErrors();
+    void hugeWavIsStreamed();
 
     void silentDevicePlaysInRealTime();
     void playsToTheEnd_data();
@@ -209,6 +280,8 @@ private slots:
     void callsRaceTheOutputThread();
 
     void soundServerPlaysAudibly();
+    void deviceOneIsTheDefaultOutput();
+    void freeWhilePlayingIsPrompt();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -356,6 +429,30 @@ void TestAudio::decode_data()
     QTest::newRow("data chunk longer than the file")
         << wavFile(1, 16, 1, 8000, p, 4 * p.size()) << p << 8000 << 1;
     QTest::newRow("no samples") << wavFile(1, 16, 2, 44100, {}) << QByteArray() << 44100 << 2;
+    row("32-bit stereo 48000 Hz", pcm32Wav(2000, false));
+    row("64-bit float mono 96000 Hz", double64Wav(2000));
+    row("extensible, 32-bit", pcm32Wav(1500, true));
+    const QByteArray s16 = pcm16(1200, 2);
+    QTest::newRow("extensible, 16-bit")
+        << riff({{"fmt ", extensibleFmt(1, 16, 16, 2, 44100)}, {"data", s16}}) << s16 << 44100 << 2;
+    const Fixture f24 = pcm24Wav(700);
+    QTest::newRow("extensible float")
+        << riff({{"fmt ", extensibleFmt(3, 32, 32, 2, 44100)}, {"data", floatWav(700).file.mid(44)}})
+        << floatWav(700).expected << 44100 << 2;
+    // Chunks of odd size are padded; the reader must step over the pad byte.
+    QTest::newRow("odd chunks before and after fmt")
+        << riff({{"LIST", QByteArray("INFOabc", 7)}, {"fmt ", fmtChunk(1, 16, 1, 22050)}, {"junk", "x"},
+                 {"data", p}})
+        << p << 22050 << 1;
+    // Writers that stream leave the size at 0 or 0xFFFFFFFF: all to the end.
+    QTest::newRow("data size 0") << riff({{"fmt ", fmtChunk(1, 16, 1, 8000)}, {"data", p}}, 0) << p << 8000 << 1;
+    QTest::newRow("data size 0xFFFFFFFF")
+        << riff({{"fmt ", fmtChunk(1, 16, 1, 8000)}, {"data", p}}, 0xFFFFFFFF) << p << 8000 << 1;
+    QTest::newRow("half a frame at the end")
+        << riff({{"fmt ", fmtChunk(1, 24, 2, 44100)}, {"data", f24.file.mid(44) + "ab"}}) << f24.expected << 44100
+        << 2;
+    QTest::newRow("rate 8000 Hz") << wavFile(1, 16, 1, 8000, p) << p << 8000 << 1;
+    QTest::newRow("rate 192000 Hz") << wavFile(1, 16, 1, 192000, p) << p << 192000 << 1;
 }
 
 void TestAudio::decode()
@@ -463,6 +560,22 @@ void TestAudio::openErrors_data()
     QTest::newRow("header only") << "header.wav" << wavFile(1, 16, 2, 44100, {}).left(20) << int(OS_ERROR_FILEFORM);
     QTest::newRow("zero channels") << "nochannels.wav" << wavFile(1, 16, 0, 44100, pcm16(100, 1))
                                    << int(OS_ERROR_FILEFORM);
+    // Music nobody can hear; a 1 Hz file once cost hundreds of MB to play.
+    QTest::newRow("1 Hz") << "1hz.wav" << wavFile(1, 16, 1, 1, pcm16(100, 1)) << int(OS_ERROR_FORMAT);
+    QTest::newRow("7999 Hz") << "7999.wav" << wavFile(1, 16, 1, 7999, pcm16(100, 1)) << int(OS_ERROR_FORMAT);
+    QTest::newRow("192001 Hz") << "192001.wav" << wavFile(1, 16, 1, 192001, pcm16(100, 1)) << int(OS_ERROR_FORMAT);
+    QTest::newRow("ADPCM") << "adpcm.wav" << wavFile(2, 4, 1, 22050, QByteArray(400, 'a')) << int(OS_ERROR_FILEFORM);
+    QTest::newRow("12-bit PCM") << "12bit.wav" << wavFile(1, 12, 1, 22050, QByteArray(400, 'a'))
+                                << int(OS_ERROR_FILEFORM);
+    QTest::newRow("no data chunk") << "nodata.wav" << riff({{"fmt ", fmtChunk(1, 16, 1, 22050)}})
+                                   << int(OS_ERROR_FILEFORM);
+    QTest::newRow("bad extensible GUID")
+        << "guid.wav"
+        << riff({{"fmt ", extensibleFmt(1, 16, 16, 2, 44100).replace(30, 1, "\x11")}, {"data", pcm16(100, 2)}})
+        << int(OS_ERROR_FILEFORM);
+    // A FIFO or device as a music file must not block the layer.
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << int(OS_ERROR_FILEOPEN);
+    QTest::newRow("device") << "/dev/zero" << QByteArray() << int(OS_ERROR_FILEOPEN);
 }
 
 void TestAudio::openErrors()
@@ -473,6 +586,12 @@ void TestAudio::openErrors()
     QString path = m_dir.filePath("does-not-exist.wav");
     if (name == "folder")
         QVERIFY(QDir(m_dir.path()).mkpath(path = m_dir.filePath(name)));
+    else if (name == "fifo") {
+        path = m_dir.filePath("music.fifo");
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (name.startsWith('/'))
+        path = name;
     else if (!name.isEmpty())
         path = write(name, content);
 
@@ -527,6 +646,44 @@ void TestAudio::handleErrors()
     QCOMPARE(orvsound_error(), OS_ERROR_ILLPARAM);
     QCOMPARE(orvsound_get_data(d, buf, 1), 0u); // less than one frame
     QCOMPARE(orvsound_position(d), uint64_t(0));
+}
+
+static qint64 residentKb()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void TestAudio::hugeWavIsStreamed()
+{
+    // 5 GB of samples whose header gives no size (a recorder that never
+    // finished): all of it is music, and none of it is read up front.
+    const QString path = m_dir.filePath("huge.wav");
+    const QByteArray head = riff({{"fmt ", fmtChunk(1, 16, 2, 44100)}, {"data", {}}}, 0xFFFFFFFF);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(head);
+        if (!f.resize((qint64(5) << 30) + head.size()))
+            QSKIP("this file system cannot hold a sparse 5 GiB file");
+    }
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    const qint64 before = residentKb();
+    const OrvHandle h = orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, OS_STREAM_DECODE);
+    QVERIFY(h);
+    QCOMPARE(orvsound_length(h), uint64_t(5) << 30);
+    QByteArray buf(1 << 20, 'x');
+    QCOMPARE(orvsound_get_data(h, buf.data(), uint32_t(buf.size())), uint32_t(buf.size()));
+    QCOMPARE(buf, QByteArray(1 << 20, '\0'));
+    const qint64 grown = residentKb() - before;
+    qInfo("resident memory grew by %lld kB", grown);
+    QVERIFY2(grown < 64 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY(orvsound_stream_free(h));
 }
 
 void TestAudio::silentDevicePlaysInRealTime()
@@ -696,6 +853,131 @@ void TestAudio::soundServerPlaysAudibly()
 
     QVERIFY(orvsound_set_device(1));
     QVERIFY(orvsound_free());
+}
+
+// Peak of what a sink's monitor records while fn runs.
+static int recordPeak(const QString& sink, const std::function<void()>& fn, QByteArray* all = nullptr)
+{
+    QProcess rec;
+    rec.start("parec", {"-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                        "--latency-msec=50"});
+    if (!rec.waitForStarted(5000))
+        return -1;
+    QTest::qWait(300);
+    rec.readAllStandardOutput();
+    fn();
+    rec.terminate();
+    rec.waitForFinished(5000);
+    const QByteArray heard = rec.readAllStandardOutput();
+    if (all)
+        *all = heard;
+    return peak16(heard);
+}
+
+static bool pactl(const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start("pactl", args);
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+void TestAudio::deviceOneIsTheDefaultOutput()
+{
+    if (qgetenv("PULSE_SERVER").isEmpty() || !pactl({"info"}))
+        QSKIP("needs the null-sink sound server that scripts/test starts");
+    // Two more outputs; the user's default is the second of them.
+    QByteArray idA, idB, info;
+    QVERIFY(pactl({"load-module", "module-null-sink", "sink_name=orvfirst",
+                   "sink_properties=device.description=OrvFirst"}, &idA));
+    QVERIFY(pactl({"load-module", "module-null-sink", "sink_name=orvsecond",
+                   "sink_properties=device.description=OrvSecond"}, &idB));
+    QVERIFY(pactl({"info"}, &info));
+    QByteArray oldDefault;
+    for (const QByteArray& line : info.split('\n'))
+        if (line.startsWith("Default Sink:"))
+            oldDefault = line.mid(13).trimmed();
+    auto restore = qScopeGuard([&] {
+        orvsound_free();
+        if (!oldDefault.isEmpty())
+            pactl({"set-default-sink", QString::fromUtf8(oldDefault)});
+        pactl({"unload-module", QString::fromUtf8(idA.trimmed())});
+        pactl({"unload-module", QString::fromUtf8(idB.trimmed())});
+    });
+    QVERIFY(pactl({"set-default-sink", "orvsecond"}));
+    // Not the test server's own choice of sink: the system's default.
+    EnvOverride env;
+    env.set("PULSE_SINK", "");
+    qunsetenv("PULSE_SINK");
+
+    QStringList names;
+    for (uint32_t n = 1; const char* d = orvsound_device_description(n); ++n)
+        names << QString::fromUtf8(d);
+    qInfo() << "devices:" << names;
+    QVERIFY(names.size() >= 3);
+    QCOMPARE(names.first(), QString("OrvSecond"));
+    QCOMPARE(names.count("OrvSecond"), 1);
+    QVERIFY(names.contains("OrvFirst"));
+
+    QVERIFY(orvsound_init(1, 44100, 0, nullptr));
+    const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+    QVERIFY(h);
+    QByteArray onFirst;
+    QProcess other;
+    other.start("parec", {"-d", "orvfirst.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=2"});
+    QVERIFY(other.waitForStarted(5000));
+    const int peak = recordPeak("orvsecond", [&] {
+        QVERIFY(orvsound_play(h, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) >= 22050, 15000);
+        QTest::qWait(200);
+    });
+    other.terminate();
+    other.waitForFinished(5000);
+    onFirst = other.readAllStandardOutput();
+    qInfo("default sink peak %d, other sink peak %d (%lld bytes)", peak, peak16(onFirst), qint64(onFirst.size()));
+    QVERIFY2(peak > 10000, qPrintable(QString::number(peak)));
+    QVERIFY2(peak16(onFirst) < 100, qPrintable(QString::number(peak16(onFirst))));
+
+    // Another listed device opens by its name.
+    QVERIFY(orvsound_free());
+    const int first = int(names.indexOf("OrvFirst")) + 1;
+    QVERIFY(orvsound_init(first, 44100, 0, nullptr));
+    const OrvHandle h2 = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+    const int peakFirst = recordPeak("orvfirst", [&] {
+        QVERIFY(orvsound_play(h2, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h2) >= 22050, 15000);
+        QTest::qWait(200);
+    });
+    QVERIFY2(peakFirst > 10000, qPrintable(QString::number(peakFirst)));
+}
+
+void TestAudio::freeWhilePlayingIsPrompt()
+{
+    if (qgetenv("PULSE_SERVER").isEmpty() || !pactl({"info"}))
+        QSKIP("needs the null-sink sound server that scripts/test starts");
+    // Closing the sound card output used to hold the caller for as long as
+    // the sound server took to ask for data again (1.3-1.7 s on the null
+    // sink), and so kept both programs on screen after their window closed.
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(orvsound_init(1, 44100, 0, nullptr));
+        const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+        QVERIFY(orvsound_play(h, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) > 4410, 15000);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(orvsound_free());
+        const qint64 took = clock.elapsed();
+        qInfo("orvsound_free while playing: %lld ms", took);
+        QVERIFY2(took < 800, qPrintable(QString::number(took)));
+    }
+    // The next output opens and plays once the last one has closed.
+    QVERIFY(orvsound_init(1, 44100, 0, nullptr));
+    const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
+    QVERIFY(orvsound_play(h, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) > 4410, 15000);
 }
 
 QTEST_GUILESS_MAIN(TestAudio)

@@ -7,7 +7,12 @@
 #include "CdImage.h"
 #include "OrvSound.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -251,6 +256,85 @@ private slots:
         QVERIFY(QFile::remove(cue));
         QVERIFY(!orvsound_cd_track_exists(track.constData()));
         QCOMPARE(orvsound_cd_track_count((cue + QLatin1Char('/')).toUtf8().constData()), 0u);
+    }
+
+    void slowDriveStallsNothing()
+    {
+        // A drive that takes 1.5 s for every read (a scratched disc, a drive
+        // spinning up) previews a track while another track plays and the
+        // maker presses Play, Pause and Stop.
+        qputenv("ORVSOUND_TEST_CD_READ_DELAY_MS", "1500");
+        const OrvHandle slow = orvsound_cd_stream_create(entry(1).constData(), OS_STREAM_AUTOFREE);
+        qunsetenv("ORVSOUND_TEST_CD_READ_DELAY_MS");
+        QVERIFY(slow);
+        const OrvHandle other = orvsound_cd_stream_create(entry(2).constData(), 0);
+        QVERIFY(other);
+        QVERIFY(orvsound_play(slow, 0));
+        QVERIFY(orvsound_play(other, 0));
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 longest = 0;
+        while (clock.elapsed() < 2500) {
+            QElapsedTimer call;
+            call.start();
+            orvsound_pause(other);
+            orvsound_play(other, 0);
+            orvsound_position(slow);
+            orvsound_is_active(slow);
+            longest = std::max(longest, call.elapsed());
+            QThread::msleep(20);
+        }
+        const double played = double(orvsound_position(other)) / 176400.0;
+        qInfo("longest call %lld ms; the other track played %.2f s in %.2f s", longest, played,
+              clock.elapsed() / 1000.0);
+        // The reads are on a thread of their own: calls and the mix go on.
+        QVERIFY2(longest < 700, qPrintable(QString::number(longest)));
+        QVERIFY2(played > 1.2, qPrintable(QString::number(played)));
+
+        // Stopping the preview mid-read does not wait for the drive.
+        QElapsedTimer stop;
+        stop.start();
+        QVERIFY(orvsound_stop(slow));
+        QVERIFY2(stop.elapsed() < 700, qPrintable(QString::number(stop.elapsed())));
+        QCOMPARE(orvsound_is_active(slow), uint32_t(OS_ACTIVE_STOPPED));
+        QVERIFY(orvsound_stream_free(other));
+    }
+
+    void withoutLibcdio()
+    {
+        // A recipient's machine has no libcdio: no drives, and track streams
+        // fail as a missing file does. Run in a child so the library is
+        // looked for afresh.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVSOUND_CDIO"), QStringLiteral("none"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("libcdioAbsentInChild")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardOutput().constData());
+        QVERIFY(child.readAllStandardOutput().contains("PASS   : TestCdAudio::libcdioAbsentInChild()"));
+    }
+
+    void libcdioAbsentInChild()
+    {
+        if (qgetenv("ORVSOUND_CDIO") != "none")
+            QSKIP("run by withoutLibcdio in a child process");
+        QVERIFY(!orvsound_cd_drive_description(0));
+        QVERIFY(!orvsound_cd_drive_root(0));
+        QVERIFY(!orvsound_cd_add_image(m_cue.toUtf8().constData()));
+        QCOMPARE(orvsound_error(), int(OS_ERROR_FILEOPEN));
+        QVERIFY(orvsound_cd_set_image_folder(m_dir.path().toUtf8().constData()));
+        QVERIFY(!orvsound_cd_drive_description(0));
+        QCOMPARE(orvsound_cd_track_count(root().toUtf8().constData()), 0u);
+        QVERIFY(!orvsound_cd_track_exists(entry(1).constData()));
+        for (uint32_t flags : {0u, uint32_t(OS_STREAM_DECODE), uint32_t(OS_STREAM_AUTOFREE)}) {
+            QCOMPARE(orvsound_cd_stream_create(entry(1).constData(), flags), 0u);
+            QCOMPARE(orvsound_error(), int(OS_ERROR_FILEOPEN));
+        }
+        // Files still play.
+        QVERIFY(orvsound_device_description(0));
     }
 
     void noStreamWithoutOutput()

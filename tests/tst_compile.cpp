@@ -79,6 +79,7 @@ struct Maker {
             QDir().mkpath(d);
         write(program + "viewer", QByteArray(3000, 'v'));
         write(program + "liborvsound.so", QByteArray(2000, 'l'));
+        write(program + "libSDL2-2.0.so.0", QByteArray(1500, 's'));
         doc = std::make_unique<TFileManager>(program, reg, prompts, shell);
         doc->setDialogs(&dialogs);
         doc->setCompileProgress(&progress);
@@ -175,7 +176,8 @@ void TestCompile::completePackage()
     const QString pkg = m.albums + "Summer/";
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG",
                                      "Images/img2", "Wavs/", "Wavs/song.mp3", "autorun.inf", "autorun.sh",
-                                     "imglist.txt", "liborvsound.so", "sky.png", "viewcfg.ini", "viewer"}));
+                                     "imglist.txt", "libSDL2-2.0.so.0", "liborvsound.so", "sky.png", "viewcfg.ini",
+                                     "viewer"}));
     QCOMPARE(readAll(pkg + "Images/img1.JPG"), readAll(b));
     QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.JPG\r\nimg2\r\n"));
     QCOMPARE(readAll(pkg + "viewcfg.ini"),
@@ -188,7 +190,8 @@ void TestCompile::completePackage()
     for (const QString& f : tree(pkg)) {
         if (f.endsWith('/'))
             continue;
-        const bool program = f == "viewer" || f == "liborvsound.so" || f == "autorun.sh";
+        const bool program =
+            f == "viewer" || f == "liborvsound.so" || f == "libSDL2-2.0.so.0" || f == "autorun.sh";
         QCOMPARE(bool(QFileInfo(pkg + f).permissions() & QFileDevice::ExeOwner), program);
     }
     QCOMPARE(m.captions(), QStringList{"Success!"});
@@ -244,7 +247,7 @@ void TestCompile::cancelDuringSecondPhoto()
     QCOMPARE(m.prompts.messages.first().text, QString("Compiling of project was cancelled by user."));
     const QString pkg = m.albums + "c/";
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.jpg", "Wavs/",
-                                     "liborvsound.so", "viewer"}));
+                                     "libSDL2-2.0.so.0", "liborvsound.so", "viewer"}));
     QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 10240); // cut short after the chunk in progress
     QVERIFY(m.shell.explored.isEmpty());
     QVERIFY(m.doc->CancelRequested());
@@ -273,7 +276,7 @@ void TestCompile::recompileRemovesOnlyOwnFiles()
     m.doc->CompileProject(false);
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/extra.jpg", "Images/img0.jpg",
                                      "Images/sub/", "Wavs/", "autorun.inf", "autorun.sh", "imglist.txt",
-                                     "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer"}));
+                                     "libSDL2-2.0.so.0", "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer"}));
     QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
 
     // A file of ours that the user changed afterwards is theirs now.

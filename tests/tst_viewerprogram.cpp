@@ -24,6 +24,7 @@ void TestViewerProgram::survivesBadFiles()
     const QString root = album.path() + "/";
     QVERIFY(QFile::copy(bin + "/viewer", root + "viewer"));
     QVERIFY(QFile::copy(bin + "/liborvsound.so", root + "liborvsound.so"));
+    QVERIFY(QFile::copy(bin + "/libSDL2-2.0.so.0", root + "libSDL2-2.0.so.0"));
     QFile::setPermissions(root + "viewer", QFile::permissions(bin + "/viewer"));
     QDir().mkpath(root + "Images");
     QDir().mkpath(root + "Wavs");

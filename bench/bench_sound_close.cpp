@@ -1,0 +1,142 @@
+// How long the audio layer keeps a program alive after it is told to stop:
+// orvsound_free() while music plays, and a whole process from its last call
+// (free) to its end, on the real output (device 1) and on the no-sound
+// device 0. Medians over rounds.
+//
+//   build/bench/bench_sound_close [rounds]
+
+#include "OrvSound.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string writeTone()
+{
+    char path[] = "/tmp/orv-bench-close-XXXXXX";
+    const int fd = mkstemp(path);
+    const int rate = 44100, frames = rate * 5;
+    std::vector<unsigned char> b;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    put(36 + frames * 4, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4), put(1, 2), put(2, 2), put(rate, 4), put(rate * 4, 4), put(4, 2), put(16, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put(frames * 4, 4);
+    for (int i = 0; i < frames; ++i) {
+        const auto s = static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate)));
+        put(s, 2), put(s, 2);
+    }
+    if (write(fd, b.data(), b.size()) != static_cast<ssize_t>(b.size()))
+        std::perror("write");
+    close(fd);
+    return path;
+}
+
+bool startMusic(int device, const std::string& tone)
+{
+    if (!orvsound_init(device, 44100, 0, nullptr))
+        return false;
+    const OrvHandle h = orvsound_stream_create_file(0, tone.c_str(), 0, 0, 0);
+    orvsound_play(h, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+}
+
+// Milliseconds of orvsound_free() while music plays; -1 when the device
+// does not open.
+double freeWhilePlaying(int device, const std::string& tone)
+{
+    if (!startMusic(device, tone))
+        return -1;
+    const auto t0 = Clock::now();
+    orvsound_free();
+    return ms(Clock::now() - t0);
+}
+
+// Milliseconds from a child's call of orvsound_free() to its end.
+double processEnd(int device, const std::string& tone)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (!startMusic(device, tone))
+            _exit(3);
+        const char c = 'x';
+        if (write(fds[1], &c, 1) != 1)
+            _exit(4);
+        orvsound_free();
+        std::exit(0); // the ordinary way out, static destructors included
+    }
+    close(fds[1]);
+    char c;
+    const bool told = read(fds[0], &c, 1) == 1;
+    const auto t0 = Clock::now();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto t1 = Clock::now();
+    close(fds[0]);
+    if (!told || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return ms(t1 - t0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string tone = writeTone();
+    std::printf("device 1 is: %s\n", orvsound_device_description(1) ? orvsound_device_description(1) : "(none)");
+    std::printf("%-10s %22s %26s\n", "device", "free while playing ms", "free to process end ms");
+    for (int device : {1, 0}) {
+        std::vector<double> f, p;
+        for (int i = 0; i < rounds; ++i) {
+            const double a = freeWhilePlaying(device, tone);
+            const double b = processEnd(device, tone);
+            if (a >= 0)
+                f.push_back(a);
+            if (b >= 0)
+                p.push_back(b);
+        }
+        if (f.empty()) {
+            std::printf("%-10d %22s %26s\n", device, "(does not open)", "");
+            continue;
+        }
+        std::printf("%-10d %22.1f %26.1f   (medians of %zu rounds; max %.1f / %.1f)\n", device, median(f),
+                    median(p), f.size(), *std::max_element(f.begin(), f.end()),
+                    p.empty() ? 0.0 : *std::max_element(p.begin(), p.end()));
+    }
+    unlink(tone.c_str());
+    return 0;
+}

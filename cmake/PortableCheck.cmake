@@ -1,0 +1,26 @@
+# orv_check_portable(target): after each link of target, fail the build when
+# the file needs a glibc symbol version above ORV_GLIBC_FLOOR, any libstdc++
+# symbol version, or a shared library an album's recipient may not have
+# (scripts/check-portable has the list). For the album's program files.
+#
+# Sanitizer builds link the sanitizer runtimes and are never shipped: no check.
+
+set(ORV_GLIBC_FLOOR 2.34 CACHE STRING "Highest glibc symbol version the album's programs may need")
+
+function(orv_check_portable target)
+  if(ORV_SANITIZE)
+    return()
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-portable --glibc ${ORV_GLIBC_FLOOR} $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
+
+# Flags that make a program file self-contained: libstdc++ and libgcc linked
+# in, and the symbols of static libraries kept inside.
+function(orv_portable_link target)
+  if(ORV_SANITIZE)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--as-needed)
+endfunction()
