@@ -4,11 +4,16 @@
 # (scripts/check-portable has the list). For the album's program files.
 #
 # Sanitizer builds link the sanitizer runtimes and are never shipped: no check.
+# ORV_CHECK_PORTABLE=OFF turns it off (a build for this machine only).
 
 set(ORV_GLIBC_FLOOR 2.34 CACHE STRING "Highest glibc symbol version the album's programs may need")
+option(ORV_CHECK_PORTABLE "Check that the album's program files run on any glibc ${ORV_GLIBC_FLOOR} desktop" ON)
+if(ORV_SANITIZE)
+  set(ORV_CHECK_PORTABLE OFF)
+endif()
 
 function(orv_check_portable target)
-  if(ORV_SANITIZE)
+  if(NOT ORV_CHECK_PORTABLE)
     return()
   endif()
   add_custom_command(TARGET ${target} POST_BUILD

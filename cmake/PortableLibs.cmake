@@ -57,14 +57,14 @@ set_target_properties(orv_mpg123 PROPERTIES
 # every album), where their RPATH $ORIGIN finds it.
 set(ORV_SDL2_FILE "${ORV_BIN_DIR}/libSDL2-2.0.so.0")
 set(_orv_sdl2_check)
-if(NOT ORV_SANITIZE)
+if(ORV_CHECK_PORTABLE)
   set(_orv_sdl2_check COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-portable --glibc ${ORV_GLIBC_FLOOR}
     "${ORV_SDL2_PREFIX}/lib/libSDL2-2.0.so.0")
 endif()
 add_custom_command(
   OUTPUT ${ORV_SDL2_FILE}
   ${_orv_sdl2_check}
-  COMMAND ${CMAKE_COMMAND} -E copy "${ORV_SDL2_PREFIX}/lib/libSDL2-2.0.so.0" ${ORV_SDL2_FILE}
+  COMMAND install -m 755 "${ORV_SDL2_PREFIX}/lib/libSDL2-2.0.so.0" ${ORV_SDL2_FILE}
   DEPENDS "${ORV_SDL2_PREFIX}/lib/libSDL2-2.0.so.0"
   COMMENT "Copying libSDL2-2.0.so.0 into the program folder"
   VERBATIM)

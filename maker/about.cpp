@@ -89,7 +89,7 @@ QString TfrmAbout::CreditsText()
         "Orvella turns your photos into an album that plays by itself, with a background and music of your "
         "choice.\n\n"
         "Made by Quillmont.\n\n"
-        "Built with Qt, SDL, libsndfile and libcdio. Their authors and communities have our thanks; each is "
+        "Built with Qt, SDL, mpg123 and libcdio. Their authors and communities have our thanks; each is "
         "used under its own licence.\n\n"
         "Thank you for using Orvella.");
 }

@@ -312,9 +312,9 @@ private slots:
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("libcdioAbsentInChild")});
         QVERIFY(child.waitForFinished(60000));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 child.readAllStandardOutput().constData());
-        QVERIFY(child.readAllStandardOutput().contains("PASS   : TestCdAudio::libcdioAbsentInChild()"));
+        const QByteArray out = child.readAllStandardOutput();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("PASS   : TestCdAudio::libcdioAbsentInChild()"), out.constData());
     }
 
     void libcdioAbsentInChild()
