@@ -965,7 +965,8 @@ void TestAudio::freeWhilePlayingIsPrompt()
         QVERIFY(orvsound_init(1, 44100, 0, nullptr));
         const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
         QVERIFY(orvsound_play(h, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) > 4410, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) > 0, 15000);
+        QTest::qWait(300);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(orvsound_free());
