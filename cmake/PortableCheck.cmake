@@ -21,11 +21,13 @@ function(orv_check_portable target)
     VERBATIM)
 endfunction()
 
-# Flags that make a program file self-contained: libstdc++ and libgcc linked
-# in, and the symbols of static libraries kept inside.
+# Flags that make a program file self-contained: libstdc++ linked in, and the
+# symbols of static libraries kept inside. libgcc stays the system's shared
+# libgcc_s.so.1 (on every glibc system; glibc itself loads it): GCC 12's
+# static unwinder on glibc 2.36 needs _dl_find_object from glibc 2.35.
 function(orv_portable_link target)
   if(ORV_SANITIZE)
     return()
   endif()
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--as-needed)
+  target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL -Wl,--as-needed)
 endfunction()
