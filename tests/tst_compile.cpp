@@ -227,10 +227,10 @@ void TestCompile::copiesInChunks()
     QList<qint64> steps;
     for (int i = 1; i < m.progress.done.size(); ++i)
         steps << m.progress.done[i] - m.progress.done[i - 1];
-    // liborvsound.so 2000, viewer 3000, then the photo in three chunks, then
-    // the empty file, which moves nothing.
-    QCOMPARE(steps, (QList<qint64>{3000, 10240, 10240, 4520, 0}));
-    QVERIFY(m.progress.events.contains(QString("progress 15240 of %1").arg(m.doc->ProjectSize())));
+    // viewer 3000 first, then liborvsound.so 2000, libSDL2-2.0.so.0 1500, the
+    // photo in three chunks, and the empty file, which moves nothing.
+    QCOMPARE(steps, (QList<qint64>{2000, 1500, 10240, 10240, 4520, 0}));
+    QVERIFY(m.progress.events.contains(QString("progress 16740 of %1").arg(m.doc->ProjectSize())));
     QCOMPARE(QFileInfo(m.albums + "p/Images/img1.jpg").size(), 0);
 }
 
