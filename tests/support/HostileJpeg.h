@@ -10,7 +10,8 @@
 
 namespace HostileJpeg {
 
-// A grey w x h progressive JPEG through libjpeg.
+// A grey w x h progressive JPEG through libjpeg; flat but for a few
+// stripes, so every scan stays small.
 inline QByteArray progressiveGrey(int w, int h)
 {
     jpeg_compress_struct c;
@@ -31,7 +32,7 @@ inline QByteArray progressiveGrey(int w, int h)
     char* p = row.data();
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x)
-            p[x] = char((x ^ y) & 0x3f);
+            p[x] = char(x < 64 ? 40 : 200);
         JSAMPROW r = reinterpret_cast<JSAMPROW>(p);
         jpeg_write_scanlines(&c, &r, 1);
     }
