@@ -19,11 +19,12 @@ void TestAlbumEndToEnd::playsFromACopy()
     const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
     if (!QFileInfo::exists(bin + "/viewer"))
         QSKIP("the viewer is not built");
-    const QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty())
-        QSKIP("needs an X display (scripts/test starts Xvfb and sets DISPLAY)");
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the test sound server (scripts/test starts it)");
+    for (const char* tool : {"Xvfb", "pulseaudio", "parec", "import"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(QString("needs %1 (scripts/deps installs it)").arg(tool)));
+    AlbumScreen::PrivateSession session;
+    const QString failed = session.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     QTemporaryDir work, elsewhere;
     const TestAlbum::Result album = TestAlbum::compile(bin, work.path());
@@ -41,13 +42,17 @@ void TestAlbumEndToEnd::playsFromACopy()
     QProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM"); // the display is a real one here
+    env.insert("DISPLAY", session.display);
+    env.insert("PULSE_SERVER", session.pulseServer);
+    env.remove("PULSE_SINK");
     viewer.setProcessEnvironment(env);
     viewer.setWorkingDirectory(QDir::tempPath()); // the album is found beside the program, not here
     viewer.setProgram(copy + "/autorun.sh");
 
     AlbumScreen::WatchOptions o;
-    o.display = display;
-    o.sink = qEnvironmentVariable("PULSE_SINK");
+    o.display = session.display;
+    o.pulseServer = session.pulseServer;
+    o.sink = session.sink;
     o.lookForPhotoMs = album.expect.delayMs + 6000;
     const AlbumScreen::Watched w = AlbumScreen::watch(viewer, album.expect, o);
 
@@ -62,10 +67,8 @@ void TestAlbumEndToEnd::playsFromACopy()
     QVERIFY2(w.escapeEnded, "Escape did not end the viewer");
     QVERIFY(!w.crashed);
     QCOMPARE(w.exitCode, 0);
-    if (!o.sink.isEmpty()) {
-        // The music starts about 3 s after start.
-        QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= 4.0, qPrintable(QString("music at %1 s").arg(w.musicAtS)));
-    }
+    // The music starts about 3 s after start.
+    QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= 4.0, qPrintable(QString("music at %1 s").arg(w.musicAtS)));
 }
 
 QTEST_GUILESS_MAIN(TestAlbumEndToEnd)

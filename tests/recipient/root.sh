@@ -124,10 +124,12 @@ inner_run() {
     esac
     shift
   done
-  local mounted=()
+  # Global: the exit trap may run after this function has returned.
+  mounted=()
   cleanup() {
     local i
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}" 2>/dev/null || true; done
+    mounted=()
   }
   trap cleanup EXIT
   mnt() { mount "$@"; mounted+=("${@: -1}"); }
@@ -160,7 +162,6 @@ inner_run() {
   done
   [ -n "$status" ] && echo "$st" >"$status"
   cleanup
-  mounted=()
   return "$st"
 }
 

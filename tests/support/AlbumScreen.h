@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <dlfcn.h>
@@ -207,13 +208,15 @@ inline bool pressKey(const char* keysymName, const QString& display = QString())
     return ok;
 }
 
-// Records the sink's monitor as 16-bit stereo at 44100 Hz (PULSE_SERVER
-// from the environment) until stopped.
+// Records a sink's monitor as 16-bit stereo at 44100 Hz until stopped.
 class SinkRecorder {
 public:
     static constexpr int kRate = 44100;
-    bool start(const QString& sink)
+    bool start(const QString& server, const QString& sink)
     {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_SERVER", server);
+        proc_.setProcessEnvironment(env);
         proc_.start("parec", {"--device=" + sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
                               "--channels=2", "--latency-msec=20"});
         return proc_.waitForStarted(5000);
@@ -293,8 +296,83 @@ inline QString describe(const Watched& w)
         .arg(w.crashed ? ", by a signal" : "");
 }
 
+// A display and a sound server of the test's own, so that no other test's
+// windows or sounds get into its screenshots and recordings: Xvfb at
+// 1920x1080 on a free display number, PulseAudio with one null sink.
+class PrivateSession {
+public:
+    QString display;     // ":N"
+    QString pulseServer; // "unix:/.../pulse/native"
+    QString pulseSocket;
+    QString sink = "orvalbum";
+
+    // Empty on success, else what failed.
+    QString start()
+    {
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        if (!xvfb_.waitForStarted(5000))
+            return "Xvfb did not start";
+        QByteArray number;
+        QElapsedTimer t;
+        t.start();
+        while (!number.contains('\n') && t.elapsed() < 10000 && xvfb_.state() == QProcess::Running) {
+            xvfb_.waitForReadyRead(200);
+            number += xvfb_.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            return "Xvfb gave no display number";
+        display = ":" + QString::fromLatin1(number).trimmed();
+
+        if (!runtime_.isValid())
+            return "no runtime folder";
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        pulseSocket = runtime_.path() + "/pulse/native";
+        pulseServer = "unix:" + pulseSocket;
+        QProcess pulse;
+        pulse.setProcessEnvironment(pulseEnv());
+        pulse.start("pulseaudio", {"-D", "-n", "--exit-idle-time=-1", "--disable-shm=yes",
+                                   "-L", "module-null-sink sink_name=" + sink + " rate=44100 channels=2",
+                                   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+                                   "--log-target=stderr", "--log-level=error"});
+        if (!pulse.waitForFinished(15000) || pulse.exitCode() != 0)
+            return "PulseAudio did not start: " + QString::fromLocal8Bit(pulse.readAllStandardError());
+        pulseStarted_ = true;
+        for (int i = 0; i < 100 && !QFileInfo::exists(pulseSocket); ++i)
+            QTest::qWait(50);
+        return QFileInfo::exists(pulseSocket) ? QString() : "no PulseAudio socket";
+    }
+    ~PrivateSession()
+    {
+        if (pulseStarted_) {
+            QProcess kill;
+            kill.setProcessEnvironment(pulseEnv());
+            kill.start("pulseaudio", {"--kill"});
+            kill.waitForFinished(5000);
+        }
+        if (xvfb_.state() != QProcess::NotRunning) {
+            xvfb_.terminate();
+            if (!xvfb_.waitForFinished(5000))
+                xvfb_.kill();
+            xvfb_.waitForFinished(2000);
+        }
+    }
+
+private:
+    QProcessEnvironment pulseEnv() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env.remove("PULSE_SERVER");
+        return env;
+    }
+    QProcess xvfb_;
+    QTemporaryDir runtime_;
+    bool pulseStarted_ = false;
+};
+
 struct WatchOptions {
     QString display;              // DISPLAY for screenshots and keys
+    QString pulseServer;          // the server of the sink below
     QString sink;                 // record this sink's monitor; empty: no recording
     qint64 lookForPhotoMs = 9000; // screenshots until then
     qint64 listenMs = 5000;       // how long the sink is recorded after start
@@ -309,7 +387,7 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
     Watched w;
     SinkRecorder rec;
     qsizetype startMark = 0;
-    if (!o.sink.isEmpty() && rec.start(o.sink)) {
+    if (!o.sink.isEmpty() && rec.start(o.pulseServer, o.sink)) {
         w.recorded = true;
         QTest::qWait(300);
         startMark = rec.mark();
