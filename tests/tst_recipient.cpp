@@ -72,7 +72,9 @@ void TestRecipient::initTestCase()
     if (!QFileInfo::exists(bin + "/viewer"))
         QSKIP("the viewer is not built");
     QFile viewer(bin + "/viewer");
-    qtViewer_ = viewer.open(QIODevice::ReadOnly) && viewer.readAll().contains("libQt6Core.so.6");
+    // ORV_RECIPIENT_STRICT=1 holds a Qt viewer to the rows too (roots with Qt added by hand).
+    qtViewer_ = viewer.open(QIODevice::ReadOnly) && viewer.readAll().contains("libQt6Core.so.6")
+        && qEnvironmentVariable("ORV_RECIPIENT_STRICT") != "1";
     const QString failed = session_.start();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 

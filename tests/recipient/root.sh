@@ -115,7 +115,8 @@ cmd_unpack() {
 # Runs inside the private mount and pid namespaces made by cmd_run.
 inner_run() {
   local dir=$1 album=$2; shift 2
-  local display=0 pulse="" status="" env=(HOME=/home/orvuser USER=orvuser LOGNAME=orvuser PATH=/usr/bin:/bin LANG=C.UTF-8)
+  local display=0 pulse="" status="" run_dir="/run/user/$user_uid"
+  local env=(HOME=/home/orvuser USER=orvuser LOGNAME=orvuser PATH=/usr/bin:/bin LANG=C.UTF-8 "XDG_RUNTIME_DIR=$run_dir")
   while [ $# -gt 0 ]; do
     case "$1" in
       --display) display=1 ;;
@@ -142,12 +143,13 @@ inner_run() {
     mnt --bind /tmp/.X11-unix "$dir/tmp/.X11-unix"
     env+=("DISPLAY=$DISPLAY")
   fi
+  # The user's runtime folder, as a desktop session makes it.
+  install -d -m 700 -o "$user_uid" -g "$user_uid" "$dir$run_dir" "$dir$run_dir/pulse"
   if [ -n "$pulse" ]; then
-    # The socket alone: its folder belongs to whoever started the server.
-    mkdir -p "$dir/run/orv-pulse"
-    touch "$dir/run/orv-pulse/native"
-    mnt --bind "$pulse" "$dir/run/orv-pulse/native"
-    env+=("PULSE_SERVER=unix:/run/orv-pulse/native")
+    # The sound server's socket where a desktop's clients look for it; the
+    # socket alone, since its own folder belongs to whoever started it.
+    touch "$dir$run_dir/pulse/native"
+    mnt --bind "$pulse" "$dir$run_dir/pulse/native"
   fi
 
   local pid st

@@ -209,14 +209,19 @@ inline bool pressKey(const char* keysymName, const QString& display = QString())
 }
 
 // Records a sink's monitor as 16-bit stereo at 44100 Hz until stopped.
+// The recorder writes to a file, so it never waits for the test to read
+// (a recorder that blocks loses sound and shifts the timeline).
 class SinkRecorder {
 public:
     static constexpr int kRate = 44100;
     bool start(const QString& server, const QString& sink)
     {
+        if (!dir_.isValid())
+            return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PULSE_SERVER", server);
         proc_.setProcessEnvironment(env);
+        proc_.setStandardOutputFile(file());
         proc_.start("parec", {"--device=" + sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
                               "--channels=2", "--latency-msec=20"});
         return proc_.waitForStarted(5000);
@@ -224,16 +229,15 @@ public:
     // Everything recorded so far.
     QByteArray take()
     {
-        proc_.waitForReadyRead(50);
-        data_ += proc_.readAllStandardOutput();
-        return data_;
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Bytes recorded so far: mark a moment to measure from.
+    qsizetype mark() { return QFileInfo(file()).size() / 4 * 4; }
     void stop()
     {
-        take();
         proc_.terminate();
         proc_.waitForFinished(3000);
-        data_ += proc_.readAllStandardOutput();
     }
     ~SinkRecorder()
     {
@@ -242,8 +246,6 @@ public:
             proc_.waitForFinished(3000);
         }
     }
-    // Bytes recorded so far: mark a moment to measure from.
-    qsizetype mark() { return take().size() / 4 * 4; }
     // Seconds from the recording's start to the first 10 ms with sound
     // above the noise, or -1 when all is silent.
     static double soundOnset(const QByteArray& pcm, int threshold = 1500)
@@ -263,7 +265,8 @@ public:
 
 private:
     QProcess proc_;
-    QByteArray data_;
+    QString file() const { return dir_.filePath("sink.raw"); }
+    QTemporaryDir dir_;
 };
 
 // What was seen of one album run.
@@ -405,7 +408,7 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
         return !running();
     };
     while (t.elapsed() < 2000 && !ended())
-        QTest::qWait(50), rec.take();
+        QTest::qWait(50);
     w.aliveAt2s = !ended();
 
     qint64 lastReturn = 0;
@@ -416,7 +419,6 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
             QString err;
             w.lastShot = grab(o.display, &err);
             w.screenFault = err.isEmpty() ? checkFirstPhoto(w.lastShot, e) : err;
-            rec.take();
             if (w.screenFault.isEmpty())
                 w.photoAtMs = at;
         }
@@ -426,14 +428,12 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
             lastReturn = t.elapsed();
         }
         QTest::qWait(100);
-        rec.take();
         if (w.photoAtMs >= 0 && t.elapsed() >= o.listenMs)
             break;
     }
     if (w.recorded) {
-        const QByteArray pcm = rec.take().mid(startMark);
-        w.musicAtS = SinkRecorder::soundOnset(pcm);
         rec.stop();
+        w.musicAtS = SinkRecorder::soundOnset(rec.take().mid(startMark));
     }
     if (!ended()) {
         pressKey("Escape", o.display);
