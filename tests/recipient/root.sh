@@ -101,7 +101,9 @@ make_tarball() {
 cmd_tarball() {
   local out
   out=$(tarball_of "$1")
-  [ -f "$out" ] || (make_tarball "$1")
+  # In a mount namespace of its own: whatever debootstrap mounts in the new
+  # root goes away with it, even when it is killed.
+  [ -f "$out" ] || unshare --mount --propagation private -- "$0" _make "$1" >&2
   echo "$out"
 }
 
@@ -179,6 +181,7 @@ case "${1:-}" in
   unpack) cmd_unpack "$2" "$3" ;;
   run) shift; cmd_run "$@" ;;
   _inner) shift; inner_run "$@" ;;
+  _make) make_tarball "$2" ;;
   mirror) mirror ;;
   *) sed -n '2,16p' "$0" >&2; exit 2 ;;
 esac
