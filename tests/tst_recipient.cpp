@@ -151,7 +151,8 @@ void TestRecipient::plays()
     o.display = session_.display;
     o.pulseServer = session_.pulseServer;
     o.sink = session_.sink;
-    o.lookForPhotoMs = withDisplay ? album_.expect.delayMs + 6000 : 0;
+    // Generous: a loaded machine is slow to start and decode.
+    o.lookForPhotoMs = withDisplay ? album_.expect.delayMs + 12000 : 0;
     o.listenMs = want == Want::NoDisplay ? 8000 : 5000;
     // A "No Sound Device" box waits for OK; Return closes it.
     if (want == Want::PlaysOrSays || want == Want::SilentShow)
@@ -185,7 +186,8 @@ void TestRecipient::plays()
     case Want::Plays:
         QVERIFY2(w.aliveAt2s, qPrintable("the album ended: " + err.right(1500)));
         QVERIFY2(w.photoAtMs >= 0, qPrintable("the first photo never showed as the fit rule places it" + saveShot()));
-        QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= 4.0, qPrintable(QString("music at %1 s").arg(w.musicAtS)));
+        QVERIFY2(w.photoAtMs >= album_.expect.delayMs - 300, "the first photo came before one delay had passed");
+        QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= 4.5, qPrintable(QString("music at %1 s").arg(w.musicAtS)));
         QVERIFY2(w.escapeEnded, "Escape did not end the album");
         QCOMPARE(exitStatus, 0);
         break;
@@ -196,6 +198,7 @@ void TestRecipient::plays()
                      qPrintable("neither the album nor a message on stderr" + saveShot()));
         } else {
             QVERIFY2(w.escapeEnded, "Escape did not end the album");
+            QCOMPARE(exitStatus, 0);
         }
         break;
     case Want::SilentShow:

@@ -116,59 +116,71 @@ inline QString checkFirstPhoto(const QImage& shot, const TestAlbum::Expect& e)
     if (shot.isNull())
         return "no screenshot";
     const QSize screen = shot.size();
+    // The tool bar and the labels sit in the bottom band; nothing is judged there.
+    const QRect judged = QRect(QPoint(0, 0), screen).adjusted(0, 0, 0, -60);
     const QRect photo = firstPhotoRect(screen, e);
-    const QRect visible = photo.intersected(QRect(QPoint(0, 0), screen));
     QStringList faults;
 
-    // Inside the photo, a few pixels in from its edges: all the photo's colour.
-    const QRect inner = visible.adjusted(3, 3, -3, -3);
+    // Inside the photo: a grid, and a line 4 px in from each edge, all the
+    // photo's colour.
+    QList<QPoint> inside;
+    const QRect inner = photo.adjusted(4, 4, -4, -4);
+    for (int i = 0; i <= 24; ++i)
+        for (int j = 0; j <= 24; ++j)
+            inside << QPoint(inner.left() + inner.width() * i / 24, inner.top() + inner.height() * j / 24);
     int wrongInside = 0, samplesInside = 0;
     QString firstWrong;
-    for (int y = inner.top(); y <= inner.bottom(); y += std::max(1, inner.height() / 24))
-        for (int x = inner.left(); x <= inner.right(); x += std::max(1, inner.width() / 24)) {
-            ++samplesInside;
-            if (!near(shot.pixelColor(x, y), e.photoColour)) {
-                if (!wrongInside++)
-                    firstWrong = QString("(%1,%2) is %3").arg(x).arg(y).arg(shot.pixelColor(x, y).name());
-            }
-        }
-    if (wrongInside)
+    for (const QPoint& p : inside) {
+        if (!judged.contains(p))
+            continue;
+        ++samplesInside;
+        if (!near(shot.pixelColor(p), e.photoColour) && !wrongInside++)
+            firstWrong = QString("(%1,%2) is %3").arg(p.x()).arg(p.y()).arg(shot.pixelColor(p).name());
+    }
+    if (samplesInside == 0 || wrongInside)
         faults << QString("%1 of %2 points inside the photo rect %3,%4 %5x%6 are not %7; first %8")
                       .arg(wrongInside).arg(samplesInside).arg(photo.x()).arg(photo.y()).arg(photo.width())
                       .arg(photo.height()).arg(e.photoColour.name(), firstWrong);
 
-    // Just outside each edge the photo must stop: the background shows.
-    // Away from the photo (above and below it, where no label or tool bar
-    // sits) the tiles must be where tiling from the top-left corner puts them.
-    QList<QPoint> outside;
-    for (int i = 1; i < 8; ++i) {
-        const int x = photo.left() + photo.width() * i / 8, y = photo.top() + photo.height() * i / 8;
-        outside << QPoint(x, photo.top() - 6) << QPoint(x, photo.bottom() + 7) << QPoint(photo.left() - 6, y)
-                << QPoint(photo.right() + 7, y);
-    }
-    for (int y = 12; y < std::min(photo.top() - 12, screen.height() - 60); y += 17)
-        for (int x = 30; x < screen.width() - 30; x += 53)
-            outside << QPoint(x, y);
-    int judged = 0, wrongOutside = 0;
+    // Outside: lines 4 to 16 px beyond each edge, where the photo must
+    // stop and the background show; and the band above the photo, where the
+    // tiles must be where tiling from the top-left corner puts them. Points
+    // too near a colour edge of the tile are not judged.
+    int judgedOut = 0, wrongOut = 0;
     QString firstOut;
-    for (const QPoint& p : outside) {
-        if (!QRect(QPoint(0, 0), screen).adjusted(0, 0, 0, -60).contains(p))
-            continue; // off screen, or where the tool bar and labels are
+    auto judge = [&](QPoint p) {
+        if (!judged.contains(p))
+            return false;
         const QColor want = e.tiled ? tileColourAt(e.tile, p) : QColor();
         if (!want.isValid())
-            continue;
-        ++judged;
-        if (!near(shot.pixelColor(p), want)) {
-            if (!wrongOutside++)
-                firstOut = QString("(%1,%2) is %3, the tile there is %4")
-                               .arg(p.x()).arg(p.y()).arg(shot.pixelColor(p).name(), want.name());
-        }
+            return false;
+        ++judgedOut;
+        if (!near(shot.pixelColor(p), want) && !wrongOut++)
+            firstOut = QString("(%1,%2) is %3, the tile there is %4")
+                           .arg(p.x()).arg(p.y()).arg(shot.pixelColor(p).name(), want.name());
+        return true;
+    };
+    const QPoint edges[4][2] = {{photo.topLeft(), QPoint(0, -1)}, {photo.bottomLeft(), QPoint(0, 1)},
+                                {photo.topLeft(), QPoint(-1, 0)}, {photo.topRight(), QPoint(1, 0)}};
+    for (const auto& edge : edges) {
+        const QPoint along = edge[1].x() ? QPoint(0, photo.height()) : QPoint(photo.width(), 0);
+        const QPoint start = edge[0], out = edge[1];
+        int seen = 0;
+        for (int d : {4, 7, 11, 16})
+            for (int i = 1; i < 16; ++i)
+                seen += judge(start + along * i / 16 + out * d);
+        if (seen == 0 && judged.contains(start + along / 2 + out * 16))
+            faults << QString("no background point could be judged beyond the photo's edge at %1,%2")
+                          .arg(start.x()).arg(start.y());
     }
-    if (judged < 10)
-        faults << QString("too few background points to judge (%1)").arg(judged);
-    else if (wrongOutside > judged / 50)
+    for (int y = 12; y < std::min(photo.top() - 12, judged.bottom()); y += 17)
+        for (int x = 30; x < screen.width() - 30; x += 53)
+            judge(QPoint(x, y));
+    if (judgedOut < 10)
+        faults << QString("too few background points to judge (%1)").arg(judgedOut);
+    else if (wrongOut > judgedOut / 50)
         faults << QString("%1 of %2 background points differ from the tiles; first %3")
-                      .arg(wrongOutside).arg(judged).arg(firstOut);
+                      .arg(wrongOut).arg(judgedOut).arg(firstOut);
     return faults.join("; ");
 }
 
