@@ -103,7 +103,14 @@ cmd_tarball() {
   out=$(tarball_of "$1")
   # In a mount namespace of its own: whatever debootstrap mounts in the new
   # root goes away with it, even when it is killed.
-  [ -f "$out" ] || unshare --mount --propagation private -- "$0" _make "$1" >&2
+  if [ ! -f "$out" ]; then
+    # One maker at a time per set; a second one waits and takes its result.
+    mkdir -p "$(cache_dir)"
+    exec 9>"$(cache_dir)/.recipient-$1.lock"
+    flock 9
+    [ -f "$out" ] || unshare --mount --propagation private -- "$0" _make "$1" >&2
+    exec 9>&-
+  fi
   echo "$out"
 }
 
