@@ -165,22 +165,29 @@ inner_run() {
   chroot --userspec="$user_uid:$user_uid" "$dir" /usr/bin/env -i "${env[@]}" "$album/autorun.sh" &
   pid=$!
   trap 'kill -TERM $pid 2>/dev/null' TERM INT
-  while :; do
-    st=0
-    wait "$pid" || st=$?
-    # A trapped signal ends the wait early; wait again until it has gone.
-    kill -0 "$pid" 2>/dev/null || break
-  done
-  [ -n "$status" ] && echo "$st" >"$status"
+  # A trapped signal ends a wait early; wait until it has really gone, then
+  # take its own status (128 + signal when a signal ended it).
+  while kill -0 "$pid" 2>/dev/null; do wait "$pid" || true; done
+  st=0
+  wait "$pid" || st=$?
   cleanup
+  [ -n "$status" ] && echo "$st" >"$status"
   return "$st"
 }
 
 cmd_run() {
   local dir=$1
   [ -d "$dir/usr" ] || { echo "root.sh: $dir is not a root" >&2; return 1; }
-  # A signal to this process reaches the inner runner, which passes it to the album.
-  exec unshare --mount --propagation private --pid --fork --kill-child=TERM -- "$0" _inner "$@"
+  # unshare does not pass TERM on to what it started, so a TERM or INT to
+  # this process is handed to the inner runner, which passes it to the album;
+  # should this process die outright, unshare's own death does the same.
+  local upid st=0
+  unshare --mount --propagation private --pid --fork --kill-child=TERM -- "$0" _inner "$@" &
+  upid=$!
+  trap 'pkill -TERM -P "$upid"' TERM INT
+  while kill -0 "$upid" 2>/dev/null; do wait "$upid" || true; done
+  wait "$upid" || st=$?
+  return "$st"
 }
 
 case "${1:-}" in

@@ -20,8 +20,14 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "TestAlbum.h"
 
@@ -220,9 +226,19 @@ inline bool pressKey(const char* keysymName, const QString& display = QString())
     return ok;
 }
 
-// Records a sink's monitor as 16-bit stereo at 44100 Hz until stopped.
-// The recorder writes to a file, so it never waits for the test to read
-// (a recorder that blocks loses sound and shifts the timeline).
+// Milliseconds on a steady clock, to set events of different threads side by side.
+inline qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Records a sink's monitor as 16-bit stereo at 44100 Hz until stopped, and
+// when the first sound reached the recording. A null sink renders up to its
+// latency (seconds) ahead, so a sample's place in the recording does not tell
+// when it was played; the time it arrived does. The recorder writes to a
+// file, so it never waits for the test, and a thread notes the file's size
+// every 10 ms.
 class SinkRecorder {
 public:
     static constexpr int kRate = 44100;
@@ -236,7 +252,35 @@ public:
         proc_.setStandardOutputFile(file());
         proc_.start("parec", {"--device=" + sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
                               "--channels=2", "--latency-msec=20"});
-        return proc_.waitForStarted(5000);
+        if (!proc_.waitForStarted(5000))
+            return false;
+        const QString path = file();
+        poller_ = std::thread([this, path] {
+            while (!stop_) {
+                const qint64 size = QFileInfo(path).size();
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (sizes_.empty() || sizes_.back().second != size)
+                        sizes_.emplace_back(steadyMs(), size);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        return true;
+    }
+    void stop()
+    {
+        stopPolling();
+        proc_.terminate();
+        proc_.waitForFinished(3000);
+    }
+    ~SinkRecorder()
+    {
+        stopPolling();
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(3000);
+        }
     }
     // Everything recorded so far.
     QByteArray take()
@@ -244,23 +288,21 @@ public:
         QFile f(file());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // Bytes recorded so far: mark a moment to measure from.
-    qsizetype mark() { return QFileInfo(file()).size() / 4 * 4; }
-    void stop()
+    // Seconds from `sinceMs` (steadyMs()) until the first 10 ms with sound
+    // above the noise reached the recording; -1 when all was silent.
+    double soundArrival(qint64 sinceMs, int threshold = 1500)
     {
-        proc_.terminate();
-        proc_.waitForFinished(3000);
+        const qsizetype at = soundOnset(take(), threshold);
+        if (at < 0)
+            return -1;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [ms, size] : sizes_)
+            if (size >= at + 4 * kRate / 100)
+                return double(ms - sinceMs) / 1000.0;
+        return -1;
     }
-    ~SinkRecorder()
-    {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(3000);
-        }
-    }
-    // Seconds from the recording's start to the first 10 ms with sound
-    // above the noise, or -1 when all is silent.
-    static double soundOnset(const QByteArray& pcm, int threshold = 1500)
+    // Byte offset of the first 10 ms with sound above the noise, or -1.
+    static qsizetype soundOnset(const QByteArray& pcm, int threshold = 1500)
     {
         const int frame = 4, window = kRate / 100;
         const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
@@ -270,15 +312,25 @@ public:
             for (qsizetype i = w; i < w + window; ++i)
                 peak = std::max({peak, std::abs(int(s[2 * i])), std::abs(int(s[2 * i + 1]))});
             if (peak > threshold)
-                return double(w) / kRate;
+                return w * frame;
         }
         return -1;
     }
 
 private:
-    QProcess proc_;
+    void stopPolling()
+    {
+        stop_ = true;
+        if (poller_.joinable())
+            poller_.join();
+    }
     QString file() const { return dir_.filePath("sink.raw"); }
+    QProcess proc_;
     QTemporaryDir dir_;
+    std::thread poller_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::pair<qint64, qint64>> sizes_; // (steady ms, bytes)
 };
 
 // What was seen of one album run.
@@ -401,14 +453,13 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
 {
     Watched w;
     SinkRecorder rec;
-    qsizetype startMark = 0;
     if (!o.sink.isEmpty() && rec.start(o.pulseServer, o.sink)) {
         w.recorded = true;
         QTest::qWait(300);
-        startMark = rec.mark();
     }
     QElapsedTimer t;
     t.start();
+    const qint64 startedMs = steadyMs();
     proc.start();
     w.started = proc.waitForStarted(10000);
     if (!w.started)
@@ -445,7 +496,7 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
     }
     if (w.recorded) {
         rec.stop();
-        w.musicAtS = SinkRecorder::soundOnset(rec.take().mid(startMark));
+        w.musicAtS = rec.soundArrival(startedMs);
     }
     if (!ended()) {
         pressKey("Escape", o.display);
