@@ -72,9 +72,12 @@ void TestRecipient::initTestCase()
     if (!QFileInfo::exists(bin + "/viewer"))
         QSKIP("the viewer is not built");
     QFile viewer(bin + "/viewer");
+    const QByteArray program = viewer.open(QIODevice::ReadOnly) ? viewer.readAll() : QByteArray();
+    if (program.contains("libasan.so") || program.contains("libubsan.so"))
+        QSKIP("a sanitizer build's viewer needs the sanitizer runtime, which no recipient has; "
+              "the normal build runs this test");
     // ORV_RECIPIENT_STRICT=1 holds a Qt viewer to the rows too (roots with Qt added by hand).
-    qtViewer_ = viewer.open(QIODevice::ReadOnly) && viewer.readAll().contains("libQt6Core.so.6")
-        && qEnvironmentVariable("ORV_RECIPIENT_STRICT") != "1";
+    qtViewer_ = program.contains("libQt6Core.so.6") && qEnvironmentVariable("ORV_RECIPIENT_STRICT") != "1";
     const QString failed = session_.start();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
