@@ -1,0 +1,130 @@
+#include <QProcess>
+#include <QtTest>
+
+#include "AlbumScreen.h"
+#include "TestAlbum.h"
+
+// An album from end to end, as the person who gets it would play it: the
+// maker compiles a project, the album folder is copied elsewhere, and its
+// autorun.sh starts the viewer on a real X display.
+class TestAlbumEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName("Orvella"); }
+    void playsFromACopy();
+    void screenCheckSeesFaults_data();
+    void screenCheckSeesFaults();
+};
+
+// The screenshot check itself, on drawn screens: it passes the right
+// picture and catches a misplaced photo or background.
+void TestAlbumEndToEnd::screenCheckSeesFaults_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("photoShift");
+    QTest::addColumn<QPoint>("tileShift");
+    QTest::addColumn<bool>("stretchedPhoto");
+    QTest::addColumn<bool>("stretchedBackground");
+    QTest::addColumn<bool>("good");
+    QTest::newRow("as placed, 1920x1080") << QSize(1920, 1080) << QPoint() << QPoint() << false << false << true;
+    QTest::newRow("as placed, 1024x768") << QSize(1024, 768) << QPoint() << QPoint() << false << false << true;
+    QTest::newRow("as placed, 800x600") << QSize(800, 600) << QPoint() << QPoint() << false << false << true;
+    QTest::newRow("photo 8 px right") << QSize(1920, 1080) << QPoint(8, 0) << QPoint() << false << false << false;
+    QTest::newRow("photo 4 px left") << QSize(1920, 1080) << QPoint(-4, 0) << QPoint() << false << false << false;
+    QTest::newRow("photo 8 px up") << QSize(1920, 1080) << QPoint(0, -8) << QPoint() << false << false << false;
+    QTest::newRow("photo 6 px down, 1024x768") << QSize(1024, 768) << QPoint(0, 6) << QPoint() << false << false << false;
+    QTest::newRow("photo filling the box") << QSize(1920, 1080) << QPoint() << QPoint() << true << false << false;
+    QTest::newRow("tiles from the bottom") << QSize(1920, 1080) << QPoint() << QPoint(0, 52 - 1080 % 52) << false << false << false;
+    QTest::newRow("tiles 36 px right") << QSize(1024, 768) << QPoint() << QPoint(36, 0) << false << false << false;
+    QTest::newRow("background stretched") << QSize(1920, 1080) << QPoint() << QPoint() << false << true << false;
+}
+
+void TestAlbumEndToEnd::screenCheckSeesFaults()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, photoShift);
+    QFETCH(QPoint, tileShift);
+    QFETCH(bool, stretchedPhoto);
+    QFETCH(bool, stretchedBackground);
+    QFETCH(bool, good);
+
+    TestAlbum::Expect e;
+    e.photoColour = QColor(230, 20, 20);
+    e.photoSize = QSize(3000, 1000);
+    e.tile = TestAlbum::backgroundTile();
+    QImage shot(screen, QImage::Format_RGB32);
+    QPainter p(&shot);
+    if (stretchedBackground)
+        p.drawImage(QRect(QPoint(0, 0), screen), e.tile);
+    else
+        for (int y = -tileShift.y(); y < screen.height(); y += e.tile.height())
+            for (int x = -tileShift.x(); x < screen.width(); x += e.tile.width())
+                p.drawImage(x, y, e.tile);
+    const QRect photo = stretchedPhoto ? AlbumScreen::photoBox(screen) : AlbumScreen::firstPhotoRect(screen, e);
+    p.fillRect(photo.translated(photoShift), e.photoColour);
+    p.end();
+    const QString fault = AlbumScreen::checkFirstPhoto(shot, e);
+    QVERIFY2(fault.isEmpty() == good, qPrintable(fault.isEmpty() ? QString("a wrong screen passed") : fault));
+}
+
+void TestAlbumEndToEnd::playsFromACopy()
+{
+    const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
+    if (!QFileInfo::exists(bin + "/viewer"))
+        QSKIP("the viewer is not built");
+    for (const char* tool : {"Xvfb", "pulseaudio", "parec", "import"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(QString("needs %1 (scripts/deps installs it)").arg(tool)));
+    AlbumScreen::PrivateSession session;
+    const QString failed = session.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    QTemporaryDir work, elsewhere;
+    const TestAlbum::Result album = TestAlbum::compile(bin, work.path());
+    QVERIFY2(album.error.isEmpty(), qPrintable(album.error));
+
+    // A copy as a user makes it, to a stick or another disk.
+    const QString copy = elsewhere.filePath("Album");
+    QProcess cp;
+    cp.start("cp", {"-a", album.package, copy});
+    QVERIFY(cp.waitForFinished(60000));
+    QCOMPARE(cp.exitCode(), 0);
+    for (const char* program : {"viewer", "autorun.sh"})
+        QVERIFY2(QFileInfo(copy + '/' + program).isExecutable(), program);
+
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM"); // the display is a real one here
+    env.insert("DISPLAY", session.display);
+    env.insert("PULSE_SERVER", session.pulseServer);
+    env.remove("PULSE_SINK");
+    viewer.setProcessEnvironment(env);
+    viewer.setWorkingDirectory(QDir::tempPath()); // the album is found beside the program, not here
+    viewer.setProgram(copy + "/autorun.sh");
+
+    AlbumScreen::WatchOptions o;
+    o.display = session.display;
+    o.pulseServer = session.pulseServer;
+    o.sink = session.sink;
+    // Generous: a loaded machine is slow to start and decode.
+    o.lookForPhotoMs = album.expect.delayMs + 12000;
+    const AlbumScreen::Watched w = AlbumScreen::watch(viewer, album.expect, o);
+
+    QVERIFY2(w.started, qPrintable(viewer.errorString()));
+    qInfo("%s", qPrintable(AlbumScreen::describe(w)));
+    QVERIFY2(w.aliveAt2s, qPrintable("the viewer ended: " + w.stderrText.right(2000)));
+    if (w.photoAtMs < 0) {
+        w.lastShot.save(QDir::tempPath() + "/tst_album-last.png");
+        QFAIL(qPrintable("the first photo never showed as the fit rule places it (screenshot in "
+                         + QDir::tempPath() + "/tst_album-last.png): " + w.screenFault));
+    }
+    QVERIFY2(w.photoAtMs >= album.expect.delayMs - 300, "the first photo came before one delay had passed");
+    QVERIFY2(w.escapeEnded, "Escape did not end the viewer");
+    QVERIFY(!w.crashed);
+    QCOMPARE(w.exitCode, 0);
+    // The music starts about 3 s after start: never before, and not much later.
+    QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= 4.5, qPrintable(QString("music at %1 s").arg(w.musicAtS)));
+}
+
+QTEST_GUILESS_MAIN(TestAlbumEndToEnd)
+#include "tst_album.moc"
