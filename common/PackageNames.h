@@ -12,6 +12,8 @@ inline constexpr const char* kViewerConfig = "viewcfg.ini";
 inline constexpr const char* kPhotoList = "imglist.txt";
 inline constexpr const char* kAutorunFile = "autorun.inf";
 inline constexpr const char* kAutorunScript = "autorun.sh";
+// The list of files a build wrote, in the package root.
+inline constexpr const char* kPackageManifest = ".orvella-package";
 inline constexpr const char* kPreviewConfig = "preview.ini";
 inline constexpr const char* kPreviewList = "templist.txt";
 inline constexpr const char* kDefaultBackground = "bg.jpg";
