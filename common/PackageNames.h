@@ -7,7 +7,7 @@ inline constexpr const char* kViewerProgram = "viewer";
 inline constexpr const char* kAudioLibrary = "liborvsound.so";
 // Every program file an album carries, copied from the maker's program
 // folder under its own name and kept executable.
-inline constexpr const char* kProgramFiles[] = {kViewerProgram, kAudioLibrary};
+inline constexpr const char* kProgramFiles[] = {kAudioLibrary, kViewerProgram};
 inline constexpr const char* kViewerConfig = "viewcfg.ini";
 inline constexpr const char* kPhotoList = "imglist.txt";
 inline constexpr const char* kAutorunFile = "autorun.inf";

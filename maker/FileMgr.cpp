@@ -394,35 +394,57 @@ void TFileManager::OpenProject(const QString& path)
 
 void TFileManager::readPhotoPaths()
 {
-    photoPaths_ = SplitImageList(fromNative(projectIni_.readString("Paths", "ImageList", "")));
+    const std::string* imageList = projectIni_.find("Paths", "ImageList");
+    photoPaths_ = imageList ? SplitImageList(*imageList) : QStringList();
 
     // Paths the ImageList form cannot carry are also kept exactly in a
     // section of their own; it counts only while it matches ImageList.
     if (!projectIni_.hasSection(kPhotoSection))
         return;
     const int count = projectIni_.readInteger(kPhotoSection, "Count", -1);
-    if (count < 0 || count > 10'000'000)
-        return;
+    if (count < 0 || size_t(count) > projectIni_.keyCount(kPhotoSection))
+        return; // too few keys to hold them all
+    // One pass over the section; the last of a repeated key counts.
+    std::vector<const std::string*> values(size_t(count), nullptr);
+    projectIni_.forEachValue(kPhotoSection, [&](std::string_view key, const std::string& value) {
+        if (key.size() < 6 || !orv::equalsNoCase(key.substr(0, 5), "Photo"))
+            return;
+        const std::string_view digits = key.substr(5);
+        if (digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
+            return;
+        size_t index = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return;
+            index = index * 10 + size_t(c - '0');
+        }
+        if (index < values.size())
+            values[index] = &value;
+    });
     QStringList exact;
-    for (int i = 0; i < count; ++i) {
-        const auto v = projectIni_.value(kPhotoSection, "Photo" + std::to_string(i));
+    exact.reserve(count);
+    for (const std::string* v : values) {
         if (!v)
             return;
         exact << fromNative(QByteArray::fromPercentEncoding(QByteArray::fromStdString(*v)).toStdString());
     }
-    if (imageListAsRead(exact) == fromNative(projectIni_.readString("Paths", "ImageList", "")))
+    if (imageListAsRead(exact) == fromNative(imageList ? *imageList : std::string()))
         photoPaths_ = exact;
 }
 
 void TFileManager::writePhotoPaths()
 {
-    projectIni_.eraseSection(kPhotoSection);
-    if (std::none_of(photoPaths_.begin(), photoPaths_.end(), imageListCannotCarry))
+    if (std::none_of(photoPaths_.begin(), photoPaths_.end(), imageListCannotCarry)) {
+        projectIni_.eraseSection(kPhotoSection);
         return;
-    projectIni_.writeInteger(kPhotoSection, "Count", int(photoPaths_.size()));
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(size_t(photoPaths_.size()) + 1);
+    entries.emplace_back("Count", std::to_string(photoPaths_.size()));
     for (int i = 0; i < photoPaths_.size(); ++i)
-        projectIni_.writeString(kPhotoSection, "Photo" + std::to_string(i),
-                                QFile::encodeName(photoPaths_[i]).toPercentEncoding().toStdString());
+        entries.emplace_back("Photo" + std::to_string(i),
+                             QFile::encodeName(photoPaths_[i]).toPercentEncoding().toStdString());
+    projectIni_.replaceSection(kPhotoSection, std::move(entries));
 }
 
 void TFileManager::CollectPhotoPaths()
@@ -451,9 +473,23 @@ QString TFileManager::JoinImageList(const QStringList& photos)
 
 QStringList TFileManager::SplitImageList(const QString& value)
 {
-    QString t = value;
-    t.replace(QLatin1Char(','), QLatin1Char('\n'));
-    return splitLines(t);
+    return SplitImageList(native(value));
+}
+
+QStringList TFileManager::SplitImageList(std::string_view value)
+{
+    // Empty entries name no file and would be dropped on load anyway; they
+    // are never made (a value of millions of commas stays cheap).
+    QStringList photos;
+    size_t start = 0;
+    for (size_t i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value[i] != ',' && value[i] != '\r' && value[i] != '\n')
+            continue;
+        if (i > start)
+            photos << fromNative(std::string(value.substr(start, i - start)));
+        start = i + 1;
+    }
+    return photos;
 }
 
 bool TFileManager::SaveProjectTo(const QString& path)

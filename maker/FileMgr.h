@@ -135,7 +135,9 @@ public:
     static QString PackageFolderFor(const QString& projectFile);
     // ImageList value text, and back.
     static QString JoinImageList(const QStringList& photos);
+    // Empty entries are left out: they name no photo.
     static QStringList SplitImageList(const QString& value);
+    static QStringList SplitImageList(std::string_view value);
 
     static QString SavePromptText();
 
