@@ -790,6 +790,9 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
     PackageWriter writer;
     writer_ = &writer;
     const auto finish = [this] {
+        // However the build ends, its progress window goes.
+        if (progress_)
+            progress_->EndCompile();
         heldSources_.clear();
         writer_->releaseHeld();
         writer_ = nullptr;

@@ -241,6 +241,7 @@ TfrmMain::TfrmMain(TReg& reg, TFileManager& fileManager, IPrompts& prompts, QWid
     connect(&fm_, &TFileManager::recentFilesChanged, this, &TfrmMain::UpdateRecentFiles);
     connect(&fm_, &TFileManager::buildingChanged, this, &TfrmMain::lockWhileBuilding);
     PBbg->tiledSource = [this] { return fm_.BgTiled(); };
+    connect(&reg_, &TReg::writeFailed, this, &TfrmMain::settingsWriteFailed);
 
     // The default background; without it the window can't be built.
     ready_ = fm_.ShowBackground(ProgramFolder + QStringLiteral("bg.jpg"), false);
@@ -637,15 +638,23 @@ void TfrmMain::lockWhileBuilding(bool building)
         for (QAction* a : std::as_const(lockedActions_))
             a->setEnabled(true);
         lockedActions_.clear();
+        // A close asked for during the build goes on once the build has
+        // unwound (its progress window is hidden by then).
+        if (closeAfterBuild_) {
+            closeAfterBuild_ = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
     }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // A build in progress runs inside this window's event handling; it is
-    // cancelled first, and the window closes once the user asks again.
+    // A build in progress runs inside this window's event handling: it is
+    // cancelled, and the close (with its save prompt) follows once it has
+    // stopped.
     if (fm_.Building()) {
         fm_.SetCancelRequested(true);
+        closeAfterBuild_ = true;
         event->ignore();
         return;
     }
@@ -656,6 +665,18 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     reg_.WriteSetting(QStringLiteral("Settings"), QStringLiteral("LastFile"), LastFile);
     reg_.SaveWindowPlacement(this);
     event->accept();
+}
+
+void TfrmMain::settingsWriteFailed(const QString& message)
+{
+    // One command writes several values; when the store can't be written
+    // they all fail together, and one box says so. The burst ends when the
+    // event loop comes round again.
+    if (settingsFailureShown_)
+        return;
+    settingsFailureShown_ = true;
+    prompts_.message(this, QStringLiteral("Orvella"), message, MsgIcon::Error, MsgButtons::Ok);
+    QTimer::singleShot(0, this, [this] { settingsFailureShown_ = false; });
 }
 
 // -------------------------------------------------------- what it shows

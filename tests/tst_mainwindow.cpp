@@ -131,6 +131,7 @@ private slots:
     void gaugeFollowsDocument();
     void closing_data();
     void closing();
+    void settingsWriteFailureShownOncePerBurst();
     void startupChoice_data();
     void startupChoice();
     void backgroundDialogThroughDocument();
@@ -556,6 +557,31 @@ void TestMainWindow::closing()
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
         QVERIFY(s.contains("frmMain/Width"));
     }
+}
+
+void TestMainWindow::settingsWriteFailureShownOncePerBurst()
+{
+    Maker m;
+    m.win.show();
+    QTRY_VERIFY(!m.win.FirstShow);
+    QCoreApplication::processEvents(); // the start-up choice
+    m.prompts.messages.clear();
+    // The store's folder can't be made: a file is in the way.
+    const QString folder = QFileInfo(m.folder.settings().file()).absolutePath();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QVERIFY(m.win.close()); // writes LastFile and the placement: five values
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QCOMPARE(m.prompts.messages[0].icon, MsgIcon::Error);
+    QVERIFY(m.prompts.messages[0].text.contains("Orvella.ini"));
+    // A later failure is a burst of its own.
+    QCoreApplication::processEvents();
+    m.reg.WriteSetting("Settings", "LastFile", "/x.orv");
+    m.reg.AddRecentFile("/x.orv");
+    QCOMPARE(m.prompts.messages.size(), 2);
 }
 
 void TestMainWindow::startupChoice_data()
