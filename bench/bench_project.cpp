@@ -160,6 +160,15 @@ int main(int argc, char* argv[])
     exactDoc.AppendPhotos(exact);
     exactDoc.SaveProjectTo(exactProject);
     const int exactRounds = std::max(1, std::min(rounds, 3));
+    std::vector<QByteArray> exactNative;
+    for (const QString& p : exact)
+        exactNative.push_back(QFile::encodeName(p));
+    const double exactStatMs = medianMs(exactRounds, [&] {
+        struct stat st;
+        for (const QByteArray& p : exactNative)
+            if (::stat(p.constData(), &st) == 0)
+                sink = sink + st.st_size;
+    });
     const double exactOpenMs = medianMs(exactRounds, [&] { exactDoc.OpenProject(exactProject); });
     const double exactSaveMs = medianMs(exactRounds, [&] { exactDoc.SaveProjectTo(exactProject); });
     if (exactDoc.photos()->paths() != exact) {
@@ -168,8 +177,10 @@ int main(int argc, char* argv[])
     }
     std::printf("\nproject of %d photos with a comma in every name ([PhotoList]), median of %d rounds\n",
                 exactCount, exactRounds);
-    std::printf("%-28s %10.2f\n", "open ms", exactOpenMs);
-    std::printf("%-28s %10.2f\n", "save ms", exactSaveMs);
+    std::printf("%-28s %10s %10s\n", "operation", "ms", "x stat");
+    std::printf("%-28s %10.2f %10.2f\n", "stat of every photo", exactStatMs, 1.0);
+    std::printf("%-28s %10.2f %10.2f\n", "open (with photo model)", exactOpenMs, exactOpenMs / exactStatMs);
+    std::printf("%-28s %10.2f %10.2f\n", "save", exactSaveMs, exactSaveMs / exactStatMs);
     std::printf("goal: both well under 1000 ms -> %s\n",
                 exactOpenMs < 1000 && exactSaveMs < 1000 ? "met" : "NOT met");
     return 0;
