@@ -190,6 +190,8 @@ private:
     void buildActions();
     void buildLayout();
     void rebuildCommands();
+    void fitToolBar();
+    void fitSizePanel();
     void selectRow(int row, bool preview);
     void setGaugeColour(const QColor& colour);
     void runProvided(QAction* action);
