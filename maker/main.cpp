@@ -148,6 +148,11 @@ int main(int argc, char* argv[])
             }
         });
 
+        // Once the main window has closed (its settings are written by then)
+        // another maker may start; the teardown below (audio output, help)
+        // must not make it report "already running".
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &guard, [&guard] { guard.release(); });
+
         frmMain.show();
         app.exec();
     } catch (const std::exception& e) {

@@ -728,7 +728,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    reg_.WriteSetting(QStringLiteral("Settings"), QStringLiteral("LastFile"), LastFile);
+    // Each write is a synced file replacement; the last file is normally
+    // stored already (at every open and save), and writing it again only
+    // keeps the window up longer.
+    if (reg_.ReadSetting(QStringLiteral("Settings"), QStringLiteral("LastFile"), QString()) != LastFile)
+        reg_.WriteSetting(QStringLiteral("Settings"), QStringLiteral("LastFile"), LastFile);
     reg_.SaveWindowPlacement(this);
     event->accept();
 }
