@@ -32,7 +32,7 @@ bool openUrl(const QUrl& url)
     process->start();
     if (!process->waitForStarted(3000))
         return false;
-    if (!process->waitForFinished(3000))
+    if (!process->waitForFinished(1500))
         return true; // still handing over; it finishes on its own
     return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
