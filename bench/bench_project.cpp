@@ -1,7 +1,10 @@
 // Open, save and size a project of many photos, beside the time a plain
-// stat of the same files takes in the same run.
+// stat of the same files takes in the same run; then open and save a
+// project whose photo names need the exact [PhotoList] section.
 //
-//   bench_project [photos] [rounds]
+//   bench_project [photos] [rounds] [photos with commas, default 100000]
+//   bench_project --commas [MB]   peak memory opening an ImageList of
+//                                 that many MB of commas (default 50)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -34,10 +38,48 @@ public:
 
 class NoShell : public IShell {
 public:
-    void open(const QString&) override {}
-    void explore(const QString&) override {}
+    bool open(const QString&) override { return false; }
+    bool explore(const QString&) override { return false; }
     bool startDetached(const QString&, const QStringList&, const QString&) override { return false; }
 };
+
+long peakKb()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int commas(int megabytes)
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+    const QString project = dir.filePath("Commas.orv");
+    {
+        QFile f(project);
+        f.open(QIODevice::WriteOnly);
+        f.write("[Paths]\r\nImageList=");
+        const QByteArray chunk(1 << 20, ',');
+        for (int i = 0; i < megabytes; ++i)
+            f.write(chunk);
+        f.write("\r\n[Settings]\r\nPicDelay=3000\r\n");
+    }
+    SilentPrompts prompts;
+    NoShell shell;
+    TReg reg;
+    TFileManager doc(dir.filePath("app/"), reg, prompts, shell);
+    const long before = peakKb();
+    QElapsedTimer t;
+    t.start();
+    doc.OpenProject(project);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const long after = peakKb();
+    std::printf("ImageList of %d MB of commas: open %.0f ms, peak memory %ld MB before open, %ld MB after "
+                "(+%ld MB, %.1f x the file)\n",
+                megabytes, ms, before / 1024, after / 1024, (after - before) / 1024,
+                double(after - before) / 1024.0 / megabytes);
+    return 0;
+}
 
 } // namespace
 
@@ -45,6 +87,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("Orvella");
+    if (argc > 1 && QByteArray(argv[1]) == "--commas")
+        return commas(argc > 2 ? std::max(1, atoi(argv[2])) : 50);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 9;
 
@@ -99,5 +143,45 @@ int main(int argc, char* argv[])
     std::printf("%-28s %10.2f %10.2f\n", "save", saveMs, saveMs / statMs);
     std::printf("%-28s %10.2f %10.2f\n", "UpdateProjectSize", sizeMs, sizeMs / statMs);
     std::printf("goal: open <= 3.00 x stat -> %s\n", openMs <= 3 * statMs ? "met" : "NOT met");
+
+    // Names with a comma go into the [PhotoList] section, one key each.
+    const int exactCount = argc > 3 ? std::max(1, atoi(argv[3])) : 100000;
+    const QString exactPics = dir.filePath("Pictures/Party, 2026/");
+    QDir().mkpath(exactPics);
+    QStringList exact;
+    for (int i = 0; i < exactCount; ++i) {
+        const QString p = exactPics + QString("IMG_%1, copy.jpg").arg(20260000 + i);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        exact << p;
+    }
+    const QString exactProject = dir.filePath("Party.orv");
+    TFileManager exactDoc(dir.filePath("app/"), reg, prompts, shell);
+    exactDoc.AppendPhotos(exact);
+    exactDoc.SaveProjectTo(exactProject);
+    const int exactRounds = std::max(1, std::min(rounds, 3));
+    std::vector<QByteArray> exactNative;
+    for (const QString& p : exact)
+        exactNative.push_back(QFile::encodeName(p));
+    const double exactStatMs = medianMs(exactRounds, [&] {
+        struct stat st;
+        for (const QByteArray& p : exactNative)
+            if (::stat(p.constData(), &st) == 0)
+                sink = sink + st.st_size;
+    });
+    const double exactOpenMs = medianMs(exactRounds, [&] { exactDoc.OpenProject(exactProject); });
+    const double exactSaveMs = medianMs(exactRounds, [&] { exactDoc.SaveProjectTo(exactProject); });
+    if (exactDoc.photos()->paths() != exact) {
+        std::fprintf(stderr, "the [PhotoList] project did not come back as saved\n");
+        return 1;
+    }
+    std::printf("\nproject of %d photos with a comma in every name ([PhotoList]), median of %d rounds\n",
+                exactCount, exactRounds);
+    std::printf("%-28s %10s %10s\n", "operation", "ms", "x stat");
+    std::printf("%-28s %10.2f %10.2f\n", "stat of every photo", exactStatMs, 1.0);
+    std::printf("%-28s %10.2f %10.2f\n", "open (with photo model)", exactOpenMs, exactOpenMs / exactStatMs);
+    std::printf("%-28s %10.2f %10.2f\n", "save", exactSaveMs, exactSaveMs / exactStatMs);
+    std::printf("goal: both well under 1000 ms -> %s\n",
+                exactOpenMs < 1000 && exactSaveMs < 1000 ? "met" : "NOT met");
     return 0;
 }

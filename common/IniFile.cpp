@@ -217,6 +217,28 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
     return e->value;
 }
 
+const std::string* IniFile::find(std::string_view section, std::string_view key) const
+{
+    const Section* s = findSection(section);
+    const Entry* e = s ? findEntry(*s, key) : nullptr;
+    return e ? &e->value : nullptr;
+}
+
+void IniFile::forEachValue(std::string_view section,
+                           const std::function<void(std::string_view, const std::string&)>& fn) const
+{
+    if (const Section* s = findSection(section))
+        for (const Entry& e : s->entries)
+            if (e.hasValue)
+                fn(e.key, e.value);
+}
+
+size_t IniFile::keyCount(std::string_view section) const
+{
+    const Section* s = findSection(section);
+    return s ? s->entries.size() : 0;
+}
+
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 const std::string& def) const
 {
@@ -269,6 +291,16 @@ void IniFile::eraseSection(std::string_view section)
         else
             ++it;
     }
+}
+
+void IniFile::replaceSection(std::string_view section, std::vector<std::pair<std::string, std::string>> entries)
+{
+    eraseSection(section);
+    Section s{std::string(section), {}};
+    s.entries.reserve(entries.size());
+    for (auto& [key, value] : entries)
+        s.entries.push_back(Entry{std::move(key), std::move(value), true});
+    sections_.push_back(std::move(s));
 }
 
 std::vector<std::string> IniFile::sectionNames() const

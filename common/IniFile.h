@@ -4,6 +4,7 @@
 // write the whole document back with CR LF line ends.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ public:
     bool hasSection(std::string_view section) const;
     bool hasKey(std::string_view section, std::string_view key) const;
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // The stored value itself, without a copy; valid until the next change.
+    const std::string* find(std::string_view section, std::string_view key) const;
+    // Every key of a section that has a value, in file order, in one pass
+    // (a lookup per key would be quadratic on big sections).
+    void forEachValue(std::string_view section,
+                      const std::function<void(std::string_view key, const std::string& value)>& fn) const;
+    size_t keyCount(std::string_view section) const;
 
     std::string readString(std::string_view section, std::string_view key,
                            const std::string& def) const;
@@ -42,6 +50,9 @@ public:
     void writeBool(std::string_view section, std::string_view key, bool value);
 
     void eraseSection(std::string_view section);
+    // Drops the section and appends it anew with these keys, which must be
+    // distinct: no lookup per key.
+    void replaceSection(std::string_view section, std::vector<std::pair<std::string, std::string>> entries);
 
     std::vector<std::string> sectionNames() const;
     std::vector<std::string> keyNames(std::string_view section) const;

@@ -30,6 +30,34 @@ std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources)
     return names;
 }
 
+bool isReservedPackageName(const std::string& name)
+{
+    std::vector<std::string> reserved = {kViewerConfig, kPhotoList, kAutorunFile, kAutorunScript, kPackageManifest};
+    for (const char* program : kProgramFiles)
+        reserved.emplace_back(program);
+    for (const char* folder : {kImagesDir, kWavsDir}) {
+        std::string f = folder;
+        while (!f.empty() && f.back() == '/')
+            f.pop_back();
+        reserved.push_back(f);
+    }
+    return std::any_of(reserved.begin(), reserved.end(),
+                       [&](const std::string& r) { return equalsNoCase(r, name); });
+}
+
+std::string backgroundPackageName(const std::string& bgPicture)
+{
+    const std::string name = fileNamePart(bgPicture);
+    if (name.empty() || !isReservedPackageName(name))
+        return name;
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string candidate = "background" + ext;
+    for (int n = 1; isReservedPackageName(candidate); ++n)
+        candidate = "background" + std::to_string(n) + ext;
+    return candidate;
+}
+
 static std::vector<std::string> folderParts(const std::string& folder)
 {
     std::vector<std::string> parts;
@@ -63,7 +91,7 @@ std::string relativeFolderValue(const std::string& root, const std::string& targ
 void setViewerConfig(IniFile& ini, const AlbumSettings& s, const std::string& imagesValue,
                      const std::string& wavsValue)
 {
-    ini.writeString("Files", "BgImage", s.bgPicture.empty() ? std::string() : fileNamePart(s.bgPicture));
+    ini.writeString("Files", "BgImage", s.bgPicture.empty() ? std::string() : backgroundPackageName(s.bgPicture));
     ini.writeString("Folders", "Images", imagesValue);
     ini.writeString("Folders", "Wavs", wavsValue);
     ini.writeString("Files", "ImageList", kPhotoList);

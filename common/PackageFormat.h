@@ -26,6 +26,15 @@ std::string fileNamePart(const std::string& path);
 std::string photoCopyName(size_t index, const std::string& sourcePath);
 std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources);
 
+// True when a file of this name in the package root would take the place of
+// one of the package's own files or folders (letter case ignored: albums
+// also go onto case-blind disks).
+bool isReservedPackageName(const std::string& name);
+// The background's name in the package root: its own file name, or, when
+// that is reserved, "background" with its extension (and a number when
+// needed), so it never collides with the package's own files.
+std::string backgroundPackageName(const std::string& bgPicture);
+
 // Folder value of target relative to root, in the package's own notation:
 // backslash separators, a trailing backslash, "..\" per level up.
 std::string relativeFolderValue(const std::string& root, const std::string& target);

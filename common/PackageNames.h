@@ -9,11 +9,13 @@ inline constexpr const char* kAudioLibrary = "liborvsound.so";
 inline constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 // Every program file an album carries, copied from the maker's program
 // folder under its own name and kept executable.
-inline constexpr const char* kProgramFiles[] = {kViewerProgram, kAudioLibrary, kSdlLibrary};
+inline constexpr const char* kProgramFiles[] = {kAudioLibrary, kViewerProgram, kSdlLibrary};
 inline constexpr const char* kViewerConfig = "viewcfg.ini";
 inline constexpr const char* kPhotoList = "imglist.txt";
 inline constexpr const char* kAutorunFile = "autorun.inf";
 inline constexpr const char* kAutorunScript = "autorun.sh";
+// The list of files a build wrote, in the package root.
+inline constexpr const char* kPackageManifest = ".orvella-package";
 inline constexpr const char* kPreviewConfig = "preview.ini";
 inline constexpr const char* kPreviewList = "templist.txt";
 inline constexpr const char* kDefaultBackground = "bg.jpg";

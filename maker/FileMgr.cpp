@@ -15,6 +15,8 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -325,6 +327,9 @@ void TFileManager::CreateProject(const QString& path, const QString& background,
         ShowBackground(background, tiled);
     bgSound_ = sound;
     AppendPhotos(splitLines(photoText));
+    // The wizard's work is in the project now: should the save fail, the
+    // project stays unsaved and closing it asks.
+    setSaved(false);
     SaveProjectTo(path);
 }
 
@@ -389,35 +394,57 @@ void TFileManager::OpenProject(const QString& path)
 
 void TFileManager::readPhotoPaths()
 {
-    photoPaths_ = SplitImageList(fromNative(projectIni_.readString("Paths", "ImageList", "")));
+    const std::string* imageList = projectIni_.find("Paths", "ImageList");
+    photoPaths_ = imageList ? SplitImageList(*imageList) : QStringList();
 
     // Paths the ImageList form cannot carry are also kept exactly in a
     // section of their own; it counts only while it matches ImageList.
     if (!projectIni_.hasSection(kPhotoSection))
         return;
     const int count = projectIni_.readInteger(kPhotoSection, "Count", -1);
-    if (count < 0 || count > 10'000'000)
-        return;
+    if (count < 0 || size_t(count) > projectIni_.keyCount(kPhotoSection))
+        return; // too few keys to hold them all
+    // One pass over the section; the last of a repeated key counts.
+    std::vector<const std::string*> values(size_t(count), nullptr);
+    projectIni_.forEachValue(kPhotoSection, [&](std::string_view key, const std::string& value) {
+        if (key.size() < 6 || !orv::equalsNoCase(key.substr(0, 5), "Photo"))
+            return;
+        const std::string_view digits = key.substr(5);
+        if (digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
+            return;
+        size_t index = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return;
+            index = index * 10 + size_t(c - '0');
+        }
+        if (index < values.size())
+            values[index] = &value;
+    });
     QStringList exact;
-    for (int i = 0; i < count; ++i) {
-        const auto v = projectIni_.value(kPhotoSection, "Photo" + std::to_string(i));
+    exact.reserve(count);
+    for (const std::string* v : values) {
         if (!v)
             return;
         exact << fromNative(QByteArray::fromPercentEncoding(QByteArray::fromStdString(*v)).toStdString());
     }
-    if (imageListAsRead(exact) == fromNative(projectIni_.readString("Paths", "ImageList", "")))
+    if (imageListAsRead(exact) == fromNative(imageList ? *imageList : std::string()))
         photoPaths_ = exact;
 }
 
 void TFileManager::writePhotoPaths()
 {
-    projectIni_.eraseSection(kPhotoSection);
-    if (std::none_of(photoPaths_.begin(), photoPaths_.end(), imageListCannotCarry))
+    if (std::none_of(photoPaths_.begin(), photoPaths_.end(), imageListCannotCarry)) {
+        projectIni_.eraseSection(kPhotoSection);
         return;
-    projectIni_.writeInteger(kPhotoSection, "Count", int(photoPaths_.size()));
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(size_t(photoPaths_.size()) + 1);
+    entries.emplace_back("Count", std::to_string(photoPaths_.size()));
     for (int i = 0; i < photoPaths_.size(); ++i)
-        projectIni_.writeString(kPhotoSection, "Photo" + std::to_string(i),
-                                QFile::encodeName(photoPaths_[i]).toPercentEncoding().toStdString());
+        entries.emplace_back("Photo" + std::to_string(i),
+                             QFile::encodeName(photoPaths_[i]).toPercentEncoding().toStdString());
+    projectIni_.replaceSection(kPhotoSection, std::move(entries));
 }
 
 void TFileManager::CollectPhotoPaths()
@@ -446,9 +473,23 @@ QString TFileManager::JoinImageList(const QStringList& photos)
 
 QStringList TFileManager::SplitImageList(const QString& value)
 {
-    QString t = value;
-    t.replace(QLatin1Char(','), QLatin1Char('\n'));
-    return splitLines(t);
+    return SplitImageList(native(value));
+}
+
+QStringList TFileManager::SplitImageList(std::string_view value)
+{
+    // Empty entries name no file and would be dropped on load anyway; they
+    // are never made (a value of millions of commas stays cheap).
+    QStringList photos;
+    size_t start = 0;
+    for (size_t i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value[i] != ',' && value[i] != '\r' && value[i] != '\n')
+            continue;
+        if (i > start)
+            photos << fromNative(std::string(value.substr(start, i - start)));
+        start = i + 1;
+    }
+    return photos;
 }
 
 bool TFileManager::SaveProjectTo(const QString& path)
@@ -547,9 +588,16 @@ void TFileManager::showSize(qint64 photoBytes)
     emit projectSizeChanged(sum);
 }
 
-void TFileManager::ShellOpen(const QString& target)
+bool TFileManager::ShellOpen(const QString& target)
 {
-    shell_.open(target);
+    if (shell_.open(target))
+        return true;
+    prompts_.message(nullptr, QStringLiteral("Orvella"),
+                     tr("No program on this computer opened \"%1\". Open it yourself, for example in a web browser:"
+                        "\r\n%1")
+                         .arg(target),
+                     MsgIcon::Information, MsgButtons::Ok);
+    return false;
 }
 
 // --------------------------------------------------------- preview files
@@ -630,9 +678,82 @@ void TFileManager::ClearFolder(const QString& folder)
     // Only files an earlier build wrote, and left as they were, go.
     if (!QFileInfo(folder).isDir())
         return;
+    // The coming build copies from the project's own files, wherever they
+    // lie, so none of them goes (photos picked from an earlier album).
+    std::set<std::pair<unsigned long long, unsigned long long>> sources;
+    struct stat st;
+    QStringList paths = photos_.paths();
+    paths << bgPicture_ << bgSound_;
+    for (const QString& p : std::as_const(paths))
+        if (!p.isEmpty() && ::stat(QFile::encodeName(p).constData(), &st) == 0)
+            sources.insert({(unsigned long long)st.st_dev, (unsigned long long)st.st_ino});
     PackageWriter w;
     if (w.open(folder))
-        w.clearOwnFiles();
+        w.clearOwnFiles([&](unsigned long long dev, unsigned long long ino) { return sources.count({dev, ino}) > 0; });
+}
+
+void TFileManager::holdReplacedSources(const QString& root, const QString& photoFolder, const QString& musicFolder)
+{
+    // A source that is itself a file this build replaces (photo 3 of the
+    // album picked as photo 0) is read from a second name of it, so taking
+    // its place never loses it, whatever the order of the copies.
+    using Id = std::pair<unsigned long long, unsigned long long>;
+    const auto idOf = [](const QByteArray& path, bool follow, Id* id) {
+        struct stat st;
+        if ((follow ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        *id = {(unsigned long long)st.st_dev, (unsigned long long)st.st_ino};
+        return true;
+    };
+    std::map<Id, QString> replaced; // file now in the package -> its place
+    const auto target = [&](const QString& path, const QString& source) {
+        const QString rel = PackageWriter::relativeTo(root, path);
+        Id now, from;
+        if (rel.isEmpty() || !idOf(QFile::encodeName(path), false, &now))
+            return;
+        if (source.isEmpty() || !idOf(QFile::encodeName(source), true, &from) || from != now)
+            replaced.emplace(now, rel);
+    };
+    for (const char* name : orv::kProgramFiles)
+        target(root + QLatin1String(name), programFolder_ + QLatin1String(name));
+    const QStringList photos = photos_.paths();
+    for (int i = 0; i < photos.size(); ++i)
+        target(photoFolder + fromNative(orv::photoCopyName(size_t(i), native(photos[i]))), photos[i]);
+    if (!bgPicture_.isEmpty())
+        target(root + fromNative(orv::backgroundPackageName(native(bgPicture_))), bgPicture_);
+    if (!bgSound_.isEmpty())
+        target(musicFolder + fromNative(orv::fileNamePart(native(bgSound_))), bgSound_);
+    for (const char* name : {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig})
+        target(root + QLatin1String(name), QString());
+    if (replaced.empty())
+        return;
+
+    std::map<Id, QString> heldById;
+    QStringList sources = photos;
+    sources << bgPicture_ << bgSound_;
+    for (const QString& source : std::as_const(sources)) {
+        Id id;
+        if (source.isEmpty() || heldSources_.contains(source) || !idOf(QFile::encodeName(source), true, &id))
+            continue;
+        const auto place = replaced.find(id);
+        if (place == replaced.end())
+            continue;
+        auto held = heldById.find(id);
+        if (held == heldById.end()) {
+            const QString kept = writer_->hold(place->second);
+            if (kept.isEmpty()) {
+                buildFailed(writer_->error());
+                continue;
+            }
+            held = heldById.emplace(id, kept).first;
+        }
+        heldSources_.insert(source, held->second);
+    }
+}
+
+QString TFileManager::copySource(const QString& source) const
+{
+    return heldSources_.value(source, source);
 }
 
 bool TFileManager::CompileCancelled()
@@ -669,6 +790,11 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
     PackageWriter writer;
     writer_ = &writer;
     const auto finish = [this] {
+        // However the build ends, its progress window goes.
+        if (progress_)
+            progress_->EndCompile();
+        heldSources_.clear();
+        writer_->releaseHeld();
         writer_ = nullptr;
         building_ = false;
         emit buildingChanged(false);
@@ -682,6 +808,8 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
         for (const QString& rel : {photoRel, musicRel})
             if (!writer.makeFolder(rel))
                 buildFailed(writer.error());
+    if (writer.isOpen())
+        holdReplacedSources(root, photoFolder, musicFolder);
     copyTotal_ = projectSize_;
     copyDone_ = 0;
     if (progress_) {
@@ -742,10 +870,17 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
         finish();
         return false;
     }
-    showInfo(QStringLiteral("Success!"),
-             QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
-    shell_.explore(root);
+    // The folder is offered only once the desktop has shown it; otherwise
+    // the message says where the album is.
     finish();
+    if (shell_.explore(root))
+        showInfo(QStringLiteral("Success!"),
+                 QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
+    else
+        showInfo(QStringLiteral("Success!"),
+                 tr("View package compiled successfully! The folder could not be opened here; you find the album "
+                    "in:\r\n%1")
+                     .arg(root));
     return true;
 }
 
@@ -759,13 +894,13 @@ void TFileManager::CopyProgramFiles(const QString& root)
 void TFileManager::CopyBackground(const QString& root)
 {
     if (!bgPicture_.isEmpty())
-        CopyFileWithProgress(bgPicture_, root + fromNative(orv::fileNamePart(native(bgPicture_))));
+        CopyFileWithProgress(copySource(bgPicture_), root + fromNative(orv::backgroundPackageName(native(bgPicture_))));
 }
 
 void TFileManager::CopySound(const QString& musicFolder)
 {
     if (!bgSound_.isEmpty())
-        CopyFileWithProgress(bgSound_, musicFolder + fromNative(orv::fileNamePart(native(bgSound_))));
+        CopyFileWithProgress(copySource(bgSound_), musicFolder + fromNative(orv::fileNamePart(native(bgSound_))));
 }
 
 void TFileManager::CopyPhotos(const QString& photoFolder, const QString& root)
@@ -779,7 +914,7 @@ void TFileManager::CopyPhotos(const QString& photoFolder, const QString& root)
                 return;
             // A photo that could not be copied is left out of the list, so
             // the album plays the others; the build reports it.
-            if (CopyFileWithProgress(photos[i], target))
+            if (CopyFileWithProgress(copySource(photos[i]), target))
                 names.push_back(orv::fileNamePart(native(target)));
         }
     }

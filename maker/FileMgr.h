@@ -4,6 +4,7 @@
 // saves the project file. Tells the main window what to show through
 // signals, and asks the user through the prompts interface.
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -119,7 +120,8 @@ public:
     void UpdateProjectSize();
     static qint64 FileSizeOf(const QString& path);
 
-    void ShellOpen(const QString& target);
+    // Says so, with the address, when nothing on the desktop opened it.
+    bool ShellOpen(const QString& target);
 
     // --- preview ---
     bool WritePreviewList();
@@ -133,7 +135,9 @@ public:
     static QString PackageFolderFor(const QString& projectFile);
     // ImageList value text, and back.
     static QString JoinImageList(const QStringList& photos);
+    // Empty entries are left out: they name no photo.
     static QStringList SplitImageList(const QString& value);
+    static QStringList SplitImageList(std::string_view value);
 
     static QString SavePromptText();
 
@@ -158,6 +162,8 @@ private:
     void showError(const QString& text);
     void showInfo(const QString& caption, const QString& text);
     void buildFailed(const QString& what);
+    void holdReplacedSources(const QString& root, const QString& photoFolder, const QString& musicFolder);
+    QString copySource(const QString& source) const;
     bool writeInPackage(const QString& relative, const std::function<bool(const std::string&, std::string*)>& write);
 
     TReg& reg_;
@@ -168,6 +174,7 @@ private:
     IDiscWriter* discWriter_ = nullptr;
     PackageWriter* writer_ = nullptr; // the package being built
     QStringList buildFailures_;
+    QHash<QString, QString> heldSources_; // source -> second name it is read from
     bool building_ = false;
     qint64 copyTotal_ = 0, copyDone_ = 0;
 

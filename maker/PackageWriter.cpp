@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,24 @@ QString sysError()
 
 // A relative path we are willing to use: no "..", no absolute path, no
 // empty parts.
+// mkdir -p that keeps the reason a level could not be made: 0, or errno.
+int makePath(const QByteArray& path)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    for (int i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != '/')
+            continue;
+        const QByteArray level = path.left(i);
+        if (level.endsWith('/'))
+            continue;
+        if (::mkdir(level.constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
 bool safeRelative(const QString& relative)
 {
     if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')))
@@ -40,6 +59,7 @@ bool safeRelative(const QString& relative)
 
 PackageWriter::~PackageWriter()
 {
+    releaseHeld();
     if (manifestFd_ >= 0)
         ::close(manifestFd_);
     if (rootFd_ >= 0)
@@ -59,13 +79,19 @@ QString PackageWriter::relativeTo(const QString& root, const QString& path)
 bool PackageWriter::open(const QString& root)
 {
     root_ = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-    QDir().mkpath(root_);
+    const int made = makePath(enc(root_));
     rootFd_ = ::open(enc(root_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd_ < 0) {
+        if (made != 0)
+            errno = made; // why the folder could not be made, not that it is missing
         error_ = QStringLiteral("The folder \"%1\" cannot be created or opened: %2").arg(root_, sysError());
         return false;
     }
-    loadManifest();
+    if (!loadManifest()) {
+        ::close(rootFd_);
+        rootFd_ = -1;
+        return false;
+    }
     return true;
 }
 
@@ -85,46 +111,75 @@ int PackageWriter::openParent(const QString& relative, QString* name) const
 bool PackageWriter::loadManifest()
 {
     manifest_.clear();
-    std::string text;
     const QString path = root_ + QLatin1String(kManifest);
     struct stat st;
-    if (::fstatat(rootFd_, kManifest, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    if (::fstatat(rootFd_, kManifest, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true; // no earlier build here
+        error_ = QStringLiteral("\"%1\" cannot be read: %2").arg(path, sysError());
         return false;
-    if (orv::readFile(enc(path).toStdString(), text) != orv::ReadResult::Ok)
+    }
+    const QString clash = QStringLiteral("\"%1\" is not a file list of an earlier album and was left as it is; "
+                                         "the album needs that name. Move or rename it, then compile again.")
+                              .arg(path);
+    // Our list is a few lines per file; anything far larger is not ours.
+    constexpr long long kLargest = 64LL << 20;
+    std::string text;
+    if (!S_ISREG(st.st_mode) || st.st_size == 0 || st.st_size > kLargest) {
+        error_ = clash;
         return false;
-    for (std::string_view line : orv::splitLines(text)) {
+    }
+    if (orv::readFile(enc(path).toStdString(), text) != orv::ReadResult::Ok) {
+        error_ = QStringLiteral("\"%1\" cannot be read: %2").arg(path, sysError());
+        return false;
+    }
+    std::vector<std::string_view> lines = orv::splitLines(text);
+    // Lists written before the header line are all entry lines.
+    const bool headed = !lines.empty() && lines.front() == kManifestHeader;
+    if (headed)
+        lines.erase(lines.begin());
+    std::map<QString, Entry> entries;
+    for (std::string_view line : lines) {
         // size TAB mtime TAB relative path
         const QStringList f = QFile::decodeName(QByteArray(line.data(), qsizetype(line.size())))
                                   .split(QLatin1Char('\t'));
-        if (f.size() != 3 || !safeRelative(f[2]))
-            continue;
         bool ok1 = false, ok2 = false;
-        const Entry e{f[0].toLongLong(&ok1), f[1].toLongLong(&ok2)};
-        if (ok1 && ok2)
-            manifest_[f[2]] = e;
+        const Entry e{f.size() == 3 ? f[0].toLongLong(&ok1) : 0, f.size() == 3 ? f[1].toLongLong(&ok2) : 0};
+        if (!ok1 || !ok2 || !safeRelative(f[2])) {
+            if (!headed) {
+                error_ = clash;
+                return false;
+            }
+            continue;
+        }
+        entries[f[2]] = e;
+    }
+    manifest_ = std::move(entries);
+    return true;
+}
+
+bool PackageWriter::writeManifestLine(const std::string& line)
+{
+    std::string text = line;
+    if (manifestFd_ < 0) {
+        manifestFd_ = ::openat(rootFd_, kManifest, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        struct stat st;
+        if (manifestFd_ >= 0 && ::fstat(manifestFd_, &st) == 0 && st.st_size == 0)
+            text = std::string(kManifestHeader) + '\n' + text; // one write: never a list without its header
+    }
+    if (manifestFd_ < 0 || ::write(manifestFd_, text.data(), text.size()) != ssize_t(text.size())) {
+        error_ = QStringLiteral("The package's file list \"%1\" cannot be written: %2")
+                     .arg(root_ + QLatin1String(kManifest), sysError());
+        return false;
     }
     return true;
 }
 
 bool PackageWriter::appendManifest(const QString& relative, const Entry& e)
 {
-    if (manifestFd_ < 0) {
-        manifestFd_ = ::openat(rootFd_, kManifest, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (manifestFd_ < 0) {
-            error_ = QStringLiteral("The package's file list \"%1\" cannot be written: %2")
-                         .arg(root_ + QLatin1String(kManifest), sysError());
-            return false;
-        }
-    }
     // Appended line by line; a later line for the same file wins.
-    const std::string line =
-        std::to_string(e.size) + '\t' + std::to_string(e.mtimeNs) + '\t' + enc(relative).toStdString() + '\n';
-    if (::write(manifestFd_, line.data(), line.size()) != ssize_t(line.size())) {
-        error_ = QStringLiteral("The package's file list \"%1\" cannot be written: %2")
-                     .arg(root_ + QLatin1String(kManifest), sysError());
-        return false;
-    }
-    return true;
+    return writeManifestLine(std::to_string(e.size) + '\t' + std::to_string(e.mtimeNs) + '\t'
+                             + enc(relative).toStdString() + '\n');
 }
 
 bool PackageWriter::matches(const QString& relative, const Entry& e) const
@@ -140,26 +195,105 @@ bool PackageWriter::matches(const QString& relative, const Entry& e) const
     return ok;
 }
 
-void PackageWriter::clearOwnFiles()
+void PackageWriter::clearOwnFiles(const std::function<bool(unsigned long long, unsigned long long)>& keep)
 {
-    for (auto it = manifest_.begin(); it != manifest_.end();) {
-        if (matches(it->first, it->second)) {
-            QString name;
-            const int dir = openParent(it->first, &name);
-            if (dir >= 0) {
-                ::unlinkat(dir, enc(name).constData(), 0);
-                ::close(dir);
-            }
-        }
-        it = manifest_.erase(it);
+    std::map<QString, Entry> kept;
+    for (auto it = manifest_.begin(); it != manifest_.end(); it = manifest_.erase(it)) {
+        if (!matches(it->first, it->second))
+            continue;
+        QString name;
+        const int dir = openParent(it->first, &name);
+        if (dir < 0)
+            continue;
+        struct stat st;
+        if (keep && ::fstatat(dir, enc(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && keep((unsigned long long)st.st_dev, (unsigned long long)st.st_ino))
+            kept.insert(*it);
+        else
+            ::unlinkat(dir, enc(name).constData(), 0);
+        ::close(dir);
     }
     if (manifestFd_ >= 0) {
         ::close(manifestFd_);
         manifestFd_ = -1;
     }
+    // open() made sure that a file of this name is our list.
     struct stat st;
     if (::fstatat(rootFd_, kManifest, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
         ::unlinkat(rootFd_, kManifest, 0);
+    // What the coming build reads from stays ours, so a later build that no
+    // longer needs it removes it.
+    for (const auto& [relative, entry] : kept)
+        if (appendManifest(relative, entry))
+            manifest_.insert({relative, entry});
+}
+
+QString PackageWriter::hold(const QString& relative)
+{
+    if (holdFd_ < 0) {
+        QByteArray templ = enc(root_) + ".orvella-hold-XXXXXX";
+        if (!::mkdtemp(templ.data())) {
+            error_ = QStringLiteral("A folder for the files being replaced cannot be made in \"%1\": %2")
+                         .arg(root_, sysError());
+            return QString();
+        }
+        holdName_ = QFile::decodeName(templ.mid(enc(root_).size()));
+        holdFd_ = ::openat(rootFd_, enc(holdName_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (holdFd_ < 0) {
+            error_ = QStringLiteral("\"%1\" cannot be opened: %2").arg(root_ + holdName_, sysError());
+            return QString();
+        }
+    }
+    QString name;
+    const int dir = openParent(relative, &name);
+    if (dir < 0) {
+        error_ = QStringLiteral("\"%1\" cannot be read: %2").arg(root_ + relative, sysError());
+        return QString();
+    }
+    const QString heldName = QString::number(held_.size());
+    bool ok = ::linkat(dir, enc(name).constData(), holdFd_, enc(heldName).constData(), 0) == 0;
+    if (!ok) {
+        // No hard links here (a FAT stick): keep a copy instead.
+        const int in = ::openat(dir, enc(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int out = in < 0 ? -1
+                               : ::openat(holdFd_, enc(heldName).constData(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ok = in >= 0 && out >= 0;
+        char buffer[65536];
+        for (ssize_t got; ok && (got = ::read(in, buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                ok = errno == EINTR;
+                continue;
+            }
+            ok = ::write(out, buffer, size_t(got)) == got;
+        }
+        if (out >= 0 && ::close(out) != 0)
+            ok = false;
+        if (in >= 0)
+            ::close(in);
+        if (!ok) {
+            error_ = QStringLiteral("\"%1\" cannot be kept while it is replaced: %2").arg(root_ + relative, sysError());
+            if (out >= 0)
+                ::unlinkat(holdFd_, enc(heldName).constData(), 0);
+        }
+    }
+    ::close(dir);
+    if (!ok)
+        return QString();
+    held_.push_back(heldName);
+    return root_ + holdName_ + QLatin1Char('/') + heldName;
+}
+
+void PackageWriter::releaseHeld()
+{
+    if (holdFd_ < 0)
+        return;
+    for (const QString& name : held_)
+        ::unlinkat(holdFd_, enc(name).constData(), 0);
+    held_.clear();
+    ::close(holdFd_);
+    holdFd_ = -1;
+    ::unlinkat(rootFd_, enc(holdName_).constData(), AT_REMOVEDIR);
 }
 
 bool PackageWriter::makeFolder(const QString& relative)
@@ -168,11 +302,17 @@ bool PackageWriter::makeFolder(const QString& relative)
         error_ = QStringLiteral("\"%1\" is not a folder name of the package.").arg(relative);
         return false;
     }
-    ::mkdirat(rootFd_, enc(relative).constData(), 0777);
+    const int made = ::mkdirat(rootFd_, enc(relative).constData(), 0777) == 0 ? 0 : errno;
     struct stat st;
     if (::fstatat(rootFd_, enc(relative).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
-        error_ = QStringLiteral("The folder \"%1\" cannot be made: something else of that name is in the way.")
-                     .arg(root_ + relative);
+        if (made != 0 && made != EEXIST) {
+            // Read-only file system, no rights: the real cause.
+            errno = made;
+            error_ = QStringLiteral("The folder \"%1\" cannot be made: %2").arg(root_ + relative, sysError());
+        } else {
+            error_ = QStringLiteral("The folder \"%1\" cannot be made: something else of that name is in the way.")
+                         .arg(root_ + relative);
+        }
         return false;
     }
     return true;

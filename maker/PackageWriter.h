@@ -7,23 +7,41 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
+#include <vector>
+
+#include "PackageNames.h"
 
 class PackageWriter {
 public:
-    static constexpr const char* kManifest = ".orvella-package";
+    static constexpr const char* kManifest = orv::kPackageManifest;
+    // First line of every file list we write; a file of that name without
+    // it (and not in the older header-less form) is someone else's.
+    static constexpr const char* kManifestHeader = "# Orvella album file list 1";
 
     ~PackageWriter();
 
-    // Creates the root folder (with missing parents) and opens it.
+    // Creates the root folder (with missing parents) and opens it. Fails
+    // when the folder holds something of the file list's name that is not
+    // a list we wrote: that is never read, replaced or deleted.
     bool open(const QString& root);
     bool isOpen() const { return rootFd_ >= 0; }
     const QString& root() const { return root_; }
     const QString& error() const { return error_; }
 
     // Deletes the files of earlier builds that are still as written. Keeps
-    // folders, and everything else.
-    void clearOwnFiles();
+    // folders, and everything else. A file for which keep(device, inode)
+    // answers true (a source of the coming build) stays, and stays listed.
+    void clearOwnFiles(const std::function<bool(unsigned long long dev, unsigned long long ino)>& keep = {});
+
+    // Keeps the file at relative readable under a second name below the
+    // root until this writer is gone, so a build can replace it and still
+    // copy from it (a hard link; a copy where the file system has none).
+    // Returns the full path of the kept file, or empty on failure.
+    QString hold(const QString& relative);
+    // Lets go of the held files (also when the writer goes).
+    void releaseHeld();
 
     // Makes a folder directly below the root; refuses a link or a file.
     bool makeFolder(const QString& relative);
@@ -61,8 +79,13 @@ private:
     bool appendManifest(const QString& relative, const Entry& e);
     bool matches(const QString& relative, const Entry& e) const;
 
+    bool writeManifestLine(const std::string& line);
+
     QString root_;
     int rootFd_ = -1;
+    int holdFd_ = -1;
+    QString holdName_;
+    std::vector<QString> held_;
     int manifestFd_ = -1;
     QString error_;
     std::map<QString, Entry> manifest_;

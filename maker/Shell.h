@@ -8,16 +8,17 @@
 class IShell {
 public:
     virtual ~IShell() = default;
-    virtual void open(const QString& target) = 0;
-    virtual void explore(const QString& folder) = 0;
+    // Both answer whether the desktop took the request.
+    virtual bool open(const QString& target) = 0;
+    virtual bool explore(const QString& folder) = 0;
     virtual bool startDetached(const QString& program, const QStringList& args,
                                const QString& workingDir) = 0;
 };
 
 class DesktopShell : public IShell {
 public:
-    void open(const QString& target) override;
-    void explore(const QString& folder) override;
+    bool open(const QString& target) override;
+    bool explore(const QString& folder) override;
     bool startDetached(const QString& program, const QStringList& args,
                        const QString& workingDir) override;
 };

@@ -6,6 +6,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <QFile>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,14 +26,48 @@ SingleInstance::~SingleInstance()
     release();
 }
 
+namespace {
+
+// A folder only this user can write into: owned by the user, and neither
+// group nor others may write (or may write only with the sticky bit's
+// protection missing, which a private folder never needs).
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat st;
+    return !folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// base/orvbuild, made private to the user; the base itself may be shared.
+QString privateFolderBelow(const QString& base)
+{
+    const QString folder = QDir(base).filePath(QStringLiteral("orvbuild"));
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    return isPrivateFolder(folder) ? folder : QString();
+}
+
+} // namespace
+
 QString SingleInstance::defaultFolder()
 {
-    // The runtime folder is private to the user; the shared temporary folder
-    // is the fallback, where the user id in the names keeps users apart.
+    // The runtime folder is private to the user. Without one, a folder of
+    // our own in the user's cache (else config) folder, never a shared one
+    // where another user could take the name first.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+    if (isPrivateFolder(runtime))
         return runtime;
-    return QDir::tempPath();
+    const QString home = QDir::homePath();
+    for (QString base : {qEnvironmentVariable("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"),
+                         qEnvironmentVariable("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")}) {
+        if (base.isEmpty() || !QDir::isAbsolutePath(base))
+            continue;
+        QDir().mkpath(base);
+        const QString folder = privateFolderBelow(base);
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return QString();
 }
 
 QString SingleInstance::userScopedName(const QString& name)

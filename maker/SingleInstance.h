@@ -19,8 +19,9 @@ public:
     SingleInstance(const QString& name, const QString& folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The per-user folder: $XDG_RUNTIME_DIR, else the temporary folder.
-    // The name carries the user id, so users never share a guard.
+    // A folder only this user can write: $XDG_RUNTIME_DIR when it is
+    // private, else "orvbuild" made private in the user's cache (or config)
+    // folder; empty when there is none. The names also carry the user id.
     static QString defaultFolder();
     static QString userScopedName(const QString& name);
 

@@ -64,8 +64,11 @@ int main(int argc, char* argv[])
 
     // A second start says so, brings the running maker forward and ends;
     // it reads no setting and creates no folder.
-    SingleInstance guard(QStringLiteral("orvbuild"), SingleInstance::defaultFolder());
-    if (!guard.acquire()) {
+    // (Without any private folder to keep it in, the maker runs unguarded
+    // rather than claim that another one runs.)
+    const QString guardFolder = SingleInstance::defaultFolder();
+    SingleInstance guard(QStringLiteral("orvbuild"), guardFolder);
+    if (!guardFolder.isEmpty() && !guard.acquire()) {
         prompts->message(nullptr, QStringLiteral("Orvella"), QStringLiteral("Orvella is already running!"),
                          MsgIcon::Information, MsgButtons::Ok);
         guard.askRunningToRaise();
@@ -144,6 +147,11 @@ int main(int argc, char* argv[])
                 std::fflush(stderr);
             }
         });
+
+        // Once the main window has closed (its settings are written by then)
+        // another maker may start; the teardown below (audio output, help)
+        // must not make it report "already running".
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &guard, [&guard] { guard.release(); });
 
         frmMain.show();
         app.exec();

@@ -20,6 +20,8 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
@@ -59,6 +61,24 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
+    }
+};
+
+// A status panel that shows as much of its text as fits, cut in the middle
+// with "...", and the whole text as its tool tip.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width()));
     }
 };
 
@@ -241,6 +261,7 @@ TfrmMain::TfrmMain(TReg& reg, TFileManager& fileManager, IPrompts& prompts, QWid
     connect(&fm_, &TFileManager::recentFilesChanged, this, &TfrmMain::UpdateRecentFiles);
     connect(&fm_, &TFileManager::buildingChanged, this, &TfrmMain::lockWhileBuilding);
     PBbg->tiledSource = [this] { return fm_.BgTiled(); };
+    connect(&reg_, &TReg::writeFailed, this, &TfrmMain::settingsWriteFailed);
 
     // The default background; without it the window can't be built.
     ready_ = fm_.ShowBackground(ProgramFolder + QStringLiteral("bg.jpg"), false);
@@ -457,12 +478,14 @@ void TfrmMain::buildLayout()
     SplitRight->setSizes({600, 150});
     setCentralWidget(SplitRight);
 
+    // The size panel is as wide as its text (at least its designed 300);
+    // the project panel takes the rest and cuts a long path in the middle.
     StatusPanel0 = new QLabel(QStringLiteral("Project Size:"));
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel0->setFixedWidth(300);
-    StatusPanel1 = new QLabel(QStringLiteral("Project: New Project"));
+    fitSizePanel();
+    StatusPanel1 = new ElidedLabel(QStringLiteral("Project: New Project"));
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel1->setMinimumWidth(200);
+    StatusPanel1->setToolTip(StatusPanel1->text());
     statusBar()->addWidget(StatusPanel0);
     statusBar()->addWidget(StatusPanel1, 1);
     statusBar()->setSizeGripEnabled(true);
@@ -542,14 +565,58 @@ void TfrmMain::rebuildCommands()
         if (!first)
             ToolBar1->addSeparator();
         first = false;
-        for (QAction* a : shown) {
+        for (QAction* a : shown)
             ToolBar1->addAction(a);
-            if (QWidget* b = ToolBar1->widgetForAction(a))
-                b->setMinimumSize(65, 44);
-        }
     }
+    fitToolBar();
     if (QWidget* b = ToolBar1->widgetForAction(ActionAdd))
         b->setToolTip(QStringLiteral("Add Photos to Project"));
+}
+
+void TfrmMain::fitToolBar()
+{
+    // Every button fits at the window's minimum width, so none hides behind
+    // the overflow arrow: buttons share that width (65 at most, as
+    // designed), and the captions take a smaller font where they need it.
+    QList<QWidget*> buttons;
+    int separators = 0;
+    for (QAction* a : ToolBar1->actions()) {
+        if (a->isSeparator())
+            ++separators;
+        else if (QWidget* b = ToolBar1->widgetForAction(a))
+            buttons << b;
+    }
+    if (buttons.isEmpty())
+        return;
+    QStyle* st = ToolBar1->style();
+    QStyleOption opt;
+    opt.initFrom(ToolBar1);
+    const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, &opt, ToolBar1);
+    const int edges = 2 * (st->pixelMetric(QStyle::PM_ToolBarFrameWidth, &opt, ToolBar1)
+                           + st->pixelMetric(QStyle::PM_ToolBarItemMargin, &opt, ToolBar1))
+        + st->pixelMetric(QStyle::PM_ToolBarExtensionExtent, &opt, ToolBar1) / 4;
+    const int separatorWidth = st->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, &opt, ToolBar1);
+    const int items = int(buttons.size()) + separators;
+    const int room = minimumWidth() - edges - separators * separatorWidth - (items - 1) * spacing - 4;
+    const int width = std::clamp(room / int(buttons.size()), 40, 65);
+
+    QFont font = ToolBar1->font();
+    const auto widest = [&](const QFont& f) {
+        const QFontMetrics m(f);
+        int w = 0;
+        for (QWidget* b : std::as_const(buttons))
+            if (auto* tb = qobject_cast<QToolButton*>(b))
+                w = std::max(w, m.horizontalAdvance(tb->text()));
+        return w;
+    };
+    const int textRoom = width - 6;
+    while (widest(font) > textRoom && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    for (QWidget* b : std::as_const(buttons)) {
+        b->setFont(font);
+        b->setFixedWidth(width);
+        b->setMinimumHeight(44);
+    }
 }
 
 void TfrmMain::provideCommand(QAction* action, std::function<void()> run)
@@ -637,15 +704,23 @@ void TfrmMain::lockWhileBuilding(bool building)
         for (QAction* a : std::as_const(lockedActions_))
             a->setEnabled(true);
         lockedActions_.clear();
+        // A close asked for during the build goes on once the build has
+        // unwound (its progress window is hidden by then).
+        if (closeAfterBuild_) {
+            closeAfterBuild_ = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
     }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // A build in progress runs inside this window's event handling; it is
-    // cancelled first, and the window closes once the user asks again.
+    // A build in progress runs inside this window's event handling: it is
+    // cancelled, and the close (with its save prompt) follows once it has
+    // stopped.
     if (fm_.Building()) {
         fm_.SetCancelRequested(true);
+        closeAfterBuild_ = true;
         event->ignore();
         return;
     }
@@ -653,9 +728,25 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    reg_.WriteSetting(QStringLiteral("Settings"), QStringLiteral("LastFile"), LastFile);
+    // Each write is a synced file replacement; the last file is normally
+    // stored already (at every open and save), and writing it again only
+    // keeps the window up longer.
+    if (reg_.ReadSetting(QStringLiteral("Settings"), QStringLiteral("LastFile"), QString()) != LastFile)
+        reg_.WriteSetting(QStringLiteral("Settings"), QStringLiteral("LastFile"), LastFile);
     reg_.SaveWindowPlacement(this);
     event->accept();
+}
+
+void TfrmMain::settingsWriteFailed(const QString& message)
+{
+    // One command writes several values; when the store can't be written
+    // they all fail together, and one box says so. The burst ends when the
+    // event loop comes round again.
+    if (settingsFailureShown_)
+        return;
+    settingsFailureShown_ = true;
+    prompts_.message(this, QStringLiteral("Orvella"), message, MsgIcon::Error, MsgButtons::Ok);
+    QTimer::singleShot(0, this, [this] { settingsFailureShown_ = false; });
 }
 
 // -------------------------------------------------------- what it shows
@@ -676,7 +767,8 @@ void TfrmMain::ShowPhotoPreview(const QString& path)
 void TfrmMain::ShowProjectFile(const QString& path)
 {
     StatusPanel1->setText(QStringLiteral("Project: ") + path);
-    StatusPanel1->setToolTip(path);
+    StatusPanel1->setToolTip(StatusPanel1->text());
+    StatusPanel1->update();
     // The document has already stored it as the last file.
     LastFile = path;
 }
@@ -696,10 +788,17 @@ void TfrmMain::setGaugeColour(const QColor& colour)
     Progress->setPalette(pal);
 }
 
+void TfrmMain::fitSizePanel()
+{
+    const int margin = StatusPanel0->contentsMargins().left() + StatusPanel0->contentsMargins().right() + 8;
+    StatusPanel0->setFixedWidth(std::max(300, StatusPanel0->fontMetrics().horizontalAdvance(StatusPanel0->text()) + margin));
+}
+
 void TfrmMain::ShowProjectSize(qint64 bytes)
 {
     StatusPanel0->setText(ProjectSizeText(bytes, QLocale()));
     StatusPanel0->setToolTip(StatusPanel0->text());
+    fitSizePanel();
     // Over the capacity the bar is simply full.
     Progress->setValue(int(std::clamp<qint64>(bytes, 0, kCdCapacity)));
     if (bytes > kCdCapacity) {

@@ -177,6 +177,8 @@ public slots:
     void ActionNewWizExecute();
     void ActionHelpExecute();
     void ActionQuillmontOnlineExecute();
+    // The settings store could not be written: one error box per burst.
+    void settingsWriteFailed(const QString& message);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -188,6 +190,8 @@ private:
     void buildActions();
     void buildLayout();
     void rebuildCommands();
+    void fitToolBar();
+    void fitSizePanel();
     void selectRow(int row, bool preview);
     void setGaugeColour(const QColor& colour);
     void runProvided(QAction* action);
@@ -198,6 +202,8 @@ private:
     bool ready_ = false;
     QList<QAction*> lockedActions_;
     bool suppressSelectionPreview_ = false;
+    bool settingsFailureShown_ = false;
+    bool closeAfterBuild_ = false;
     QHash<QAction*, std::function<void()>> provided_;
     std::function<void(const QString&, QWidget*)> showTopic_;
     std::function<std::optional<QString>()> chooseBgSound_;

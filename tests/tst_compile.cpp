@@ -4,6 +4,8 @@
 #include <sys/mount.h>
 
 #include "CompileServices.h"
+#include "PackageFormat.h"
+#include "PackageNames.h"
 #include "FileMgr.h"
 #include "PackageWriter.h"
 #include "RegData.h"
@@ -160,6 +162,15 @@ private slots:
     void projectIsLockedWhileBuilding();
     void burnStagesAndStartsWriter();
     void burnWithoutWriter();
+    void recompileKeepsSourcesInPackage_data();
+    void recompileKeepsSourcesInPackage();
+    void reservedBackgroundNames_data();
+    void reservedBackgroundNames();
+    void foreignFileListIsLeftAlone_data();
+    void foreignFileListIsLeftAlone();
+    void readOnlyFolderSaysWhy_data();
+    void readOnlyFolderSaysWhy();
+    void folderThatWillNotOpenIsNamed();
 };
 
 void TestCompile::completePackage()
@@ -477,3 +488,214 @@ void TestCompile::burnWithoutWriter()
 
 QTEST_MAIN(TestCompile)
 #include "tst_compile.moc"
+
+void TestCompile::recompileKeepsSourcesInPackage_data()
+{
+    // Photos of the second project, by their names in the first album's
+    // Images/ (p0 ... p3: the first album's photos, 100 to 103 bytes).
+    QTest::addColumn<QStringList>("picked");
+    QTest::addColumn<bool>("bgAndMusicFromAlbum");
+    QTest::newRow("photo 3 becomes photo 0") << QStringList{"img3.jpg"} << false;
+    QTest::newRow("swapped") << QStringList{"img1.jpg", "img0.jpg"} << false;
+    QTest::newRow("turned round") << QStringList{"img3.jpg", "img2.jpg", "img1.jpg", "img0.jpg"} << false;
+    QTest::newRow("in place and twice") << QStringList{"img0.jpg", "img0.jpg", "img2.jpg"} << false;
+    QTest::newRow("background and music too") << QStringList{"img2.jpg"} << true;
+}
+
+void TestCompile::recompileKeepsSourcesInPackage()
+{
+    // A user picks photos out of an album compiled before and compiles
+    // again into the same folder: nothing picked may be lost, every copy
+    // must be the photo it was picked as.
+    QFETCH(QStringList, picked);
+    QFETCH(bool, bgAndMusicFromAlbum);
+    Maker m;
+    QStringList first;
+    for (int i = 0; i < 4; ++i)
+        first << m.file(m.pics + QString("p%1.jpg").arg(i), 100 + i, char('a' + i));
+    const QString song = m.file(m.root.filePath("song.wav"), 50, 's');
+    m.project("Summer.orv", first, m.root.filePath("sky.png"), song);
+    m.doc->CompileProject(false);
+    const QString pkg = m.albums + "Summer/";
+    QCOMPARE(m.captions().last(), QString("Success!"));
+
+    QMap<QString, QByteArray> content; // what each picked file holds now
+    for (const QString& name : tree(pkg))
+        if (!name.endsWith('/'))
+            content[name] = readAll(pkg + name);
+    m.doc->RemovePhotos({0, 1, 2, 3});
+    QStringList photos;
+    for (const QString& p : picked)
+        photos << pkg + "Images/" + p;
+    m.doc->AppendPhotos(photos);
+    if (bgAndMusicFromAlbum) {
+        m.dialogs.backgrounds.enqueue(BackgroundChoice{pkg + "sky.png", false});
+        m.doc->ChooseBackground();
+        m.doc->SetBgSound(pkg + "Wavs/song.wav");
+    }
+    QVERIFY(m.doc->SaveProject());
+    m.doc->CompileProject(false);
+    QCOMPARE(m.captions().last(), QString("Success!"));
+    for (int i = 0; i < picked.size(); ++i)
+        QCOMPARE(readAll(pkg + QString("Images/img%1.jpg").arg(i)), content["Images/" + picked[i]]);
+    // A picked photo that is no longer an album file stays where it was.
+    for (const QString& p : picked)
+        if (p.mid(3, 1).toInt() >= picked.size())
+            QCOMPARE(readAll(pkg + "Images/" + p), content["Images/" + p]);
+    if (bgAndMusicFromAlbum) {
+        QCOMPARE(readAll(pkg + "sky.png"), content["sky.png"]);
+        QCOMPARE(readAll(pkg + "Wavs/song.wav"), content["Wavs/song.wav"]);
+    }
+    QVERIFY(!tree(pkg).join(' ').contains("hold")); // nothing of the build is left over
+    // Compiling once more copies from the files as they are now (a swap
+    // swaps back), and leaves the same files.
+    const QStringList after = tree(pkg);
+    QMap<QString, QByteArray> now;
+    for (const QString& p : picked)
+        now[p] = readAll(pkg + "Images/" + p);
+    m.doc->CompileProject(false);
+    QCOMPARE(m.captions().last(), QString("Success!"));
+    QCOMPARE(tree(pkg), after);
+    for (int i = 0; i < picked.size(); ++i)
+        QCOMPARE(readAll(pkg + QString("Images/img%1.jpg").arg(i)), now[picked[i]]);
+}
+
+void TestCompile::reservedBackgroundNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QStringList reserved = {"imglist.txt", "viewcfg.ini", "autorun.sh", "autorun.inf", ".orvella-package",
+                            "Images", "Wavs"};
+    for (const char* program : orv::kProgramFiles)
+        reserved << QString::fromLatin1(program);
+    for (const QString& name : std::as_const(reserved)) {
+        const int dot = name.lastIndexOf('.');
+        QTest::newRow(qPrintable(name)) << name << "background" + (dot < 0 ? QString() : name.mid(dot));
+    }
+    QTest::newRow("other letter case") << "VIEWCFG.INI" << "background.INI";
+    QTest::newRow("a name of its own") << "sky.jpg" << "sky.jpg";
+}
+
+void TestCompile::reservedBackgroundNames()
+{
+    // A background named like a file of the package gets a name of its own,
+    // and viewcfg.ini names that; the package's own files stay intact.
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(orv::backgroundPackageName("/some/where/" + name.toStdString())), expected);
+    Maker m;
+    const QString a = m.file(m.pics + "a.jpg", 100);
+    const QString bg = m.root.filePath("Bg/") + name;
+    QDir().mkpath(m.root.filePath("Bg"));
+    m.project("n.orv", {a});
+    m.write(bg, QByteArray(77, 'B'));
+    m.dialogs.backgrounds.enqueue(BackgroundChoice{bg, false});
+    // Not a picture: the choice is refused by the preview, so set it in the file.
+    m.doc->CompileProject(false);
+    const QString projectFile = m.doc->ProjectFile();
+    QFile f(projectFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("BgImageFile=\r\n", ("BgImageFile=" + bg + "\r\n").toUtf8());
+    m.write(projectFile, text);
+    m.doc->OpenProject(projectFile);
+    QCOMPARE(m.doc->BgPicture(), bg);
+    m.doc->CompileProject(false);
+    const QString pkg = m.albums + "n/";
+    QCOMPARE(m.captions().last(), QString("Success!"));
+    QCOMPARE(readAll(pkg + expected), QByteArray(77, 'B'));
+    QVERIFY(readAll(pkg + "viewcfg.ini").contains(("BgImage=" + expected + "\r\n").toUtf8()));
+    QCOMPARE(readAll(pkg + "viewer"), QByteArray(3000, 'v'));
+    QCOMPARE(readAll(pkg + "liborvsound.so"), QByteArray(2000, 'l'));
+    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\n"));
+    QVERIFY(readAll(pkg + "autorun.inf").startsWith("[autorun]"));
+    QVERIFY(readAll(pkg + ".orvella-package").startsWith("# Orvella album file list"));
+    QVERIFY(QFileInfo(pkg + "Images").isDir() && QFileInfo(pkg + "Wavs").isDir());
+}
+
+void TestCompile::foreignFileListIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("user's text") << "text";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("entries and other lines") << "mixed";
+}
+
+void TestCompile::foreignFileListIsLeftAlone()
+{
+    QFETCH(QString, kind);
+    Maker m;
+    const QString a = m.file(m.pics + "a.jpg", 100);
+    m.project("f.orv", {a});
+    const QString pkg = m.albums + "f/";
+    const QString list = pkg + ".orvella-package";
+    m.write(pkg + "notes.txt", "mine");
+    QByteArray userText;
+    if (kind == "folder") {
+        QDir().mkpath(list);
+    } else {
+        userText = kind == "text" ? QByteArray("my own notes\nabout notes.txt\n")
+                 : kind == "mixed" ? QByteArray("4\t0\tnotes.txt\nshopping list\n")
+                                   : QByteArray();
+        m.write(list, userText);
+    }
+    m.doc->CompileProject(false);
+    m.doc->ClearFolder(pkg);
+    QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
+    if (kind == "folder")
+        QVERIFY(QFileInfo(list).isDir());
+    else
+        QCOMPARE(readAll(list), userText);
+    QVERIFY(!m.captions().contains("Success!"));
+    QCOMPARE(m.captions().last(), QString("Compile Failed"));
+    QVERIFY(m.prompts.messages.last().text.contains(list));
+    QVERIFY(!QFileInfo::exists(pkg + "viewer")); // nothing written that could not be listed
+}
+
+void TestCompile::readOnlyFolderSaysWhy_data()
+{
+    QTest::addColumn<bool>("withFolders");
+    QTest::newRow("empty read-only package folder") << false;
+    QTest::newRow("read-only package folder with Images and Wavs") << true;
+}
+
+void TestCompile::readOnlyFolderSaysWhy()
+{
+    QFETCH(bool, withFolders);
+    Maker m;
+    m.project("ro.orv", {m.file(m.pics + "a.jpg", 100)});
+    const QString pkg = m.albums + "ro/";
+    QDir().mkpath(pkg);
+    if (::mount("orvtest", pkg.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("cannot mount a file system here (needs root and mount rights)");
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(at.toLocal8Bit().constData(), MNT_DETACH); }
+    } unmount{pkg};
+    if (withFolders) {
+        QDir().mkpath(pkg + "Images");
+        QDir().mkpath(pkg + "Wavs");
+    }
+    QVERIFY(::mount("orvtest", pkg.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    m.doc->CompileProject(false);
+    QCOMPARE(m.captions().last(), QString("Compile Failed"));
+    const QString text = m.prompts.messages.last().text;
+    QVERIFY2(text.contains(QString::fromLocal8Bit(strerror(EROFS))), qPrintable(text));
+    QVERIFY2(!text.contains("in the way"), qPrintable(text));
+}
+
+void TestCompile::folderThatWillNotOpenIsNamed()
+{
+    // No file manager took the folder: the message gives its path instead
+    // of promising a window that never comes.
+    Maker m;
+    m.shell.openResult = false;
+    m.project("w.orv", {m.file(m.pics + "a.jpg", 100)});
+    m.doc->CompileProject(false);
+    QCOMPARE(m.captions(), QStringList{"Success!"});
+    const QString text = m.prompts.messages.last().text;
+    QVERIFY(!text.contains("You will now be able to browse the folder"));
+    QVERIFY(text.contains(m.albums + "w/"));
+}

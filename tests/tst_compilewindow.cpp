@@ -21,6 +21,7 @@ private slots:
     void progressTexts();
     void cancelButtonAndEscape();
     void mainWindowWaitsForTheBuild();
+    void closingDuringBuild();
     void discWriterProgram();
 };
 
@@ -128,6 +129,37 @@ void TestCompileWindow::mainWindowWaitsForTheBuild()
     QVERIFY(!closedDuring); // closing asks the build to stop instead
     QVERIFY(main.ActionOpen->isEnabled());
     QVERIFY(main.ActionCompile->isEnabled());
+}
+
+void TestCompileWindow::closingDuringBuild()
+{
+    // Closing the main window while a build copies: the build stops, its
+    // always-on-top progress window goes, and the main window closes.
+    Setup s;
+    TfrmMain main(s.reg, s.doc, s.prompts);
+    main.setStartupChooser([](bool, bool) { return 2; });
+    TfrmCompiler progress(s.doc, &main);
+    s.doc.setCompileProgress(&progress);
+    s.doc.AppendPhotos({s.folder.photo("a.jpg", QSize(600, 400)), s.folder.photo("b.jpg", QSize(600, 400))});
+    QVERIFY(s.doc.SaveProjectTo(s.folder.path() + "Projects/c.orv"));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTRY_VERIFY(!main.FirstShow);
+    QCoreApplication::processEvents(); // the start-up choice
+    bool closedAtOnce = true;
+    QMetaObject::Connection c = connect(&s.doc, &TFileManager::buildingChanged, this, [&](bool building) {
+        if (building)
+            QTimer::singleShot(0, &main, [&] { closedAtOnce = main.close(); });
+    });
+    s.doc.CompileProject(false);
+    disconnect(c);
+    QVERIFY(!closedAtOnce);
+    QVERIFY(!s.prompts.messages.isEmpty());
+    QCOMPARE(s.prompts.messages.last().caption, QString("Compile Cancelled"));
+    QVERIFY(!QFileInfo::exists(s.folder.path() + "Projects/c/imglist.txt"));
+    QVERIFY(!progress.isVisible());
+    QTRY_VERIFY(!main.isVisible());
+    QVERIFY(!progress.isVisible());
 }
 
 void TestCompileWindow::discWriterProgram()

@@ -100,9 +100,13 @@ private slots:
     void backgroundSoundAndDelayChoices();
     void unreadableBackgroundIsRejected();
     void createProjectKeepsOpenPhotos();
+    void failedWizardSaveLeavesProjectUnsaved();
+    void commasMakeNoEmptyEntries();
+    void exactListReadInOnePass();
     void projectSize();
     void hugeFilesDoNotWrap();
     void shellOpen();
+    void shellOpenFailureGivesAddress();
     void previewFiles();
     void startPreview();
 };
@@ -671,6 +675,82 @@ void TestFileMgr::createProjectKeepsOpenPhotos()
     QVERIFY(text.contains("BgImgIsTiled=1\r\nPicDelay=8000\r\n"));
 }
 
+void TestFileMgr::failedWizardSaveLeavesProjectUnsaved()
+{
+    // The wizard's photos are in the project; a save that fails must not
+    // let the next close go ahead without asking.
+    Fixture f;
+    const QString c = f.photo("C");
+    f.doc->CreateProject(f.root.filePath("no/such/folder/wiz.orv"), QString(), c + "\r\n", false, QString());
+    QCOMPARE(f.paths(), QStringList{c});
+    QCOMPARE(f.prompts.messages.size(), 1); // the save's error
+    QVERIFY(!f.doc->Saved());
+    f.prompts.answers.enqueue(MsgAnswer::Cancel);
+    QVERIFY(!f.doc->QuerySaveChanges());
+    QCOMPARE(f.prompts.messages.last().caption, QString("Save Project?"));
+}
+
+void TestFileMgr::commasMakeNoEmptyEntries()
+{
+    // 5 MB of commas around two photos: only the photos become entries.
+    const std::string value = std::string(2'500'000, ',') + "/p/a.jpg" + std::string(2'500'000, ',') + "/p/b.jpg,";
+    const QStringList split = TFileManager::SplitImageList(std::string_view(value));
+    QCOMPARE(split, (QStringList{"/p/a.jpg", "/p/b.jpg"}));
+    QCOMPARE(TFileManager::SplitImageList(QString("a,,b,")), (QStringList{"a", "b"}));
+    QVERIFY(TFileManager::SplitImageList(QString(",,,")).isEmpty());
+
+    Fixture f;
+    const QString a = f.photo("a.jpg"), b = f.photo("b.jpg");
+    const QString project = f.root.filePath("commas.orv");
+    Fixture::writeFile(project, ("[Paths]\r\nImageList=" + QString(1'000'000, ',') + a + ",," + b + ",\r\n").toUtf8());
+    f.doc->OpenProject(project);
+    QCOMPARE(f.paths(), (QStringList{a, b}));
+}
+
+void TestFileMgr::exactListReadInOnePass()
+{
+    // The exact list read by one pass over its section keeps the rules of
+    // a lookup per key: names without regard to case, the last of a
+    // repeated key, no number written with a leading zero.
+    Fixture f;
+    const QString x = f.photo("x, 1.jpg"), y = f.photo("y, 2.jpg"), z = f.photo("z, 3.jpg");
+    const QString list = x + "," + y + ",";
+    const auto enc = [](const QString& p) { return QString::fromLatin1(QUrl::toPercentEncoding(p)); };
+    struct Case {
+        QString section;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"Count=2\r\nphoto1=" + enc(y) + "\r\nPHOTO0=" + enc(x), {x, y}},
+        {"Count=2\r\nPhoto0=" + enc(z) + "\r\nPhoto1=" + enc(y) + "\r\nPhoto0=" + enc(x), {x, y}},
+        {"Count=2\r\nPhoto00=" + enc(x) + "\r\nPhoto1=" + enc(y), {"x", " 1.jpg", "y", " 2.jpg"}},
+        {"Count=3\r\nPhoto0=" + enc(x) + "\r\nPhoto1=" + enc(y), {"x", " 1.jpg", "y", " 2.jpg"}},
+    };
+    for (const Case& c : cases) {
+        const QString project = f.root.filePath("exact.orv");
+        Fixture::writeFile(project, ("[Paths]\r\nImageList=" + list + "\r\n[PhotoList]\r\n" + c.section + "\r\n").toUtf8());
+        QCOMPARE(TFileManager::SplitImageList(list).size(), 4);
+        Fixture g;
+        g.doc->OpenProject(project);
+        // Pieces of a broken-up name are no files, so only exact reads open.
+        QStringList expectedExisting;
+        for (const QString& p : c.expected)
+            if (QFileInfo(p).isFile())
+                expectedExisting << p;
+        QCOMPARE(g.paths(), expectedExisting);
+    }
+    // And a save writes the section back whole, in order.
+    Fixture h;
+    h.doc->AppendPhotos({z, x, y});
+    const QString project = h.root.filePath("w.orv");
+    QVERIFY(h.doc->SaveProjectTo(project));
+    QVERIFY(readAll(project).contains(("[PhotoList]\r\nCount=3\r\nPhoto0=" + enc(z) + "\r\nPhoto1=" + enc(x)
+                                       + "\r\nPhoto2=" + enc(y) + "\r\n\r\n").toUtf8()));
+    Fixture g;
+    g.doc->OpenProject(project);
+    QCOMPARE(g.paths(), (QStringList{z, x, y}));
+}
+
 void TestFileMgr::projectSize()
 {
     Fixture f;
@@ -707,6 +787,17 @@ void TestFileMgr::shellOpen()
     Fixture f;
     f.doc->ShellOpen("https://example.org/");
     QCOMPARE(f.shell.opened, QStringList{"https://example.org/"});
+    QVERIFY(f.prompts.messages.isEmpty());
+}
+
+void TestFileMgr::shellOpenFailureGivesAddress()
+{
+    // No browser took it: say so and give the address to type in.
+    Fixture f;
+    f.shell.openResult = false;
+    QVERIFY(!f.doc->ShellOpen("https://example.org/orvella/"));
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY(f.prompts.messages.first().text.contains("https://example.org/orvella/"));
 }
 
 void TestFileMgr::previewFiles()

@@ -131,6 +131,10 @@ private slots:
     void gaugeFollowsDocument();
     void closing_data();
     void closing();
+    void settingsWriteFailureShownOncePerBurst();
+    void toolBarFitsAtMinimumWidth();
+    void statusPanelsDoNotOverlap_data();
+    void statusPanelsDoNotOverlap();
     void startupChoice_data();
     void startupChoice();
     void backgroundDialogThroughDocument();
@@ -556,6 +560,102 @@ void TestMainWindow::closing()
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
         QVERIFY(s.contains("frmMain/Width"));
     }
+}
+
+void TestMainWindow::settingsWriteFailureShownOncePerBurst()
+{
+    Maker m;
+    m.win.show();
+    QTRY_VERIFY(!m.win.FirstShow);
+    QCoreApplication::processEvents(); // the start-up choice
+    m.prompts.messages.clear();
+    // The store's folder can't be made: a file is in the way.
+    const QString folder = QFileInfo(m.folder.settings().file()).absolutePath();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QVERIFY(m.win.close()); // writes LastFile and the placement: five values
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QCOMPARE(m.prompts.messages[0].icon, MsgIcon::Error);
+    QVERIFY(m.prompts.messages[0].text.contains("Orvella.ini"));
+    // A later failure is a burst of its own.
+    QCoreApplication::processEvents();
+    m.reg.WriteSetting("Settings", "LastFile", "/x.orv");
+    m.reg.AddRecentFile("/x.orv");
+    QCOMPARE(m.prompts.messages.size(), 2);
+}
+
+void TestMainWindow::toolBarFitsAtMinimumWidth()
+{
+    // All thirteen buttons, as the running maker has them, in order and
+    // with their captions, inside the tool bar at the window's minimum
+    // width: no overflow arrow hides Help.
+    Maker m;
+    for (QAction* a : {m.win.ActionCompile, m.win.ActionBurnProject, m.win.ActionPreview, m.win.ActionCDRipper,
+                       m.win.ActionNewWiz, m.win.ActionAbout})
+        m.win.provideCommand(a, [] {});
+    m.win.setHelp([](const QString&, QWidget*) {});
+    m.win.setBgSoundChooser([] { return std::optional<QString>(); });
+    m.win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m.win));
+    m.win.resize(m.win.minimumSize());
+    QTRY_COMPARE(m.win.width(), 760);
+    QCoreApplication::processEvents();
+    const QStringList expected = {"New Project", "Open",      "Save",       "Add Photos", "Background",
+                                  "Set Sound",   "CD Import", "Compile",    "Burn To CD", "Preview", "Help"};
+    QStringList captions;
+    int lastRight = -1;
+    int buttons = 0;
+    for (QAction* a : m.win.ToolBar1->actions()) {
+        if (a->isSeparator())
+            continue;
+        auto* b = qobject_cast<QToolButton*>(m.win.ToolBar1->widgetForAction(a));
+        QVERIFY(b);
+        ++buttons;
+        captions << b->text();
+        QVERIFY2(b->isVisible(), qPrintable(b->text()));
+        QVERIFY2(b->geometry().left() > lastRight, qPrintable(b->text()));
+        QVERIFY2(b->geometry().right() < m.win.ToolBar1->width(), qPrintable(b->text()));
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width(), qPrintable(b->text()));
+        lastRight = b->geometry().right();
+    }
+    QCOMPARE(buttons, 11);
+    QCOMPARE(captions, expected);
+    for (QToolButton* ext : m.win.ToolBar1->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+        QVERIFY(!ext->isVisible());
+    m.win.grab().save(QDir::temp().filePath("orv-toolbar-760.png"));
+}
+
+void TestMainWindow::statusPanelsDoNotOverlap_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("small") << qint64(1048576);
+    QTest::newRow("over a CD") << qint64(1500000000);
+    QTest::newRow("terabytes") << (qint64(1) << 45);
+}
+
+void TestMainWindow::statusPanelsDoNotOverlap()
+{
+    QFETCH(qint64, bytes);
+    Maker m;
+    m.win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m.win));
+    m.win.resize(m.win.minimumSize());
+    const QString project = "/home/someone/a rather long folder name/and another one/Summer holiday 2026.orv";
+    m.win.ShowProjectFile(project);
+    m.prompts.answers.enqueue(MsgAnswer::Ok); // the over-capacity warning
+    m.win.ShowProjectSize(bytes);
+    QCoreApplication::processEvents();
+    QLabel* size = m.win.StatusPanel0;
+    QLabel* name = m.win.StatusPanel1;
+    QVERIFY(size->width() >= size->fontMetrics().horizontalAdvance(size->text()));
+    QVERIFY(size->width() >= 300);
+    QVERIFY(size->geometry().right() < name->geometry().left());
+    QCOMPARE(name->text(), "Project: " + project);
+    QCOMPARE(name->toolTip(), "Project: " + project);
+    QCOMPARE(size->toolTip(), size->text());
 }
 
 void TestMainWindow::startupChoice_data()

@@ -6,6 +6,9 @@
 
 #include "SingleInstance.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <unistd.h>
 
 namespace {
@@ -34,6 +37,8 @@ private slots:
     void killedMakerDoesNotBlock();
     void missingBackgroundEndsAndReleases();
     void guardInProcess();
+    void guardFolderIsPrivate_data();
+    void guardFolderIsPrivate();
 
 private:
     // A program folder of its own: the maker and its bg.jpg.
@@ -208,6 +213,56 @@ void TestOrvbuild::guardInProcess()
     first.release();
     QVERIFY(second.acquire());
     QVERIFY(!first.acquire());
+}
+
+void TestOrvbuild::guardFolderIsPrivate_data()
+{
+    QTest::addColumn<QString>("runtime"); // "private", "shared", "unset"
+    QTest::addColumn<bool>("withCacheHome");
+    QTest::addColumn<QString>("expected"); // below the test folder
+    QTest::newRow("private runtime folder") << "private" << true << "runtime";
+    QTest::newRow("no runtime folder") << "unset" << true << "cache/orvbuild";
+    QTest::newRow("no runtime folder, no cache variable") << "unset" << false << "home/.cache/orvbuild";
+    QTest::newRow("shared runtime folder") << "shared" << true << "cache/orvbuild";
+}
+
+void TestOrvbuild::guardFolderIsPrivate()
+{
+    // Never a name in a folder others can write, where another user could
+    // create it first and keep the maker from starting.
+    QFETCH(QString, runtime);
+    QFETCH(bool, withCacheHome);
+    QFETCH(QString, expected);
+    const QByteArray saved[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("XDG_CACHE_HOME"), qgetenv("HOME")};
+    const auto restore = qScopeGuard([&] {
+        const char* names[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
+        for (int i = 0; i < 3; ++i)
+            saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+    });
+    const QString shared = tmp_->filePath("shared");
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    if (runtime == "private")
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp_->filePath("runtime")));
+    else if (runtime == "shared")
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared));
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (withCacheHome)
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(tmp_->filePath("cache")));
+    else
+        qunsetenv("XDG_CACHE_HOME");
+    qputenv("HOME", QFile::encodeName(tmp_->filePath("home")));
+
+    const QString folder = SingleInstance::defaultFolder();
+    QCOMPARE(folder, tmp_->filePath(expected));
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+    QCOMPARE(st.st_uid, ::getuid());
+    QCOMPARE(st.st_mode & 077 & (S_IWGRP | S_IWOTH), 0u);
+    SingleInstance guard("orvtest", folder);
+    QVERIFY(guard.acquire());
+    QVERIFY(guard.lockPath().startsWith(folder + "/"));
 }
 
 QTEST_MAIN(TestOrvbuild)

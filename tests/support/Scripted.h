@@ -61,9 +61,18 @@ public:
     QStringList opened, explored;
     QList<QStringList> started; // program followed by its arguments
     bool startResult = true;
+    bool openResult = true; // false: no browser or file manager took it
 
-    void open(const QString& target) override { opened << target; }
-    void explore(const QString& folder) override { explored << folder; }
+    bool open(const QString& target) override
+    {
+        opened << target;
+        return openResult;
+    }
+    bool explore(const QString& folder) override
+    {
+        explored << folder;
+        return openResult;
+    }
     bool startDetached(const QString& program, const QStringList& args, const QString&) override
     {
         started.append(QStringList{program} + args);
