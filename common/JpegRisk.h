@@ -20,9 +20,10 @@ struct JpegShape {
 // Budgets a single decode may ask for.
 constexpr std::uint64_t kJpegCoefficientBudget = 256ull << 20;
 constexpr int kJpegMaxScans = 1000;
-// About ten seconds of decoding on a slow machine; a 100-megapixel
-// progressive photo with an ordinary scan script needs a fifth of it.
-constexpr std::uint64_t kJpegScanBlockBudget = 150'000'000ull;
+// Blocks decoded over all scans: a few seconds on a slow machine. A
+// 100-megapixel progressive photo with an ordinary scan script needs a
+// fifth of it.
+constexpr std::uint64_t kJpegScanBlockBudget = 50'000'000ull;
 
 // Reads the markers of a JPEG file (at most the file once, in small
 // blocks). Stops early where nothing more can matter.

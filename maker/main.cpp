@@ -2,6 +2,8 @@
 // order and runs until the main window closes.
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "SingleInstance.h"
 #include "about.h"
 #include "hlpMod.h"
+#include "opener.h"
 #include "soundSet.h"
 #include "vmMain.h"
 
@@ -49,6 +52,44 @@ bool printMessages()
 {
     return qEnvironmentVariable("ORVBUILD_MESSAGES") == QLatin1String("stderr");
 }
+
+// ORVBUILD_STARTUP_PROBE=1: once the main window and the opener have both
+// painted, "painted" is printed and the maker ends as if Blank were chosen
+// and the window closed. The start-up benchmark times processes by it.
+class StartupProbe : public QObject {
+public:
+    explicit StartupProbe(QWidget* mainWindow) : mainWindow_(mainWindow) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && !done_) {
+            QWidget* top = static_cast<QWidget*>(watched)->window();
+            if (top == mainWindow_)
+                main_ = true;
+            else if (top->objectName() == QLatin1String("frmOpener"))
+                opener_ = top;
+            if (main_ && opener_) {
+                done_ = true;
+                std::printf("painted\n");
+                std::fflush(stdout);
+                QTimer::singleShot(0, this, [this] {
+                    if (auto* d = qobject_cast<TfrmOpener*>(opener_)) {
+                        d->Choice = TfrmOpener::Blank;
+                        d->done(QDialog::Rejected);
+                    }
+                    QTimer::singleShot(0, mainWindow_, &QWidget::close);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* mainWindow_;
+    QWidget* opener_ = nullptr;
+    bool main_ = false, done_ = false;
+};
 
 } // namespace
 
@@ -145,6 +186,9 @@ int main(int argc, char* argv[])
             }
         });
 
+        std::unique_ptr<StartupProbe> probe;
+        if (qEnvironmentVariableIsSet("ORVBUILD_STARTUP_PROBE"))
+            probe = std::make_unique<StartupProbe>(&frmMain);
         frmMain.show();
         app.exec();
     } catch (const std::exception& e) {
