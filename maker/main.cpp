@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "Artwork.h"
 #include "CDimport.h"
@@ -125,7 +126,14 @@ int main(int argc, char* argv[])
         TfrmMain frmMain(Reg, FileManager, *prompts);                                           // 3
         if (!frmMain.isReady())
             return 0; // the default background is missing; its error was shown
-        TSndMgr SndMgr(*prompts, Reg);                                                          // 4
+        // 4: the sound manager opens the audio output, which takes a while;
+        // it is made when the opener has been answered, or at first use.
+        std::optional<TSndMgr> SndMgrSlot;
+        const auto sound = [&]() -> TSndMgr& {
+            if (!SndMgrSlot)
+                SndMgrSlot.emplace(*prompts, Reg);
+            return *SndMgrSlot;
+        };
         TfrmCompiler frmCompiler(FileManager, &frmMain);                                        // 5
         DiscWriter discWriter(shell);
         FileManager.setCompileProgress(&frmCompiler);
@@ -138,7 +146,7 @@ int main(int argc, char* argv[])
         const auto showTopic = [&HelpMod](const QString& topic, QWidget* owner) { HelpMod.ShowTopic(topic, owner); };
         frmMain.setHelp(showTopic);
         frmMain.setBgSoundChooser([&, showTopic]() -> std::optional<QString> {
-            TfrmSoundSet dialog(SndMgr, *prompts, FileManager.OWD(), &frmMain);
+            TfrmSoundSet dialog(sound(), *prompts, FileManager.OWD(), &frmMain);
             dialog.setHelp(showTopic);
             dialog.exec();
             if (dialog.Cancelled)
@@ -146,7 +154,7 @@ int main(int argc, char* argv[])
             return dialog.SoundFile;
         });
         frmMain.provideCommand(frmMain.ActionNewWiz, [&, showTopic] {
-            TfrmProjectWiz wizard(FileManager, SndMgr, *prompts, &frmMain);
+            TfrmProjectWiz wizard(FileManager, sound(), *prompts, &frmMain);
             wizard.setHelp(showTopic);
             wizard.exec();
         });
@@ -155,8 +163,8 @@ int main(int argc, char* argv[])
             const QString images = Reg.ReadSetting(QStringLiteral("Settings"), QStringLiteral("DiscImageFolder"), {});
             orvsound_cd_set_image_folder(images.toUtf8().constData());
             ImportServices services;
-            services.playTrack = [&](const QString& track) { SndMgr.PlayCDTrack(track); };
-            services.stopSound = [&] { SndMgr.StopSound(); };
+            services.playTrack = [&](const QString& track) { sound().PlayCDTrack(track); };
+            services.stopSound = [&] { sound().StopSound(); };
             services.showTopic = showTopic;
             TfrmImport wizard(*prompts, FileManager.ImportsFolder(), services, &frmMain);
             wizard.exec();
@@ -184,6 +192,15 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "orvbuild: brought to the front for another start\n");
                 std::fflush(stderr);
             }
+        });
+
+        frmMain.setStartupChooser([&](bool canOpenLast, bool wizardAvailable) {
+            TfrmOpener opener(&frmMain);
+            opener.setCanOpenLast(canOpenLast);
+            opener.setWizardAvailable(wizardAvailable);
+            opener.exec();
+            QTimer::singleShot(0, &frmMain, [&] { sound(); });
+            return opener.Choice;
         });
 
         std::unique_ptr<StartupProbe> probe;
