@@ -134,6 +134,7 @@ int main(int argc, char* argv[])
     for (int r = 0; r < rounds; ++r) {
         removeTree(cpTarget);
         removeTree(package);
+        QDir().mkpath(cpTarget);
         ::sync();
         QElapsedTimer t;
         t.start();

@@ -151,6 +151,8 @@ JpegShape jpegShape(const std::string& path)
             left -= 3 * n;
             for (const Component& c : comps)
                 shape.coefficientBytes += blocksOf(c) * 64 * 2;
+            if (shape.progressive && shape.coefficientBytes > kJpegCoefficientBudget)
+                return done(); // refused whatever follows
             if (!in.skip(std::uint64_t(left)))
                 return done();
             continue;

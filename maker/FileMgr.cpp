@@ -849,16 +849,30 @@ bool TFileManager::CopyFileWithProgress(const QString& source, const QString& ta
     qint64 copied = 0;
     QString failure;
     bool cancelled = false;
+    // The kernel copies without the bytes passing through this program
+    // where it can; any error there is left to read and write to name.
+    bool inKernel = true;
     for (bool more = true; more;) {
         const qint64 want = expected > copied ? std::min<qint64>(buffer.size(), expected - copied) : kCopyChunk;
-        const ssize_t got = ::read(in, buffer.data(), size_t(want));
+        ssize_t got;
+        ssize_t written = 0;
+        if (inKernel) {
+            got = ::copy_file_range(in, nullptr, out, nullptr, size_t(want), 0);
+            if (got < 0) {
+                if (errno != EINTR)
+                    inKernel = false;
+                continue;
+            }
+            written = got;
+        } else {
+            got = ::read(in, buffer.data(), size_t(want));
+        }
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             failure = tr("\"%1\" cannot be read: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno)));
             break;
         }
-        ssize_t written = 0;
         while (written < got) {
             const ssize_t w = ::write(out, buffer.constData() + written, size_t(got - written));
             if (w < 0 && errno == EINTR)
