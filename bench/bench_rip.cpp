@@ -94,6 +94,12 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "bench_rip: rip failed\n");
         }));
     }
+    // Other programs on the machine slow whole stretches of rounds; the
+    // ratio of each cat to the rip right after it cancels that out.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < catTimes.size(); ++i)
+        ratios.push_back(catTimes[i] / ripTimes[i]);
+    std::sort(ratios.begin(), ratios.end());
     std::sort(catTimes.begin(), catTimes.end());
     std::sort(ripTimes.begin(), ripTimes.end());
     const double catMs = catTimes[catTimes.size() / 2];
@@ -116,8 +122,10 @@ int main(int argc, char* argv[])
     std::printf("track: %d min, %.1f MB of PCM; median of %d rounds\n", minutes, mb, rounds);
     std::printf("%-28s %9.1f ms %8.1f MB/s  (rounds %.1f .. %.1f)\n", "cat image > file", catMs,
                 mb / catMs * 1000, catTimes.front(), catTimes.back());
-    std::printf("%-28s %9.1f ms %8.1f MB/s  ratio %.2f  (rounds %.1f .. %.1f)\n", "rip to WAV", ripMs,
-                mb / ripMs * 1000, catMs / ripMs, ripTimes.front(), ripTimes.back());
+    std::printf("%-28s %9.1f ms %8.1f MB/s  (rounds %.1f .. %.1f)\n", "rip to WAV", ripMs, mb / ripMs * 1000,
+                ripTimes.front(), ripTimes.back());
+    std::printf("%-28s %9.2f  (median of the rounds' own ratios; fastest rounds %.2f)\n", "ratio cat / rip",
+                ratios[ratios.size() / 2], catTimes.front() / ripTimes.front());
     std::printf("%-28s %9.1f ms %8.1f MB/s  ratio %.2f\n", "rip in the wizard (drawn)", wizardMs,
                 mb / wizardMs * 1000, catMs / wizardMs);
     orvsound_free();
