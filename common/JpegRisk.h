@@ -21,9 +21,9 @@ struct JpegShape {
 constexpr std::uint64_t kJpegCoefficientBudget = 256ull << 20;
 constexpr int kJpegMaxScans = 1000;
 // Blocks decoded over all scans: a few seconds on a slow machine. A
-// 100-megapixel progressive photo with an ordinary scan script needs a
-// fifth of it.
-constexpr std::uint64_t kJpegScanBlockBudget = 50'000'000ull;
+// 100-megapixel progressive photo with libjpeg's own scan script needs
+// half of it.
+constexpr std::uint64_t kJpegScanBlockBudget = 25'000'000ull;
 
 // Reads the markers of a JPEG file (at most the file once, in small
 // blocks). Stops early where nothing more can matter.

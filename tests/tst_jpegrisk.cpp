@@ -86,10 +86,10 @@ void TestJpegRisk::risk_data()
     QTest::newRow("30000 x 30000, 1.7 MB") << 30000 << 30000 << 1 << true << 0;
     QTest::newRow("just over the memory budget") << 11600 << 11600 << 1 << true << 0;
     QTest::newRow("just under the memory budget") << 11500 << 11500 << 1 << false << 2;
-    QTest::newRow("4096 x 4096, 3000 scans") << 4096 << 4096 << 3000 << true << 191;
+    QTest::newRow("4096 x 4096, 3000 scans") << 4096 << 4096 << 3000 << true << 96;
     QTest::newRow("1,000 scans at 64 x 64") << 64 << 64 << 999 << false << 1000;
     QTest::newRow("1,001 scans at 64 x 64") << 64 << 64 << 1000 << true << 1001;
-    QTest::newRow("200 scans at 4096 x 4096: too much work") << 4096 << 4096 << 199 << true << 191;
+    QTest::newRow("100 scans at 4096 x 4096: too much work") << 4096 << 4096 << 99 << true << 96;
     QTest::newRow("50 scans at 4096 x 4096") << 4096 << 4096 << 49 << false << 50;
 }
 
