@@ -160,11 +160,17 @@ int main(int argc, char* argv[])
         ::sync();
         prompts.messages.clear();
         QElapsedTimer pressed;
-        QTimer::singleShot(300, &window, [&] {
+        bool building = true;
+        // Early enough to fall inside the copy even on a fast disk; never
+        // into a later round.
+        QTimer::singleShot(60, &window, [&] {
+            if (!building)
+                return;
             pressed.start();
             window.Button1->click();
         });
         doc.CompileProject(false);
+        building = false;
         cancelMs.push_back(pressed.isValid() ? double(pressed.nsecsElapsed()) / 1e6 : -1);
         if (prompts.messages.isEmpty() || prompts.messages[0].caption != QLatin1String("Compile Cancelled"))
             std::fprintf(stderr, "bench_compile: the cancel was not heard\n");

@@ -853,7 +853,9 @@ bool TFileManager::CopyFileWithProgress(const QString& source, const QString& ta
     // where it can; any error there is left to read and write to name.
     bool inKernel = true;
     for (bool more = true; more;) {
-        const qint64 want = expected > copied ? std::min<qint64>(buffer.size(), expected - copied) : kCopyChunk;
+        // A kernel copy moves more at once; it is a few milliseconds all the same.
+        const qint64 block = inKernel ? kBlock * 8 : buffer.size();
+        const qint64 want = expected > copied ? std::min<qint64>(block, expected - copied) : kCopyChunk;
         ssize_t got;
         ssize_t written = 0;
         if (inKernel) {
