@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include <unistd.h>
 
 #include "BenchTiming.h"
 #include "CDimport.h"
@@ -53,7 +54,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     const int minutes = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
     // Beside the build, not in /tmp, which may be a RAM disk.
@@ -74,16 +75,36 @@ int main(int argc, char* argv[])
     NullView view;
     TrackRipper::rip(track, out, view);
 
-    const double catMs = medianMs(rounds, [&] {
-        QProcess cat;
-        cat.setStandardOutputFile(copy);
-        cat.start(QStringLiteral("cat"), {bin});
-        cat.waitForFinished(-1);
-    });
-    const double ripMs = medianMs(rounds, [&] {
-        if (TrackRipper::rip(track, out, view).outcome != RipOutcome::Done)
-            std::fprintf(stderr, "bench_rip: rip failed\n");
-    });
+    // The two take turns, each starting with nothing of the other waiting
+    // to be written back: measured one after the other, whichever ran
+    // while the kernel flushed the last rounds' 50 MB files paid for it,
+    // which swung the ratio between about 0.25 and 0.6.
+    std::vector<double> catTimes, ripTimes;
+    for (int r = 0; r < rounds; ++r) {
+        ::sync();
+        catTimes.push_back(medianMs(1, [&] {
+            QProcess cat;
+            cat.setStandardOutputFile(copy);
+            cat.start(QStringLiteral("cat"), {bin});
+            cat.waitForFinished(-1);
+        }));
+        ::sync();
+        ripTimes.push_back(medianMs(1, [&] {
+            if (TrackRipper::rip(track, out, view).outcome != RipOutcome::Done)
+                std::fprintf(stderr, "bench_rip: rip failed\n");
+        }));
+    }
+    // Other programs on the machine slow whole stretches of rounds; the
+    // ratio of each cat to the rip right after it cancels that out.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < catTimes.size(); ++i)
+        ratios.push_back(catTimes[i] / ripTimes[i]);
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(catTimes.begin(), catTimes.end());
+    std::sort(ripTimes.begin(), ripTimes.end());
+    const double catMs = catTimes[catTimes.size() / 2];
+    const double ripMs = ripTimes[ripTimes.size() / 2];
+    ::sync();
     const double wizardMs = medianMs(rounds, [&] {
         SilentPrompts prompts;
         prompts.files = {out};
@@ -99,8 +120,12 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_rip: the WAV has the wrong size\n");
 
     std::printf("track: %d min, %.1f MB of PCM; median of %d rounds\n", minutes, mb, rounds);
-    std::printf("%-28s %9.1f ms %8.1f MB/s\n", "cat image > file", catMs, mb / catMs * 1000);
-    std::printf("%-28s %9.1f ms %8.1f MB/s  ratio %.2f\n", "rip to WAV", ripMs, mb / ripMs * 1000, catMs / ripMs);
+    std::printf("%-28s %9.1f ms %8.1f MB/s  (rounds %.1f .. %.1f)\n", "cat image > file", catMs,
+                mb / catMs * 1000, catTimes.front(), catTimes.back());
+    std::printf("%-28s %9.1f ms %8.1f MB/s  (rounds %.1f .. %.1f)\n", "rip to WAV", ripMs, mb / ripMs * 1000,
+                ripTimes.front(), ripTimes.back());
+    std::printf("%-28s %9.2f  (median of the rounds' own ratios; fastest rounds %.2f)\n", "ratio cat / rip",
+                ratios[ratios.size() / 2], catTimes.front() / ripTimes.front());
     std::printf("%-28s %9.1f ms %8.1f MB/s  ratio %.2f\n", "rip in the wizard (drawn)", wizardMs,
                 mb / wizardMs * 1000, catMs / wizardMs);
     orvsound_free();

@@ -1,7 +1,13 @@
 #include "Artwork.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <functional>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
@@ -353,12 +359,70 @@ QImage glyphImage(Glyph glyph, int size)
     return img;
 }
 
+namespace {
+
+// Draws an icon at the size it is asked for, when it is first asked for:
+// some thirty pictures at four to six sizes each would otherwise be
+// painted while the maker starts, most of them never shown.
+class DrawnIconEngine : public QIconEngine {
+public:
+    DrawnIconEngine(std::function<QImage(int)> draw, QList<int> sizes) : draw_(std::move(draw)), sizes_(std::move(sizes)) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return QPixmap();
+        const quint64 key = (quint64(side) << 8) | (quint64(mode) << 1) | quint64(state);
+        if (const auto it = cache_.constFind(key); it != cache_.constEnd())
+            return *it;
+        QPixmap pm = QPixmap::fromImage(draw_(side));
+        if (mode != QIcon::Normal && qApp) {
+            // Disabled and selected looks as the style makes them.
+            if (const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                QStyleOption option;
+                option.palette = QApplication::palette();
+                const QPixmap generated = app->style()->generatedIconPixmap(mode, pm, &option);
+                if (!generated.isNull())
+                    pm = generated;
+            }
+        }
+        cache_.insert(key, pm);
+        return pm;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = pixmap(rect.size() * ratio, mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, pm);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> out;
+        for (int s : sizes_)
+            out << QSize(s, s);
+        return out;
+    }
+    QString key() const override { return QStringLiteral("OrvellaDrawnIcon"); }
+    QIconEngine* clone() const override { return new DrawnIconEngine(draw_, sizes_); }
+
+private:
+    std::function<QImage(int)> draw_;
+    QList<int> sizes_;
+    QHash<quint64, QPixmap> cache_;
+};
+
+} // namespace
+
 QIcon icon(Glyph glyph)
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48})
-        icon.addPixmap(QPixmap::fromImage(glyphImage(glyph, size)));
-    return icon;
+    return QIcon(new DrawnIconEngine([glyph](int size) { return glyphImage(glyph, size); }, {16, 24, 32, 48}));
 }
 
 QImage programIconImage(int size)
@@ -386,10 +450,7 @@ QImage programIconImage(int size)
 
 QIcon programIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(programIconImage(size)));
-    return icon;
+    return QIcon(new DrawnIconEngine(programIconImage, {16, 32, 48, 64, 128, 256}));
 }
 
 QImage banner(int width, int height)

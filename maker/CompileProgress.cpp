@@ -105,6 +105,7 @@ QString TfrmCompiler::ShortenPath(const QString& path, const QFontMetrics& metri
 
 void TfrmCompiler::pump()
 {
+    pumped_.start();
     QCoreApplication::processEvents();
 }
 
@@ -143,11 +144,12 @@ void TfrmCompiler::ShowCopy(const QString& source, const QString& target)
 
 void TfrmCompiler::ShowProgress(qint64 total, qint64 done)
 {
-    // Events are handled after every chunk so Cancel is heard at once; the
-    // texts are redrawn a few dozen times a second, which is all an eye
-    // can follow and keeps a large copy from being slowed by painting.
+    // Chunks come thousands of times a second. Events are handled every
+    // few milliseconds, so Cancel is heard at once; the texts are redrawn
+    // a few dozen times a second, which is all an eye can follow.
     if (shown_.isValid() && shown_.elapsed() < 40 && done < total) {
-        pump();
+        if (!pumped_.isValid() || pumped_.elapsed() >= 4)
+            pump();
         return;
     }
     shown_.start();

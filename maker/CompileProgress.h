@@ -47,4 +47,5 @@ private:
     QLabel* animation_;
     int animationFrame_ = 0;
     QElapsedTimer shown_;
+    QElapsedTimer pumped_;
 };

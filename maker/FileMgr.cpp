@@ -121,6 +121,7 @@ TFileManager::TFileManager(const QString& programFolder, TReg& reg, IPrompts& pr
              QStringLiteral("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
                             "JPEG Image File (*.jpeg)|*.jpeg"),
              QString(), QString(), QString(), false};
+    connect(&bgDecoder_, &PictureDecoder::decoded, this, &TFileManager::backgroundDecoded);
 }
 
 void TFileManager::setSaved(bool saved)
@@ -232,15 +233,28 @@ bool TFileManager::MovePhotoDown(int row)
 
 bool TFileManager::ShowBackground(const QString& path, bool tiled)
 {
+    // Only the header is read here: a picture can take seconds and
+    // gigabytes to decode, which the window thread never waits for.
     QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
+    if (!reader.canRead()) {
         showError(tr("The picture \"%1\" cannot be shown: %2").arg(path, reader.errorString()));
         return false;
     }
-    emit backgroundChanged(picture, tiled);
+    bgShowing_ = path;
+    bgShowingTiled_ = tiled;
+    bgTicket_ = bgDecoder_.request({path, QSize(), false});
     return true;
+}
+
+void TFileManager::backgroundDecoded(quint64 ticket, const DecodedPicture& picture)
+{
+    if (ticket != bgTicket_)
+        return;
+    if (!picture.error.isEmpty()) {
+        showError(tr("The picture \"%1\" cannot be shown: %2").arg(bgShowing_, picture.error));
+        return;
+    }
+    emit backgroundChanged(picture.image, bgShowingTiled_);
 }
 
 void TFileManager::ChooseBackground()
@@ -932,10 +946,9 @@ bool TFileManager::CopyFileWithProgress(const QString& source, const QString& ta
         buildFailed(tr("\"%1\" lies outside the album folder and was not written.").arg(target));
         return false;
     }
-    const qint64 expected = FileSizeOf(source);
     if (writer_->slot(rel, source) == PackageWriter::Slot::SameAsSource) {
         // The file already is where the album needs it.
-        copyDone_ += expected;
+        copyDone_ += FileSizeOf(source);
         if (progress_)
             progress_->ShowProgress(copyTotal_, copyDone_);
         return true;
@@ -946,24 +959,57 @@ bool TFileManager::CopyFileWithProgress(const QString& source, const QString& ta
                                                                                     : tr("the file is missing")));
         return false;
     }
+    // What the source is at the start: a file that changes while it is
+    // copied (a photo still being written) would give a broken copy.
+    struct stat before;
+    if (::fstat(in, &before) != 0) {
+        buildFailed(tr("\"%1\" cannot be read: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
+        ::close(in);
+        return false;
+    }
+    const qint64 expected = qint64(before.st_size);
     const int out = writer_->create(rel, kind);
     if (out < 0) {
         ::close(in);
         buildFailed(writer_->error());
         return false;
     }
-    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    // Read and written in large blocks (few system calls), shown in steps
+    // of one chunk each: progress and Cancel behave as with chunk-sized
+    // copies, and a cancelled copy is cut back to the chunk it stopped at.
+    constexpr qint64 kBlock = qint64(kCopyChunk) * 100;
+    QByteArray buffer(int(std::min<qint64>(kBlock, std::max<qint64>(expected, kCopyChunk))), Qt::Uninitialized);
     qint64 copied = 0;
     QString failure;
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+    bool cancelled = false;
+    // The kernel copies without the bytes passing through this program
+    // where it can; any error there is left to read and write to name.
+    bool inKernel = true;
+    for (bool more = true; more;) {
+        // A kernel copy moves more at once; it is a few milliseconds all the same.
+        const qint64 block = inKernel ? kBlock * 8 : buffer.size();
+        const qint64 want = expected > copied ? std::min<qint64>(block, expected - copied) : kCopyChunk;
+        ssize_t got;
+        ssize_t written = 0;
+        if (inKernel) {
+            got = ::copy_file_range(in, nullptr, out, nullptr, size_t(want), 0);
+            if (got < 0) {
+                if (errno != EINTR)
+                    inKernel = false;
+                continue;
+            }
+            written = got;
+        } else {
+            got = ::read(in, buffer.data(), size_t(want));
+        }
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             failure = tr("\"%1\" cannot be read: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno)));
             break;
         }
-        ssize_t written = 0;
         while (written < got) {
             const ssize_t w = ::write(out, buffer.constData() + written, size_t(got - written));
             if (w < 0 && errno == EINTR)
@@ -975,13 +1021,29 @@ bool TFileManager::CopyFileWithProgress(const QString& source, const QString& ta
             }
             written += w;
         }
-        copied += written;
-        copyDone_ += written;
-        if (progress_)
-            progress_->ShowProgress(copyTotal_, copyDone_);
-        if (!failure.isEmpty() || CompileCancelled() || copied >= expected || got == 0)
-            break;
+        qint64 shown = 0;
+        do {
+            const qint64 step = std::min<qint64>(kCopyChunk, written - shown);
+            shown += step;
+            copied += step;
+            copyDone_ += step;
+            if (progress_)
+                progress_->ShowProgress(copyTotal_, copyDone_);
+            if (CompileCancelled()) {
+                cancelled = true;
+                more = false;
+            } else if (!failure.isEmpty() || copied >= expected || got == 0) {
+                more = false;
+            }
+        } while (more && shown < written);
     }
+    if (cancelled && ::ftruncate(out, off_t(copied)) != 0 && failure.isEmpty())
+        failure = tr("\"%1\" cannot be written: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat after;
+    if (failure.isEmpty() && !cancelled
+        && (::fstat(in, &after) != 0 || after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec
+            || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || copied != expected))
+        failure = tr("\"%1\" changed while it was copied; compile again once it is complete.").arg(source);
     ::close(in);
     if (::close(out) != 0 && failure.isEmpty())
         failure = tr("\"%1\" cannot be written: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));

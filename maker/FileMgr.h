@@ -14,6 +14,7 @@
 #include "IniFile.h"
 #include "PhotoListModel.h"
 #include "PackageWriter.h"
+#include "PictureDecoder.h"
 #include "Prompts.h"
 
 class ICompileProgress;
@@ -82,7 +83,10 @@ public:
 
     // --- background, music, delay ---
     void ChooseBackground();
+    // False (and reported) when the file is no picture; otherwise it is
+    // decoded off this thread and backgroundChanged follows, or the error.
     bool ShowBackground(const QString& path, bool tiled);
+    bool BackgroundDecoding() const { return bgDecoder_.busy(); }
     void ChooseBgSound();
     void SetBgSound(const QString& path);
     void ChoosePhotoDelay();
@@ -152,6 +156,7 @@ signals:
     void buildingChanged(bool building);
 
 private:
+    void backgroundDecoded(quint64 ticket, const DecodedPicture& picture);
     void setSaved(bool saved);
     qint64 appendPhotosCounting(const QStringList& paths);
     // Totals the project with the photos' bytes already counted.
@@ -191,6 +196,10 @@ private:
     orv::IniFile projectIni_;
     QString projectIniPath_;
     PhotoListModel photos_;
+    PictureDecoder bgDecoder_;
+    quint64 bgTicket_ = 0;
+    QString bgShowing_;
+    bool bgShowingTiled_ = false;
 
     FileDialogSetup opd_, sd_, owd_, od_, ojpg_;
 };

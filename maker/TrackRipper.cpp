@@ -102,7 +102,19 @@ RipResult rip(const QString& trackFile, const QString& targetFile, IRipView& vie
         view.showWritten(QStringLiteral("Import Failed!"));
         return r;
     }
-    bool ok = file.write(wavHeader()) == 44;
+    // Reads of kReadSize gather into blocks of a megabyte before they are
+    // written: the file is unbuffered (see above), and a write per read
+    // would cost more than the read itself. A block is written whole or
+    // the write fails, so a full disk still shows.
+    QByteArray block;
+    block.reserve(int(kWriteBlock));
+    block.append(wavHeader());
+    const auto writeBlock = [&] {
+        const bool whole = file.write(block) == block.size();
+        block.resize(0);
+        return whole;
+    };
+    bool ok = true;
 
     std::unique_ptr<char[]> buf(new char[kReadSize]);
     while (ok && orvsound_is_active(stream.h)) {
@@ -115,7 +127,8 @@ RipResult rip(const QString& trackFile, const QString& targetFile, IRipView& vie
         }
         if (n == 0)
             break; // nothing more will come; the length check below decides
-        if (file.write(buf.get(), n) != qint64(n)) {
+        block.append(buf.get(), int(n));
+        if (block.size() + qint64(kReadSize) > kWriteBlock && !writeBlock()) {
             ok = false;
             break;
         }
@@ -128,6 +141,8 @@ RipResult rip(const QString& trackFile, const QString& targetFile, IRipView& vie
     if (ok && r.outcome == RipOutcome::Done && known && r.dataBytes != r.total)
         r.outcome = RipOutcome::ReadFailed;
 
+    if (ok && !block.isEmpty())
+        ok = writeBlock();
     if (ok && r.outcome == RipOutcome::Done) {
         const qint64 fileLength = file.pos();
         ok = file.seek(4) && file.write(le32(quint32(fileLength - 8))) == 4 && file.seek(40) &&

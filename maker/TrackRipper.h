@@ -32,6 +32,8 @@ struct RipResult {
 namespace TrackRipper {
 
 constexpr quint32 kReadSize = 40960;
+// What the rip writes at a time.
+constexpr qint64 kWriteBlock = 1 << 20;
 
 // The 44-byte header, both length fields 0.
 QByteArray wavHeader();

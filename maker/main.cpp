@@ -2,9 +2,12 @@
 // order and runs until the main window closes.
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "Artwork.h"
 #include "CDimport.h"
@@ -20,6 +23,7 @@
 #include "SingleInstance.h"
 #include "about.h"
 #include "hlpMod.h"
+#include "opener.h"
 #include "soundSet.h"
 #include "vmMain.h"
 
@@ -49,6 +53,44 @@ bool printMessages()
 {
     return qEnvironmentVariable("ORVBUILD_MESSAGES") == QLatin1String("stderr");
 }
+
+// ORVBUILD_STARTUP_PROBE=1: once the main window and the opener have both
+// painted, "painted" is printed and the maker ends as if Blank were chosen
+// and the window closed. The start-up benchmark times processes by it.
+class StartupProbe : public QObject {
+public:
+    explicit StartupProbe(QWidget* mainWindow) : mainWindow_(mainWindow) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && !done_) {
+            QWidget* top = static_cast<QWidget*>(watched)->window();
+            if (top == mainWindow_)
+                main_ = true;
+            else if (top->objectName() == QLatin1String("frmOpener"))
+                opener_ = top;
+            if (main_ && opener_) {
+                done_ = true;
+                std::printf("painted\n");
+                std::fflush(stdout);
+                QTimer::singleShot(0, this, [this] {
+                    if (auto* d = qobject_cast<TfrmOpener*>(opener_)) {
+                        d->Choice = TfrmOpener::Blank;
+                        d->done(QDialog::Rejected);
+                    }
+                    QTimer::singleShot(0, mainWindow_, &QWidget::close);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* mainWindow_;
+    QWidget* opener_ = nullptr;
+    bool main_ = false, done_ = false;
+};
 
 } // namespace
 
@@ -87,7 +129,14 @@ int main(int argc, char* argv[])
         TfrmMain frmMain(Reg, FileManager, *prompts);                                           // 3
         if (!frmMain.isReady())
             return 0; // the default background is missing; its error was shown
-        TSndMgr SndMgr(*prompts, Reg);                                                          // 4
+        // 4: the sound manager opens the audio output, which takes a while;
+        // it is made when the opener has been answered, or at first use.
+        std::optional<TSndMgr> SndMgrSlot;
+        const auto sound = [&]() -> TSndMgr& {
+            if (!SndMgrSlot)
+                SndMgrSlot.emplace(*prompts, Reg);
+            return *SndMgrSlot;
+        };
         TfrmCompiler frmCompiler(FileManager, &frmMain);                                        // 5
         DiscWriter discWriter(shell);
         FileManager.setCompileProgress(&frmCompiler);
@@ -100,7 +149,7 @@ int main(int argc, char* argv[])
         const auto showTopic = [&HelpMod](const QString& topic, QWidget* owner) { HelpMod.ShowTopic(topic, owner); };
         frmMain.setHelp(showTopic);
         frmMain.setBgSoundChooser([&, showTopic]() -> std::optional<QString> {
-            TfrmSoundSet dialog(SndMgr, *prompts, FileManager.OWD(), &frmMain);
+            TfrmSoundSet dialog(sound(), *prompts, FileManager.OWD(), &frmMain);
             dialog.setHelp(showTopic);
             dialog.exec();
             if (dialog.Cancelled)
@@ -108,7 +157,7 @@ int main(int argc, char* argv[])
             return dialog.SoundFile;
         });
         frmMain.provideCommand(frmMain.ActionNewWiz, [&, showTopic] {
-            TfrmProjectWiz wizard(FileManager, SndMgr, *prompts, &frmMain);
+            TfrmProjectWiz wizard(FileManager, sound(), *prompts, &frmMain);
             wizard.setHelp(showTopic);
             wizard.exec();
         });
@@ -117,8 +166,8 @@ int main(int argc, char* argv[])
             const QString images = Reg.ReadSetting(QStringLiteral("Settings"), QStringLiteral("DiscImageFolder"), {});
             orvsound_cd_set_image_folder(images.toUtf8().constData());
             ImportServices services;
-            services.playTrack = [&](const QString& track) { SndMgr.PlayCDTrack(track); };
-            services.stopSound = [&] { SndMgr.StopSound(); };
+            services.playTrack = [&](const QString& track) { sound().PlayCDTrack(track); };
+            services.stopSound = [&] { sound().StopSound(); };
             services.showTopic = showTopic;
             TfrmImport wizard(*prompts, FileManager.ImportsFolder(), services, &frmMain);
             wizard.exec();
@@ -153,6 +202,18 @@ int main(int argc, char* argv[])
         // must not make it report "already running".
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &guard, [&guard] { guard.release(); });
 
+        frmMain.setStartupChooser([&](bool canOpenLast, bool wizardAvailable) {
+            TfrmOpener opener(&frmMain);
+            opener.setCanOpenLast(canOpenLast);
+            opener.setWizardAvailable(wizardAvailable);
+            opener.exec();
+            QTimer::singleShot(0, &frmMain, [&] { sound(); });
+            return opener.Choice;
+        });
+
+        std::unique_ptr<StartupProbe> probe;
+        if (qEnvironmentVariableIsSet("ORVBUILD_STARTUP_PROBE"))
+            probe = std::make_unique<StartupProbe>(&frmMain);
         frmMain.show();
         app.exec();
     } catch (const std::exception& e) {

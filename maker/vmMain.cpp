@@ -37,22 +37,6 @@ bool fileExists(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// A bitmap's bottom-left colour is see-through, so the background shows
-// around a shaped picture.
-void keyOutBottomLeft(QImage& image)
-{
-    if (image.isNull())
-        return;
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = image.pixel(0, image.height() - 1) & 0x00ffffff;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0x00ffffff) == key)
-                line[x] = 0;
-    }
-}
-
 // Asks for no width of its own, so a row is as wide as the list and a long
 // path is elided instead of scrolled.
 class NarrowRowDelegate : public QStyledItemDelegate {
@@ -92,6 +76,7 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent)
     // Everything is painted here; nothing behind needs erasing.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 120);
+    connect(&decoder_, &PictureDecoder::decoded, this, &PreviewPane::decoded);
 }
 
 void PreviewPane::setBackground(const QImage& picture)
@@ -109,16 +94,9 @@ QRect PreviewPane::imageBox() const
 
 QRect PreviewPane::fitPhoto(const QSize& photo, const QSize& box)
 {
-    if (photo.isEmpty() || box.isEmpty())
+    const QSize size = fitSize(photo, box);
+    if (size.isEmpty())
         return QRect();
-    QSize size = photo;
-    if (!(photo.width() < box.width() && photo.height() < box.height())) {
-        // Compare the aspect ratios in whole numbers: which side limits?
-        if (qint64(photo.width()) * box.height() > qint64(photo.height()) * box.width())
-            size = QSize(box.width(), int(qint64(photo.height()) * box.width() / photo.width()));
-        else
-            size = QSize(int(qint64(photo.width()) * box.height() / photo.height()), box.height());
-    }
     return QRect(QPoint((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
 }
 
@@ -130,6 +108,8 @@ QRect PreviewPane::photoRect() const
 
 void PreviewPane::clearPhoto()
 {
+    decoder_.forget();
+    requestedPath_.clear();
     photo_ = QImage();
     natural_ = QSize();
     photoPath_.clear();
@@ -137,54 +117,32 @@ void PreviewPane::clearPhoto()
     update();
 }
 
-QString PreviewPane::showPhoto(const QString& path)
+void PreviewPane::showPhoto(const QString& path)
 {
-    const QString keptPath = photoPath_;
-    const QImage keptPhoto = photo_;
-    const QSize keptSize = natural_;
-    const bool keptScaled = scaledDecode_;
-    photoPath_ = path;
-    const QString error = decode();
-    if (!error.isEmpty()) {
-        photoPath_ = keptPath;
-        photo_ = keptPhoto;
-        natural_ = keptSize;
-        scaledDecode_ = keptScaled;
-    }
-    update();
-    return error;
+    requestDecode(path);
 }
 
-QString PreviewPane::decode()
+void PreviewPane::requestDecode(const QString& path)
 {
-    QImageReader reader(photoPath_);
-    reader.setAutoTransform(true); // phone photos stand upright
-    const bool bitmap = reader.format() == "bmp";
-    QSize raw = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    QSize upright = turned ? raw.transposed() : raw;
+    requestedPath_ = path;
+    ticket_ = decoder_.request({path, imageBox().size() * devicePixelRatioF(), true});
+}
 
-    // Large photos are decoded at the size they are shown (JPEG scales while
-    // decoding); a keyed bitmap is decoded whole so its key colour stays exact.
-    scaledDecode_ = false;
-    if (!bitmap && raw.isValid()) {
-        const qreal ratio = devicePixelRatioF();
-        const QSize shown = fitPhoto(upright, imageBox().size() * ratio).size();
-        if (!shown.isEmpty() && shown.width() < upright.width() && shown.height() <= upright.height()) {
-            reader.setScaledSize(turned ? shown.transposed() : shown);
-            scaledDecode_ = true;
-        }
+void PreviewPane::decoded(quint64 ticket, const DecodedPicture& picture)
+{
+    if (ticket != ticket_)
+        return;
+    const QString path = requestedPath_;
+    if (!picture.error.isEmpty()) {
+        emit photoFailed(path, picture.error);
+        return;
     }
-    QImage image = reader.read();
-    if (image.isNull())
-        return reader.errorString();
-    if (!upright.isValid())
-        upright = image.size();
-    if (bitmap)
-        keyOutBottomLeft(image);
-    photo_ = image;
-    natural_ = upright;
-    return QString();
+    photoPath_ = path;
+    photo_ = picture.image;
+    natural_ = picture.natural;
+    scaledDecode_ = picture.scaled;
+    update();
+    emit photoShown(path);
 }
 
 void PreviewPane::resizeEvent(QResizeEvent* event)
@@ -192,11 +150,11 @@ void PreviewPane::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     stretched_ = QPixmap();
     // A photo decoded small for a smaller pane is decoded again when the
-    // pane grows beyond it.
-    if (scaledDecode_ && !photoPath_.isEmpty()) {
+    // pane grows beyond it; meanwhile the smaller one is drawn enlarged.
+    if (scaledDecode_ && !photoPath_.isEmpty() && !decoder_.busy()) {
         const QSize need = photoRect().size() * devicePixelRatioF();
         if (need.width() > photo_.width() || need.height() > photo_.height())
-            decode();
+            requestDecode(photoPath_);
     }
 }
 
@@ -452,6 +410,7 @@ void TfrmMain::buildLayout()
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
     PBbg = new PreviewPane;
+    connect(PBbg, &PreviewPane::photoFailed, this, &TfrmMain::photoFailed);
     auto* panelProg = new QWidget;
     panelProg->setObjectName(QStringLiteral("PanelProg"));
     panelProg->setFixedHeight(20);
@@ -757,11 +716,14 @@ void TfrmMain::ShowPhotoPreview(const QString& path)
         PBbg->clearPhoto();
         return;
     }
-    const QString error = PBbg->showPhoto(path);
-    if (!error.isEmpty())
-        prompts_.message(this, QStringLiteral("Orvella"),
-                         QStringLiteral("The photo \"%1\" cannot be shown: %2").arg(path, error), MsgIcon::Error,
-                         MsgButtons::Ok);
+    PBbg->showPhoto(path);
+}
+
+void TfrmMain::photoFailed(const QString& path, const QString& error)
+{
+    prompts_.message(this, QStringLiteral("Orvella"),
+                     QStringLiteral("The photo \"%1\" cannot be shown: %2").arg(path, error), MsgIcon::Error,
+                     MsgButtons::Ok);
 }
 
 void TfrmMain::ShowProjectFile(const QString& path)
@@ -870,11 +832,13 @@ void TfrmMain::ActionRemoveExecute()
     const int row = selectedRow();
     if (row < 0)
         return;
-    fm_.RemovePhotos({row});
-    // Nothing else is selected; the preview and the size stay as they were.
+    // Nothing else is selected; the preview and the size stay as they
+    // were. The list may move its selection to the row below while the
+    // row goes: that is no choice of the user's and previews nothing.
     suppressSelectionPreview_ = true;
+    const auto resume = qScopeGuard([this] { suppressSelectionPreview_ = false; });
+    fm_.RemovePhotos({row});
     ListBox->selectionModel()->clearSelection();
-    suppressSelectionPreview_ = false;
 }
 
 void TfrmMain::ActionAddExecute()

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+#include "PictureDecoder.h"
 #include "ProjectDialogs.h"
 
 class IPrompts;
@@ -35,14 +36,18 @@ public:
     void setBackground(const QImage& picture);
     const QImage& backgroundImage() const { return background_; }
 
-    // Empty text when shown or cleared, else why the file can't be shown
-    // (the preview then keeps what it showed).
-    QString showPhoto(const QString& path);
+    // Decodes the photo at the size it is shown, off this thread; the
+    // newest request wins. photoShown or photoFailed tells the outcome (a
+    // photo that can't be shown leaves the preview as it was).
+    void showPhoto(const QString& path);
     void clearPhoto();
+    bool decoding() const { return decoder_.busy(); }
     bool hasPhoto() const { return !photo_.isNull(); }
     const QString& photoPath() const { return photoPath_; }
     // The photo's size upright, before any scaling.
     QSize photoSize() const { return natural_; }
+    // The size it was decoded at.
+    QSize decodedSize() const { return photo_.size(); }
 
     // The preview image: 40 from the left, top and right, 39 above the bottom.
     QRect imageBox() const;
@@ -53,13 +58,18 @@ public:
     // The result is centred in a box at (0, 0).
     static QRect fitPhoto(const QSize& photo, const QSize& box);
 
+signals:
+    void photoShown(const QString& path);
+    void photoFailed(const QString& path, const QString& error);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void paintTiled(QPainter& p);
-    QString decode();
+    void requestDecode(const QString& path);
+    void decoded(quint64 ticket, const DecodedPicture& picture);
 
     QImage background_;
     QPixmap backgroundPixmap_;
@@ -68,6 +78,9 @@ private:
     QImage photo_;
     QSize natural_;
     bool scaledDecode_ = false;
+    PictureDecoder decoder_;
+    quint64 ticket_ = 0;
+    QString requestedPath_;
 };
 
 class TfrmMain : public QMainWindow, public IProjectDialogs {
@@ -194,6 +207,7 @@ private:
     void fitSizePanel();
     void selectRow(int row, bool preview);
     void setGaugeColour(const QColor& colour);
+    void photoFailed(const QString& path, const QString& error);
     void runProvided(QAction* action);
 
     TReg& reg_;

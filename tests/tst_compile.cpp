@@ -22,6 +22,10 @@ public:
     QString cancelAtCopyOf; // press Cancel after the first chunk of this source
     bool armed = false;
     std::function<void()> duringBuild;
+    // Runs once, after the first chunk of a source whose name ends so.
+    QString changeAtCopyOf;
+    std::function<void()> change;
+    bool changeArmed = false;
 
     void BeginCompile() override { events << "begin"; }
     void ShowProject(const QString& p) override { events << "project " + p; }
@@ -29,6 +33,7 @@ public:
     {
         events << "copy " + QFileInfo(s).fileName() + " -> " + t;
         armed = !cancelAtCopyOf.isEmpty() && s.endsWith(cancelAtCopyOf);
+        changeArmed = !changeAtCopyOf.isEmpty() && s.endsWith(changeAtCopyOf);
         if (duringBuild) {
             duringBuild();
             duringBuild = nullptr;
@@ -41,6 +46,10 @@ public:
         if (armed) {
             doc->SetCancelRequested(true);
             armed = false;
+        }
+        if (changeArmed && change) {
+            changeArmed = false;
+            change();
         }
     }
     void EndCompile() override { events << "end"; }
@@ -153,6 +162,8 @@ private slots:
     void mustBeSavedFirst();
     void copiesInChunks();
     void cancelDuringSecondPhoto();
+    void sourceChangedWhileCopied_data();
+    void sourceChangedWhileCopied();
     void recompileRemovesOnlyOwnFiles();
     void hostileFolderLosesNothing();
     void packageInsidePhotoFolder();
@@ -269,6 +280,50 @@ void TestCompile::cancelDuringSecondPhoto()
     m.doc->CompileProject(false);
     QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 30000);
     QCOMPARE(m.captions().last(), QString("Success!"));
+}
+
+void TestCompile::sourceChangedWhileCopied_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("grows") << "grow";
+    QTest::newRow("shrinks") << "shrink";
+    QTest::newRow("rewritten, same size") << "touch";
+    QTest::newRow("unchanged") << "";
+}
+
+void TestCompile::sourceChangedWhileCopied()
+{
+    QFETCH(QString, how);
+    Maker m;
+    // Big enough to take several chunks and several read blocks.
+    const QString a = m.file(m.pics + "a.jpg", 3'000'000), b = m.file(m.pics + "b.jpg", 50'000);
+    m.project("g.orv", {a, b});
+    m.progress.changeAtCopyOf = "a.jpg";
+    m.progress.change = [&] {
+        QFile f(a);
+        if (how == "grow") {
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(QByteArray(100'000, 'q'));
+        } else if (how == "shrink") {
+            QVERIFY(f.resize(1'000'000));
+        } else if (how == "touch") {
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QFileInfo(a).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+    };
+    m.doc->CompileProject(false);
+    const QString pkg = m.albums + "g/";
+    if (how.isEmpty()) {
+        QCOMPARE(m.captions(), QStringList{"Success!"});
+        QCOMPARE(readAll(pkg + "Images/img0.jpg"), readAll(a));
+        return;
+    }
+    // Never "Success!" for a copy that does not match its source.
+    QCOMPARE(m.captions(), QStringList{"Compile Failed"});
+    QVERIFY2(m.prompts.messages.last().text.contains(a + "\" changed while it was copied"),
+             qPrintable(m.prompts.messages.last().text));
+    QVERIFY(!QFileInfo::exists(pkg + "Images/img0.jpg"));
+    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img1.jpg\r\n"));
 }
 
 void TestCompile::recompileRemovesOnlyOwnFiles()

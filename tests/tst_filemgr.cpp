@@ -605,7 +605,7 @@ void TestFileMgr::backgroundSoundAndDelayChoices()
     f.doc->ChooseBackground();
     QCOMPARE(f.doc->BgPicture(), sky);
     QVERIFY(f.doc->BgTiled());
-    QCOMPARE(bg.size(), 1);
+    QTRY_COMPARE(bg.size(), 1); // decoded off the window thread
     QCOMPARE(bg.last().at(1).toBool(), true);
     QCOMPARE(f.doc->ProjectIni().readString("Paths", "BgImageFile", ""), sky.toStdString());
     QCOMPARE(f.doc->ProjectIni().readString("Settings", "BgImgIsTiled", ""), std::string("1"));

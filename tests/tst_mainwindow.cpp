@@ -9,6 +9,7 @@
 
 #include "BgSet.h"
 #include "FileMgr.h"
+#include "HostileJpegMarkers.h"
 #include "MakerFixture.h"
 #include "PicTimer.h"
 #include "RegData.h"
@@ -35,6 +36,11 @@ struct Maker {
         win.resize(900, 650);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
+    }
+    // Pictures are decoded off the window thread: wait for the answers.
+    void settle()
+    {
+        QTRY_VERIFY(!win.PBbg->decoding() && !fm.BackgroundDecoding());
     }
     void select(int row)
     {
@@ -120,6 +126,10 @@ private slots:
     void previewFit();
     void previewInWindowPane();
     void exifOrientationIsApplied();
+    void newestPreviewWins();
+    void removeKeepsPreviewOfRemovedPhoto();
+    void hostilePictures_data();
+    void hostilePictures();
     void bitmapKeyColourIsTransparent_data();
     void bitmapKeyColourIsTransparent();
     void tiledAndStretchedBackground();
@@ -147,6 +157,7 @@ void TestMainWindow::startsWithDefaultBackground()
     QVERIFY(m.win.isReady());
     QCOMPARE(m.win.windowTitle(), QString("Orvella"));
     QCOMPARE(m.win.minimumSize(), QSize(760, 550));
+    m.settle();
     QCOMPARE(m.win.PBbg->backgroundImage().size(), QSize(64, 48));
     QCOMPARE(m.win.Progress->maximum(), 734003200);
     QCOMPARE(m.win.StatusPanel0->text(), QString("Project Size:"));
@@ -266,6 +277,7 @@ void TestMainWindow::listCommands()
         m.win.ActionRemove->trigger();
     else
         m.win.ActionInsert->trigger();
+    m.settle();
 
     QCOMPARE(names(), after);
     QCOMPARE(m.win.selectedRow(), selectedAfter);
@@ -307,11 +319,17 @@ void TestMainWindow::previewInWindowPane()
     PreviewPane pane;
     pane.resize(519 + 80, 328 + 79);
     QCOMPARE(pane.imageBox(), QRect(40, 40, 519, 328));
+    QSignalSpy shown(&pane, &PreviewPane::photoShown);
+    QSignalSpy failed(&pane, &PreviewPane::photoFailed);
     const QString big = folder.photo("big.jpg", QSize(1024, 768), Qt::red);
-    QVERIFY(pane.showPhoto(big).isEmpty());
+    pane.showPhoto(big);
+    QVERIFY(shown.wait());
     QCOMPARE(pane.photoRect(), QRect(40 + 41, 40, 437, 328));
+    // Decoded at the size it is shown.
+    QVERIFY(pane.decodedSize().width() <= 437 * 2);
     const QString small = folder.photo("small.jpg", QSize(300, 200), Qt::red);
-    QVERIFY(pane.showPhoto(small).isEmpty());
+    pane.showPhoto(small);
+    QVERIFY(shown.wait());
     QCOMPARE(pane.photoRect(), QRect(40 + 109, 40 + 64, 300, 200));
 
     // A file that is no picture is reported and the preview stays.
@@ -319,8 +337,12 @@ void TestMainWindow::previewInWindowPane()
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("not a picture");
     junk.close();
-    QVERIFY(!pane.showPhoto(junk.fileName()).isEmpty());
+    pane.showPhoto(junk.fileName());
+    QVERIFY(failed.wait());
+    QCOMPARE(failed.last().at(0).toString(), junk.fileName());
+    QVERIFY(!failed.last().at(1).toString().isEmpty());
     QCOMPARE(pane.photoPath(), small);
+    QCOMPARE(shown.size(), 2);
 }
 
 void TestMainWindow::exifOrientationIsApplied()
@@ -338,11 +360,110 @@ void TestMainWindow::exifOrientationIsApplied()
 
     m.show();
     m.win.ShowPhotoPreview(f.fileName());
+    m.settle();
     QCOMPARE(m.win.PBbg->photoSize(), QSize(20, 60));
     const QRect r = m.win.PBbg->photoRect();
     QVERIFY(r.height() > r.width());
     QVERIFY(near(pixelAt(m.win.PBbg, QPoint(r.center().x(), r.top() + r.height() / 5)), Qt::red));
     QVERIFY(near(pixelAt(m.win.PBbg, QPoint(r.center().x(), r.bottom() - r.height() / 5)), Qt::blue));
+}
+
+void TestMainWindow::newestPreviewWins()
+{
+    Maker m;
+    m.show();
+    QSignalSpy shown(m.win.PBbg, &PreviewPane::photoShown);
+    const QString first = m.folder.photo("first.jpg", QSize(3000, 2000), Qt::red);
+    const QString second = m.folder.photo("second.jpg", QSize(2000, 3000), Qt::blue);
+    // Clicked one after the other: the first answer, if it comes, is stale.
+    m.win.ShowPhotoPreview(first);
+    m.win.ShowPhotoPreview(second);
+    m.settle();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.last().at(0).toString(), second);
+    QCOMPARE(m.win.PBbg->photoPath(), second);
+    QCOMPARE(m.win.PBbg->photoSize(), QSize(2000, 3000));
+    // A cleared preview drops an answer still on its way.
+    m.win.ShowPhotoPreview(first);
+    m.win.PBbg->clearPhoto();
+    m.settle();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(!m.win.PBbg->hasPhoto());
+}
+
+void TestMainWindow::removeKeepsPreviewOfRemovedPhoto()
+{
+    Maker m;
+    m.show();
+    QStringList paths;
+    for (const QString& n : {"A", "B", "C"})
+        paths << m.folder.photo(n + ".jpg", QSize(80, 60), Qt::green);
+    m.fm.AppendPhotos(paths);
+    QSignalSpy shown(m.win.PBbg, &PreviewPane::photoShown);
+    // Clicked as the user does: the list has focus and B is current.
+    const QRect b = m.win.ListBox->visualRect(m.fm.photos()->index(1, 0));
+    QTest::mouseClick(m.win.ListBox->viewport(), Qt::LeftButton, {}, b.center());
+    m.settle();
+    QCOMPARE(m.win.selectedRow(), 1);
+    QCOMPARE(m.win.PBbg->photoPath(), paths[1]);
+
+    m.win.ActionRemove->trigger();
+    m.settle();
+    QCOMPARE(m.photos(), (QStringList{paths[0], paths[2]}));
+    QCOMPARE(m.win.selectedRow(), -1);
+    QCOMPARE(m.win.PBbg->photoPath(), paths[1]);
+    QCOMPARE(shown.size(), 1); // C was never decoded
+}
+
+void TestMainWindow::hostilePictures_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("acScans");
+    QTest::newRow("30000 x 30000 progressive, 1.7 MB") << 30000 << 1;
+    QTest::newRow("4096 x 4096 with 3000 scans") << 4096 << 3000;
+}
+
+void TestMainWindow::hostilePictures()
+{
+    QFETCH(int, width);
+    QFETCH(int, acScans);
+    Maker m;
+    m.show();
+    m.settle();
+    const QString good = m.folder.photo("good.jpg", QSize(80, 60), Qt::green);
+    const QString bad = m.folder.photoDir() + "bad.jpg";
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(hostile::progressiveJpeg(width, width, acScans));
+    }
+    // As a photo: reported like a damaged one, the preview keeps the last.
+    m.win.ShowPhotoPreview(good);
+    m.settle();
+    m.win.ShowPhotoPreview(bad);
+    m.settle();
+    QCOMPARE(m.win.PBbg->photoPath(), good);
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QVERIFY2(m.prompts.messages[0].text.startsWith("The photo \"" + bad + "\" cannot be shown: "),
+             qPrintable(m.prompts.messages[0].text));
+
+    // As the background of a project being opened: the project opens, the
+    // picture is reported, the shown background stays.
+    const QImage before = m.win.PBbg->backgroundImage();
+    const QString project = m.folder.path() + "Projects/h.orv";
+    {
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[Paths]\r\nImageList=" + good + ",\r\nBgImageFile=" + bad + "\r\n").toUtf8());
+    }
+    m.fm.OpenProject(project);
+    QCOMPARE(m.photos(), QStringList{good});
+    QCOMPARE(m.fm.BgPicture(), bad);
+    m.settle();
+    QCOMPARE(m.prompts.messages.size(), 2);
+    QVERIFY2(m.prompts.messages[1].text.startsWith("The picture \"" + bad + "\" cannot be shown: "),
+             qPrintable(m.prompts.messages[1].text));
+    QCOMPARE(m.win.PBbg->backgroundImage(), before);
 }
 
 void TestMainWindow::bitmapKeyColourIsTransparent_data()
@@ -362,12 +483,14 @@ void TestMainWindow::bitmapKeyColourIsTransparent()
     // Background solid blue; the photo magenta with a green middle.
     const QString bg = ProgramFolder::picture(m.folder.path() + "blue.jpg", QSize(32, 32), QColor(0, 0, 200));
     QVERIFY(m.fm.ShowBackground(bg, false));
+    m.settle();
     QImage shape(40, 30, QImage::Format_RGB32);
     shape.fill(Qt::magenta);
     QPainter(&shape).fillRect(10, 10, 20, 10, Qt::green);
     QVERIFY(shape.save(m.folder.photoDir() + file, nullptr, 100));
 
     m.win.ShowPhotoPreview(m.folder.photoDir() + file);
+    m.settle();
     const QRect r = m.win.PBbg->photoRect();
     QCOMPARE(r.size(), QSize(40, 30));
     const QColor corner = pixelAt(m.win.PBbg, r.topLeft() + QPoint(2, 2));
@@ -390,6 +513,7 @@ void TestMainWindow::tiledAndStretchedBackground()
     m.fm.setDialogs(&dialogs);
     dialogs.backgrounds.enqueue(BackgroundChoice{tilePath, true});
     m.fm.ChooseBackground();
+    m.settle();
     QVERIFY(m.fm.BgTiled());
     QImage shot = m.win.PBbg->grab().toImage();
     for (const QPoint& p : {QPoint(2, 2), QPoint(12, 2), QPoint(52, 32), QPoint(102, 92)})
@@ -399,6 +523,7 @@ void TestMainWindow::tiledAndStretchedBackground()
 
     dialogs.backgrounds.enqueue(BackgroundChoice{tilePath, false});
     m.fm.ChooseBackground();
+    m.settle();
     shot = m.win.PBbg->grab().toImage();
     const int w = shot.width(), h = shot.height();
     QCOMPARE(shot.pixelColor(w / 4, h / 4), QColor(Qt::red));

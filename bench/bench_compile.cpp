@@ -1,0 +1,189 @@
+// A 1 GB compile (fifty 20 MB photos, a background, 30 MB of music)
+// through the document with the real progress window drawn, beside cp -r
+// of the same files to the same disk in the same run; and the time from
+// Cancel to the build stopped.
+//
+//   bench_compile [rounds] [photos] [photo MB]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include "CompileProgress.h"
+#include "FileMgr.h"
+#include "RegData.h"
+#include "Scripted.h"
+#include "TestSettings.h"
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool writeFile(const QString& path, qint64 bytes, quint32 seed)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // Not all zeros, so no file system can cheat on it.
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 done = 0; done < bytes; done += block.size()) {
+        for (int i = 0; i < block.size(); i += 4) {
+            seed = seed * 1664525u + 1013904223u;
+            std::memcpy(block.data() + i, &seed, 4);
+        }
+        const qint64 n = std::min<qint64>(block.size(), bytes - done);
+        if (f.write(block.constData(), n) != n)
+            return false;
+    }
+    return true;
+}
+
+void removeTree(const QString& path)
+{
+    QDir(path).removeRecursively();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvella"));
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int photoCount = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
+    const qint64 photoBytes = (argc > 3 ? std::max(1, atoi(argv[3])) : 20) * qint64(1000 * 1000);
+    PrivateSettings settings;
+
+    // Beside the build, not in /tmp, which may be a RAM disk.
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_compile-XXXXXX"));
+    const QString program = dir.filePath(QStringLiteral("app/"));
+    const QString src = dir.filePath(QStringLiteral("src/"));
+    const QString albums = dir.filePath(QStringLiteral("Albums/"));
+    for (const QString& d : {program, src, albums})
+        QDir().mkpath(d);
+    // Program files of about the real size.
+    writeFile(program + QStringLiteral("viewer"), 2'000'000, 1);
+    writeFile(program + QStringLiteral("liborvsound.so"), 500'000, 2);
+    QStringList photos;
+    for (int i = 0; i < photoCount; ++i) {
+        photos << src + QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        if (!writeFile(photos.last(), photoBytes, quint32(100 + i))) {
+            std::fprintf(stderr, "bench_compile: cannot write %s\n", qPrintable(photos.last()));
+            return 1;
+        }
+    }
+    const QString bg = src + QStringLiteral("sky.jpg");
+    QImage sky(1920, 1080, QImage::Format_RGB32);
+    sky.fill(QColor(40, 90, 200));
+    sky.save(bg, "JPEG", 90);
+    const QString music = src + QStringLiteral("song.wav");
+    writeFile(music, 30'000'000, 3);
+
+    ScriptedPrompts prompts;
+    ScriptedShell shell;
+    ScriptedDialogs dialogs;
+    TReg reg;
+    TFileManager doc(program, reg, prompts, shell);
+    QWidget mainWindow;
+    mainWindow.resize(760, 550);
+    mainWindow.show();
+    TfrmCompiler window(doc, &mainWindow);
+    doc.setDialogs(&dialogs);
+    doc.setCompileProgress(&window);
+    doc.AppendPhotos(photos);
+    dialogs.backgrounds.enqueue(BackgroundChoice{bg, false});
+    doc.ChooseBackground();
+    doc.SetBgSound(music);
+    if (!doc.SaveProjectTo(albums + QStringLiteral("Big.orv"))) {
+        std::fprintf(stderr, "bench_compile: the project cannot be saved\n");
+        return 1;
+    }
+    const QString package = albums + QStringLiteral("Big/");
+    const QString cpTarget = dir.filePath(QStringLiteral("cp-copy"));
+    const double mb = double(doc.ProjectSize()) / 1e6;
+
+    // Everything read once, so both read from the page cache.
+    {
+        QProcess cat;
+        cat.setStandardOutputFile(QProcess::nullDevice());
+        cat.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$0\"/* \"$1\"/*"), src, program});
+        cat.waitForFinished(-1);
+    }
+
+    std::vector<double> cpMs, compileMs, cancelMs;
+    // Each measured step starts with nothing of the last one waiting to
+    // be written back, and the two take turns.
+    for (int r = 0; r < rounds; ++r) {
+        removeTree(cpTarget);
+        removeTree(package);
+        QDir().mkpath(cpTarget);
+        ::sync();
+        QElapsedTimer t;
+        t.start();
+        QProcess cp;
+        cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), src, program, cpTarget});
+        cp.waitForFinished(-1);
+        cpMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (cp.exitCode() != 0)
+            std::fprintf(stderr, "bench_compile: cp failed\n");
+
+        removeTree(cpTarget);
+        ::sync();
+        prompts.messages.clear();
+        t.start();
+        doc.CompileProject(false);
+        compileMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (prompts.messages.size() != 1 || prompts.messages[0].caption != QLatin1String("Success!"))
+            std::fprintf(stderr, "bench_compile: the compile did not succeed: %s\n",
+                         prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages.last().text));
+
+        // Cancel pressed a while into the next compile.
+        removeTree(package);
+        ::sync();
+        prompts.messages.clear();
+        QElapsedTimer pressed;
+        bool building = true;
+        // Early enough to fall inside the copy even on a fast disk; never
+        // into a later round.
+        QTimer::singleShot(60, &window, [&] {
+            if (!building)
+                return;
+            pressed.start();
+            window.Button1->click();
+        });
+        doc.CompileProject(false);
+        building = false;
+        cancelMs.push_back(pressed.isValid() ? double(pressed.nsecsElapsed()) / 1e6 : -1);
+        if (prompts.messages.isEmpty() || prompts.messages[0].caption != QLatin1String("Compile Cancelled"))
+            std::fprintf(stderr, "bench_compile: the cancel was not heard\n");
+    }
+    removeTree(package);
+    removeTree(cpTarget);
+
+    const double cp = median(cpMs), compile = median(compileMs);
+    std::printf("project: %d photos of %.0f MB, background, 30 MB music: %.1f MB; median of %d rounds\n", photoCount,
+                double(photoBytes) / 1e6, mb, rounds);
+    std::printf("%-32s %9.1f ms %8.1f MB/s\n", "cp -r of the same files", cp, mb / cp * 1000);
+    std::printf("%-32s %9.1f ms %8.1f MB/s  ratio %.2f of cp (goal >= 0.8)\n", "compile (progress window drawn)",
+                compile, mb / compile * 1000, cp / compile);
+    std::printf("%-32s %9.1f ms (goal <= 100)\n", "Cancel to build stopped", median(cancelMs));
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A look at a JPEG's markers before it is decoded: a small file can ask a
+// decoder for gigabytes (a progressive picture keeps every coefficient of
+// the whole image) or for minutes (thousands of scans, each a full pass).
+// Such a picture is refused like a damaged one.
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+struct JpegShape {
+    bool isJpeg = false;      // starts with a JPEG start-of-image marker
+    bool progressive = false; // SOF2 / SOF6 / SOF10 / SOF14
+    int width = 0, height = 0, components = 0;
+    int scans = 0;                  // start-of-scan markers seen
+    std::uint64_t coefficientBytes = 0; // whole-image coefficient buffers
+    std::uint64_t scanBlocks = 0;       // blocks touched over all scans
+};
+
+// Budgets a single decode may ask for.
+constexpr std::uint64_t kJpegCoefficientBudget = 256ull << 20;
+constexpr int kJpegMaxScans = 1000;
+// Blocks decoded over all scans: a few seconds on a slow machine. A
+// 100-megapixel progressive photo with libjpeg's own scan script needs
+// half of it.
+constexpr std::uint64_t kJpegScanBlockBudget = 25'000'000ull;
+
+// Reads the markers of a JPEG file (at most the file once, in small
+// blocks). Stops early where nothing more can matter.
+JpegShape jpegShape(const std::string& path);
+
+// Empty when the file is no JPEG or one that is safe to decode; otherwise
+// why decoding it would take too much memory or time.
+std::string jpegDecodeRisk(const std::string& path);
+
+} // namespace orv
