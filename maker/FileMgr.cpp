@@ -706,7 +706,7 @@ void TFileManager::ClearFolder(const QString& folder)
         w.clearOwnFiles([&](unsigned long long dev, unsigned long long ino) { return sources.count({dev, ino}) > 0; });
 }
 
-void TFileManager::holdReplacedSources(const QString& root, const QString& photoFolder, const QString& musicFolder)
+bool TFileManager::holdReplacedSources(const QString& root, const QString& photoFolder, const QString& musicFolder)
 {
     // A source that is itself a file this build replaces (photo 3 of the
     // album picked as photo 0) is read from a second name of it, so taking
@@ -740,7 +740,7 @@ void TFileManager::holdReplacedSources(const QString& root, const QString& photo
     for (const char* name : {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig})
         target(root + QLatin1String(name), QString());
     if (replaced.empty())
-        return;
+        return true;
 
     std::map<Id, QString> heldById;
     QStringList sources = photos;
@@ -757,12 +757,13 @@ void TFileManager::holdReplacedSources(const QString& root, const QString& photo
             const QString kept = writer_->hold(place->second);
             if (kept.isEmpty()) {
                 buildFailed(writer_->error());
-                continue;
+                return false;
             }
             held = heldById.emplace(id, kept).first;
         }
         heldSources_.insert(source, held->second);
     }
+    return true;
 }
 
 QString TFileManager::copySource(const QString& source) const
@@ -822,8 +823,9 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
         for (const QString& rel : {photoRel, musicRel})
             if (!writer.makeFolder(rel))
                 buildFailed(writer.error());
-    if (writer.isOpen())
-        holdReplacedSources(root, photoFolder, musicFolder);
+    // A source that could not be kept aside would be lost by the build:
+    // then nothing is written at all.
+    const bool sourcesSafe = !writer.isOpen() || holdReplacedSources(root, photoFolder, musicFolder);
     copyTotal_ = projectSize_;
     copyDone_ = 0;
     if (progress_) {
@@ -838,7 +840,7 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
         }
         return false;
     };
-    if (!writer.isOpen()) {
+    if (!writer.isOpen() || !sourcesSafe) {
         // Nothing can be written at all.
     } else if (stopped()) {
         return false;

@@ -167,7 +167,7 @@ private:
     void showError(const QString& text);
     void showInfo(const QString& caption, const QString& text);
     void buildFailed(const QString& what);
-    void holdReplacedSources(const QString& root, const QString& photoFolder, const QString& musicFolder);
+    bool holdReplacedSources(const QString& root, const QString& photoFolder, const QString& musicFolder);
     QString copySource(const QString& source) const;
     bool writeInPackage(const QString& relative, const std::function<bool(const std::string&, std::string*)>& write);
 
