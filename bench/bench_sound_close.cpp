@@ -70,45 +70,40 @@ bool startMusic(int device, const std::string& tone)
     return true;
 }
 
-// Milliseconds of orvsound_free() while music plays; -1 when the device
-// does not open.
-double freeWhilePlaying(int device, const std::string& tone)
-{
-    if (!startMusic(device, tone))
-        return -1;
-    const auto t0 = Clock::now();
-    orvsound_free();
-    return ms(Clock::now() - t0);
-}
-
-// Milliseconds from a child's call of orvsound_free() to its end.
-double processEnd(int device, const std::string& tone)
+// One round in a child process (SDL must not be shared across fork): the
+// milliseconds orvsound_free() took while music played, and from its return
+// to the end of the process. False when the device does not open.
+bool round(int device, const std::string& tone, double* freeMs, double* endMs)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return false;
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         if (!startMusic(device, tone))
             _exit(3);
-        const char c = 'x';
-        if (write(fds[1], &c, 1) != 1)
-            _exit(4);
+        const auto t0 = Clock::now();
         orvsound_free();
+        const double took = ms(Clock::now() - t0);
+        if (write(fds[1], &took, sizeof took) != sizeof took)
+            _exit(4);
         std::exit(0); // the ordinary way out, static destructors included
     }
     close(fds[1]);
-    char c;
-    const bool told = read(fds[0], &c, 1) == 1;
+    double took = -1;
+    const bool told = read(fds[0], &took, sizeof took) == sizeof took;
     const auto t0 = Clock::now();
     int status = 0;
     waitpid(pid, &status, 0);
     const auto t1 = Clock::now();
     close(fds[0]);
     if (!told || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return ms(t1 - t0);
+        return false;
+    *freeMs = took;
+    *endMs = ms(t1 - t0);
+    return true;
 }
 
 } // namespace
@@ -117,17 +112,15 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string tone = writeTone();
-    std::printf("device 1 is: %s\n", orvsound_device_description(1) ? orvsound_device_description(1) : "(none)");
-    std::printf("%-10s %22s %26s\n", "device", "free while playing ms", "free to process end ms");
+    std::printf("%-10s %22s %26s\n", "device", "free while playing ms", "then to process end ms");
     for (int device : {1, 0}) {
         std::vector<double> f, p;
         for (int i = 0; i < rounds; ++i) {
-            const double a = freeWhilePlaying(device, tone);
-            const double b = processEnd(device, tone);
-            if (a >= 0)
+            double a = 0, b = 0;
+            if (round(device, tone, &a, &b)) {
                 f.push_back(a);
-            if (b >= 0)
                 p.push_back(b);
+            }
         }
         if (f.empty()) {
             std::printf("%-10d %22s %26s\n", device, "(does not open)", "");

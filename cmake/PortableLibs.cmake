@@ -20,7 +20,7 @@ if(NOT EXISTS "${ORV_MPG123_PREFIX}/lib/libmpg123.a")
   list(APPEND _orv_want mpg123)
 endif()
 if(_orv_want)
-  message(STATUS "Portable libraries: ${_orv_want} (a first build takes a few minutes; later ones use the cache)")
+  message(STATUS "Portable libraries: ${_orv_want} (built once from Debian source packages, then taken from the cache)")
   execute_process(
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/portable-libs ${_orv_want}
     OUTPUT_VARIABLE _orv_out
