@@ -39,13 +39,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-long childPeakMiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss / 1024;
-}
-
 void makePhoto(const QString& path, int seed)
 {
     QImage img(kPhoto, QImage::Format_RGB32);
@@ -83,7 +76,14 @@ int decodeChild(const QString& how, const QString& path)
         ok = d.surface != nullptr;
         SDL_FreeSurface(d.surface);
     }
-    std::printf("%.1f %s\n", double(t.nsecsElapsed()) / 1e6, ok ? "decoded" : "refused");
+    // VmHWM, not ru_maxrss: that one keeps the parent's peak across exec.
+    long peak = -1;
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmHWM:"))
+                peak = l.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    std::printf("%.1f %s %ld\n", double(t.nsecsElapsed()) / 1e6, ok ? "decoded" : "refused", peak);
     return 0;
 }
 
@@ -106,8 +106,11 @@ ChildResult runChild(const QString& self, const QString& how, const QString& pat
         const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(' ');
         r.ms = out.value(0).toDouble();
         r.outcome = out.value(1).trimmed();
+        r.peakMiB = out.value(2).trimmed().toLong();
     }
-    r.peakMiB = childPeakMiB();
+    if (r.ms < 0)
+        r.peakMiB = -1; // killed before it could say
+
     return r;
 }
 
@@ -236,6 +239,6 @@ int main(int argc, char* argv[])
             std::printf("%-28s %-10s %10.1f %9ld  %s\n", name, how, r.ms, r.peakMiB, qPrintable(r.outcome));
         }
     }
-    std::printf("(peak MiB is the largest child so far: read each row against the ones above it)\n");
+
     return 0;
 }
