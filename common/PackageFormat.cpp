@@ -110,7 +110,7 @@ bool writeAutorunFile(const std::string& root, std::string* error)
     IniFile ini;
     if (!loadForWriting(ini, path, error))
         return false;
-    ini.writeString("autorun", "OPEN", kViewerProgram);
+    ini.writeString("autorun", "OPEN", kWindowsViewer);
     return ini.save(path, error);
 }
 

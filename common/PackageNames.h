@@ -5,9 +5,11 @@ namespace orv {
 
 inline constexpr const char* kViewerProgram = "viewer";
 inline constexpr const char* kAudioLibrary = "liborvsound.so";
+// The album's player on Windows; autorun.inf starts it.
+inline constexpr const char* kWindowsViewer = "viewer.exe";
 // Every program file an album carries, copied from the maker's program
 // folder under its own name and kept executable.
-inline constexpr const char* kProgramFiles[] = {kViewerProgram, kAudioLibrary};
+inline constexpr const char* kProgramFiles[] = {kViewerProgram, kAudioLibrary, kWindowsViewer};
 inline constexpr const char* kViewerConfig = "viewcfg.ini";
 inline constexpr const char* kPhotoList = "imglist.txt";
 inline constexpr const char* kAutorunFile = "autorun.inf";

@@ -79,6 +79,7 @@ struct Maker {
             QDir().mkpath(d);
         write(program + "viewer", QByteArray(3000, 'v'));
         write(program + "liborvsound.so", QByteArray(2000, 'l'));
+        write(program + "viewer.exe", QByteArray(4000, 'w'));
         doc = std::make_unique<TFileManager>(program, reg, prompts, shell);
         doc->setDialogs(&dialogs);
         doc->setCompileProgress(&progress);
@@ -175,20 +176,20 @@ void TestCompile::completePackage()
     const QString pkg = m.albums + "Summer/";
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG",
                                      "Images/img2", "Wavs/", "Wavs/song.mp3", "autorun.inf", "autorun.sh",
-                                     "imglist.txt", "liborvsound.so", "sky.png", "viewcfg.ini", "viewer"}));
+                                     "imglist.txt", "liborvsound.so", "sky.png", "viewcfg.ini", "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "Images/img1.JPG"), readAll(b));
     QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.JPG\r\nimg2\r\n"));
     QCOMPARE(readAll(pkg + "viewcfg.ini"),
              QByteArray("[Files]\r\nBgImage=sky.png\r\nImageList=imglist.txt\r\nWavFile=song.mp3\r\n\r\n"
                         "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"
                         "[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
-    QCOMPARE(readAll(pkg + "autorun.inf"), QByteArray("[autorun]\r\nOPEN=viewer\r\n\r\n"));
+    QCOMPARE(readAll(pkg + "autorun.inf"), QByteArray("[autorun]\r\nOPEN=viewer.exe\r\n\r\n"));
     // Programs start from the album (and from a cp -a of it); data files are
     // never executable.
     for (const QString& f : tree(pkg)) {
         if (f.endsWith('/'))
             continue;
-        const bool program = f == "viewer" || f == "liborvsound.so" || f == "autorun.sh";
+        const bool program = f == "viewer" || f == "liborvsound.so" || f == "viewer.exe" || f == "autorun.sh";
         QCOMPARE(bool(QFileInfo(pkg + f).permissions() & QFileDevice::ExeOwner), program);
     }
     QCOMPARE(m.captions(), QStringList{"Success!"});

@@ -27,6 +27,7 @@ struct Fixture {
         QDir().mkpath(pics);
         writeFile(program + "viewer", QByteArray(1000, 'v'));
         writeFile(program + "liborvsound.so", QByteArray(200, 'l'));
+        writeFile(program + "viewer.exe", QByteArray(30, 'w'));
         doc = std::make_unique<TFileManager>(program, reg, prompts, shell);
         doc->setDialogs(&dialogs);
     }
@@ -605,14 +606,14 @@ void TestFileMgr::backgroundSoundAndDelayChoices()
     QCOMPARE(f.doc->ProjectIni().readString("Paths", "BgImageFile", ""), sky.toStdString());
     QCOMPARE(f.doc->ProjectIni().readString("Settings", "BgImgIsTiled", ""), std::string("1"));
     QVERIFY(!f.doc->Saved());
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1200);
+    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1230);
 
     const QString song = f.photo("song.wav", 5000);
     f.dialogs.sounds.enqueue(song);
     f.doc->ChooseBgSound();
     QCOMPARE(f.doc->BgSound(), song);
     QCOMPARE(f.doc->ProjectIni().readString("Paths", "WavFile", ""), song.toStdString());
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1200 + 5000);
+    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1230 + 5000);
 
     const QString project = f.root.filePath("b.orv");
     QVERIFY(f.doc->SaveProjectTo(project));
@@ -677,11 +678,11 @@ void TestFileMgr::projectSize()
     QCOMPARE(TFileManager::FileSizeOf(f.pics + "missing"), qint64(0));
     QCOMPARE(TFileManager::FileSizeOf(f.pics), qint64(0)); // folders are not copied
     f.doc->UpdateProjectSize();
-    QCOMPARE(f.doc->ProjectSize(), qint64(1200)); // the viewer and the audio library
+    QCOMPARE(f.doc->ProjectSize(), qint64(1230)); // both viewers and the audio library
 
     const QString big = f.photo("big.jpg", 4096);
     f.addPhotos({big, big});
-    QCOMPARE(f.doc->ProjectSize(), qint64(2 * 4096 + 1200));
+    QCOMPARE(f.doc->ProjectSize(), qint64(2 * 4096 + 1230));
     QVERIFY(QFile::link(big, f.pics + "link.jpg"));
     QCOMPARE(TFileManager::FileSizeOf(f.pics + "link.jpg"), qint64(4096));
 }
@@ -698,7 +699,7 @@ void TestFileMgr::hugeFilesDoNotWrap()
     QCOMPARE(TFileManager::FileSizeOf(huge), qint64(3) << 30);
     f.doc->AppendPhotos({huge});
     f.doc->UpdateProjectSize();
-    QCOMPARE(f.doc->ProjectSize(), (qint64(3) << 30) + 1200);
+    QCOMPARE(f.doc->ProjectSize(), (qint64(3) << 30) + 1230);
 }
 
 void TestFileMgr::shellOpen()

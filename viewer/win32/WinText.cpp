@@ -1,0 +1,63 @@
+#include "WinText.h"
+
+#include "Strings.h"
+
+namespace win {
+
+namespace {
+constexpr int kFontResource = 101;
+
+HFONT makeFont(int pixels, const wchar_t* face)
+{
+    // A positive height is the whole line (ascent + descent), which is what
+    // the Linux viewer's font scale means by pixel height.
+    return CreateFontW(pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+}
+} // namespace
+
+Fonts::Fonts()
+{
+    if (HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(kFontResource), MAKEINTRESOURCEW(10) /* RT_RCDATA */)) {
+        HGLOBAL data = LoadResource(nullptr, res);
+        const DWORD size = SizeofResource(nullptr, res);
+        DWORD count = 0;
+        if (data && size)
+            memFont_ = AddFontMemResourceEx(LockResource(data), size, nullptr, &count);
+    }
+    const wchar_t* face = memFont_ ? L"DejaVu Sans" : L"Tahoma";
+    panel_ = makeFont(29, face);
+    label_ = makeFont(11, face);
+}
+
+Fonts::~Fonts()
+{
+    DeleteObject(panel_);
+    DeleteObject(label_);
+    if (memFont_)
+        RemoveFontMemResourceEx(memFont_);
+}
+
+void drawText(HDC dc, HFONT font, const std::string& text, const RECT& r, bool centred, COLORREF colour)
+{
+    const std::wstring w = widen(text);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    RECT box = r;
+    DrawTextW(dc, w.c_str(), int(w.size()), &box,
+              DT_SINGLELINE | DT_NOPREFIX | (centred ? DT_CENTER | DT_VCENTER : DT_LEFT | DT_TOP));
+    SelectObject(dc, old);
+}
+
+SIZE textSize(HDC dc, HFONT font, const std::string& text)
+{
+    const std::wstring w = widen(text);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE s{0, 0};
+    GetTextExtentPoint32W(dc, w.c_str(), int(w.size()), &s);
+    SelectObject(dc, old);
+    return s;
+}
+
+} // namespace win

@@ -1,0 +1,30 @@
+#pragma once
+// The viewer's two text sizes in the font the Linux viewer draws with
+// (DejaVu Sans, carried in the program's resources), drawn with GDI.
+
+#include <windows.h>
+
+#include <string>
+
+namespace win {
+
+class Fonts {
+public:
+    Fonts();
+    ~Fonts();
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+    HFONT panel() const { return panel_; } // 29 px, the loading and error texts
+    HFONT label() const { return label_; } // 11 px, the labels and hints
+    bool embedded() const { return memFont_ != nullptr; }
+
+private:
+    HANDLE memFont_ = nullptr;
+    HFONT panel_ = nullptr, label_ = nullptr;
+};
+
+// White text in r: centred on one line, or from the left edge.
+void drawText(HDC dc, HFONT font, const std::string& text, const RECT& r, bool centred, COLORREF colour);
+SIZE textSize(HDC dc, HFONT font, const std::string& text);
+
+} // namespace win
