@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,20 +18,45 @@ bool isRegularFile(const std::string& path)
 
 ReadResult readFile(const std::string& path, std::string& out)
 {
+    return readFile(path, out, size_t(-1));
+}
+
+ReadResult readFile(const std::string& path, std::string& out, size_t limit)
+{
     out.clear();
+    // Checked before the open, which would wait on a FIFO.
     if (!isRegularFile(path))
         return ReadResult::Missing;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return ReadResult::Failed;
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return ReadResult::Missing;
+    }
+    if (uint64_t(st.st_size) > limit) {
+        std::fclose(f);
+        return ReadResult::TooLarge;
+    }
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    bool tooLarge = false;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (n > limit - out.size()) { // grew while read
+            tooLarge = true;
+            break;
+        }
         out.append(buf, n);
+    }
     const bool bad = std::ferror(f);
     const int err = errno;
     std::fclose(f);
     errno = err; // callers report why a read failed
+    if (tooLarge) {
+        out.clear();
+        return ReadResult::TooLarge;
+    }
     return bad ? ReadResult::Failed : ReadResult::Ok;
 }
 

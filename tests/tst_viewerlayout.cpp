@@ -1,8 +1,19 @@
 #include <QtTest>
 
-#include "ViewerLayout.h"
+#include "ShowLayout.h"
 
-using namespace ViewerLayout;
+using namespace orv;
+
+namespace {
+Size S(const QSize& s)
+{
+    return {s.width(), s.height()};
+}
+QRect Q(const Rect& r)
+{
+    return r.empty() ? QRect() : QRect(r.x, r.y, r.w, r.h);
+}
+} // namespace
 
 class TestViewerLayout : public QObject {
     Q_OBJECT
@@ -14,6 +25,7 @@ private slots:
     void tiles();
     void toolBar_data();
     void toolBar();
+    void labels();
 };
 
 void TestViewerLayout::photoBoxes_data()
@@ -32,8 +44,8 @@ void TestViewerLayout::photoBoxes()
 {
     QFETCH(QSize, screen);
     QFETCH(QRect, box);
-    QCOMPARE(photoBox(screen), box);
-    QVERIFY(QRect(QPoint(0, 0), screen).contains(photoBox(screen)));
+    QCOMPARE(Q(layout::photoBox(S(screen))), box);
+    QVERIFY(QRect(QPoint(0, 0), screen).contains(Q(layout::photoBox(S(screen)))));
 }
 
 void TestViewerLayout::fit_data()
@@ -51,6 +63,10 @@ void TestViewerLayout::fit_data()
     QTest::newRow("maker pane 300x200") << QSize(300, 200) << QSize(519, 328) << QRect(109, 64, 300, 200);
     QTest::newRow("maker pane 1024x768") << QSize(1024, 768) << QSize(519, 328) << QRect(41, 0, 437, 328);
     QTest::newRow("empty") << QSize(0, 0) << QSize(922, 691) << QRect();
+    // A side that rounds to 0 keeps one pixel, inside the box.
+    QTest::newRow("5000x2 sliver") << QSize(5000, 2) << QSize(922, 691) << QRect(0, 345, 922, 1);
+    QTest::newRow("2x5000 sliver") << QSize(2, 5000) << QSize(922, 691) << QRect(460, 0, 1, 691);
+    QTest::newRow("100000x1 sliver") << QSize(100000, 1) << QSize(922, 691) << QRect(0, 345, 922, 1);
 }
 
 void TestViewerLayout::fit()
@@ -58,18 +74,21 @@ void TestViewerLayout::fit()
     QFETCH(QSize, photo);
     QFETCH(QSize, box);
     QFETCH(QRect, placed);
-    QCOMPARE(fitPhoto(photo, box), placed);
+    const QRect got = Q(layout::fitPhoto(S(photo), S(box)));
+    QCOMPARE(got, placed);
+    if (!got.isEmpty())
+        QVERIFY(QRect(QPoint(0, 0), box).contains(got));
 }
 
 void TestViewerLayout::tiles()
 {
-    const QList<QPoint> t = tileOrigins(QSize(300, 200), QSize(1024, 768));
-    QCOMPARE(t.size(), 16);
-    QCOMPARE(t.at(0), QPoint(0, 0));
-    QCOMPARE(t.at(1), QPoint(300, 0)); // rows left to right
-    QCOMPARE(t.at(4), QPoint(0, 200));
-    QCOMPARE(t.last(), QPoint(900, 600)); // cut at 124 x 168 by the edge
-    QVERIFY(tileOrigins(QSize(), QSize(1024, 768)).isEmpty());
+    const std::vector<Point> t = layout::tileOrigins({300, 200}, {1024, 768});
+    QCOMPARE(int(t.size()), 16);
+    QVERIFY(t.at(0) == (Point{0, 0}));
+    QVERIFY(t.at(1) == (Point{300, 0})); // rows left to right
+    QVERIFY(t.at(4) == (Point{0, 200}));
+    QVERIFY(t.back() == (Point{900, 600})); // cut at 124 x 168 by the edge
+    QVERIFY(layout::tileOrigins({}, {1024, 768}).empty());
 }
 
 void TestViewerLayout::toolBar_data()
@@ -84,8 +103,27 @@ void TestViewerLayout::toolBar()
 {
     QFETCH(QSize, screen);
     QFETCH(QPoint, pos);
-    QCOMPARE(toolBarPos(screen, QSize(385, 34)), pos);
-    QCOMPARE(messagePanel(screen), QRect(120, 104, screen.width() - 239, screen.height() - 207));
+    const Point p = layout::toolBarPos(S(screen));
+    QCOMPARE(QPoint(p.x, p.y), pos);
+    QCOMPARE(Q(layout::toolBar(S(screen))), QRect(pos, QSize(385, 34)));
+    QCOMPARE(Q(layout::messagePanel(S(screen))), QRect(120, 104, screen.width() - 239, screen.height() - 207));
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(Q(layout::toolButton(S(screen), i)), QRect(pos + QPoint(77 * i, 0), QSize(77, 34)));
+        const QRect pic = Q(layout::buttonPicture(S(screen), i));
+        QCOMPARE(pic.size(), QSize(70, 28));
+        QVERIFY(Q(layout::toolButton(S(screen), i)).contains(pic));
+        QCOMPARE(layout::buttonAt(S(screen), {pos.x() + 77 * i + 1, pos.y() + 1}), i);
+        QCOMPARE(layout::buttonAt(S(screen), {pos.x() + 77 * i + 76, pos.y() + 33}), i);
+    }
+    QCOMPARE(layout::buttonAt(S(screen), {pos.x() - 1, pos.y() + 5}), -1);
+    QCOMPARE(layout::buttonAt(S(screen), {pos.x() + 385, pos.y() + 5}), -1);
+    QCOMPARE(layout::buttonAt(S(screen), {pos.x() + 5, pos.y() - 1}), -1);
+}
+
+void TestViewerLayout::labels()
+{
+    QCOMPARE(Q(layout::escLabel({1024, 768})), QRect(0, 752, 129, 17));
+    QCOMPARE(Q(layout::webLabel({1024, 768})), QRect(912, 752, 112, 17));
 }
 
 QTEST_APPLESS_MAIN(TestViewerLayout)

@@ -1,0 +1,61 @@
+#pragma once
+// Geometry of the viewer's screen: the photo box, how a photo fits into it,
+// the background tiles, the message panel, the two labels and the tool bar.
+// Plain C++ so every platform layer places things the same way.
+
+#include <vector>
+
+namespace orv {
+
+struct Size {
+    int w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const Size& o) const { return w == o.w && h == o.h; }
+    bool operator!=(const Size& o) const { return !(*this == o); }
+};
+
+struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+};
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+    Rect translated(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
+    Rect united(const Rect& o) const;
+    Rect intersected(const Rect& o) const;
+    bool operator==(const Rect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+    bool operator!=(const Rect& o) const { return !(*this == o); }
+};
+
+namespace layout {
+
+inline constexpr int kButtonCount = 5;
+inline constexpr Size kButton{77, 34};
+inline constexpr Size kButtonPicture{70, 28};
+inline constexpr Size kToolBar{kButtonCount * 77, 34};
+inline constexpr int kPanelTextPx = 29;
+inline constexpr int kLabelTextPx = 11;
+
+// The fixed box the photos are shown in, for a screen of the given size.
+Rect photoBox(Size screen);
+// Size and place of a photo inside a box (box coordinates): centred, shrunk
+// to fit, never enlarged; a side that would round to 0 keeps 1 pixel.
+Rect fitPhoto(Size photo, Size box);
+// Top-left corners of the background tiles, rows top to bottom.
+std::vector<Point> tileOrigins(Size tile, Size screen);
+Point toolBarPos(Size screen, Size toolBar = kToolBar);
+Rect toolBar(Size screen);
+// Button i (0 pause .. 4 exit) on the screen; its picture centred in it.
+Rect toolButton(Size screen, int i);
+Rect buttonPicture(Size screen, int i);
+// The button under a point, or -1.
+int buttonAt(Size screen, Point p);
+Rect messagePanel(Size screen);
+Rect escLabel(Size screen);
+Rect webLabel(Size screen);
+
+} // namespace layout
+} // namespace orv
