@@ -157,7 +157,9 @@ bool isPreviewMode(int argc, const char* const* argv)
 
 std::string packageValueToPath(std::string value)
 {
+#ifndef _WIN32
     std::replace(value.begin(), value.end(), '\\', '/');
+#endif
     return value;
 }
 

@@ -225,10 +225,10 @@ void TestCompile::copiesInChunks()
     QList<qint64> steps;
     for (int i = 1; i < m.progress.done.size(); ++i)
         steps << m.progress.done[i] - m.progress.done[i - 1];
-    // liborvsound.so 2000, viewer 3000, then the photo in three chunks, then
-    // the empty file, which moves nothing.
-    QCOMPARE(steps, (QList<qint64>{3000, 10240, 10240, 4520, 0}));
-    QVERIFY(m.progress.events.contains(QString("progress 15240 of %1").arg(m.doc->ProjectSize())));
+    // The program files (viewer 3000, liborvsound.so 2000, viewer.exe 4000),
+    // then the photo in three chunks, then the empty file, which moves nothing.
+    QCOMPARE(steps, (QList<qint64>{2000, 4000, 10240, 10240, 4520, 0}));
+    QVERIFY(m.progress.events.contains(QString("progress 19240 of %1").arg(m.doc->ProjectSize())));
     QCOMPARE(QFileInfo(m.albums + "p/Images/img1.jpg").size(), 0);
 }
 
@@ -245,7 +245,7 @@ void TestCompile::cancelDuringSecondPhoto()
     QCOMPARE(m.prompts.messages.first().text, QString("Compiling of project was cancelled by user."));
     const QString pkg = m.albums + "c/";
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.jpg", "Wavs/",
-                                     "liborvsound.so", "viewer"}));
+                                     "liborvsound.so", "viewer", "viewer.exe"}));
     QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 10240); // cut short after the chunk in progress
     QVERIFY(m.shell.explored.isEmpty());
     QVERIFY(m.doc->CancelRequested());
@@ -274,7 +274,7 @@ void TestCompile::recompileRemovesOnlyOwnFiles()
     m.doc->CompileProject(false);
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/extra.jpg", "Images/img0.jpg",
                                      "Images/sub/", "Wavs/", "autorun.inf", "autorun.sh", "imglist.txt",
-                                     "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer"}));
+                                     "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
 
     // A file of ours that the user changed afterwards is theirs now.

@@ -164,7 +164,7 @@ void TestFileMgr::addPhotos()
     QCOMPARE(preview.last().at(0).toString(), a);
     QCOMPARE(select.last().at(0).toInt(), 2);
     QVERIFY(!f.doc->Saved());
-    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200));
+    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 30));
     QCOMPARE(f.prompts.dialogs.last().name, QString("OPD"));
 }
 
@@ -369,7 +369,7 @@ void TestFileMgr::missingPhotosAndBackgroundOnLoad()
     QCOMPARE(bg.size(), 0); // the shown picture stays
     QCOMPARE(f.doc->BgPicture(), QString("/nowhere/bg.jpg"));
     QVERIFY(f.prompts.messages.isEmpty());
-    QCOMPARE(f.doc->ProjectSize(), qint64(20 + 1000 + 200));
+    QCOMPARE(f.doc->ProjectSize(), qint64(20 + 1000 + 200 + 30));
     QVERIFY(f.doc->SaveProject());
     const QByteArray text = readAll(project);
     QVERIFY(text.contains(("ImageList=" + a + "," + a + ",\r\n").toUtf8()));

@@ -52,7 +52,7 @@ struct MfApi {
 namespace {
 
 template <class T>
-void release(T*& p)
+void drop(T*& p)
 {
     if (p)
         p->Release();
@@ -80,10 +80,10 @@ IMFSourceReader* openReader(MfApi& mf, const std::wstring& path, WAVEFORMATEX& f
     if (ok && FAILED(actual->GetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, &bits)))
         bits = 16;
     ok = ok && channels > 0 && channels <= 8 && rate > 0 && bits == 16;
-    release(type);
-    release(actual);
+    drop(type);
+    drop(actual);
     if (!ok) {
-        release(reader);
+        drop(reader);
         return nullptr;
     }
     fmt = {};
@@ -254,7 +254,7 @@ void MfMusic::play(std::wstring path)
     }
     if (done)
         CloseHandle(done);
-    release(reader);
+    drop(reader);
     if (com)
         CoUninitialize();
 }

@@ -9,9 +9,9 @@ constexpr int kFontResource = 101;
 
 HFONT makeFont(int pixels, const wchar_t* face)
 {
-    // A positive height is the whole line (ascent + descent), which is what
-    // the Linux viewer's font scale means by pixel height.
-    return CreateFontW(pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+    // A negative height is the em size, the scale the Linux viewer's text
+    // uses, so both draw the same glyph sizes.
+    return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
 }
 } // namespace
