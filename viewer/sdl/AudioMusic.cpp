@@ -1,36 +1,36 @@
-#include "Music.h"
+#include "AudioMusic.h"
 
 #include "FileIo.h"
 #include "OrvSound.h"
 
-#include <QFile>
+namespace orv {
 
-bool AudioLayerMusic::init(int device)
+bool AudioMusic::init(int device)
 {
     const bool ok = orvsound_init(device, 44100, 0, nullptr) != 0;
     initialised_ = initialised_ || ok || device == 0;
     return ok;
 }
 
-void AudioLayerMusic::start(const QString& path)
+void AudioMusic::start(const std::string& path)
 {
-    if (!orv::isRegularFile(QFile::encodeName(path).toStdString()))
+    if (!isRegularFile(path))
         return;
-    stream_ = orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, 0);
+    stream_ = orvsound_stream_create_file(0, path.c_str(), 0, 0, 0);
     orvsound_play(stream_, 0);
 }
 
-void AudioLayerMusic::pause()
+void AudioMusic::pause()
 {
     orvsound_pause(stream_);
 }
 
-void AudioLayerMusic::resume()
+void AudioMusic::resume()
 {
     orvsound_play(stream_, 0);
 }
 
-void AudioLayerMusic::release()
+void AudioMusic::release()
 {
     if (!initialised_)
         return;
@@ -38,3 +38,5 @@ void AudioLayerMusic::release()
     initialised_ = false;
     stream_ = 0;
 }
+
+} // namespace orv

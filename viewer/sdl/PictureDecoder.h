@@ -1,0 +1,46 @@
+#pragma once
+// Decodes a photo or background file into an ARGB8888 SDL surface at the
+// size it is shown: JPEG through libjpeg-turbo (scaled in the DCT, EXIF
+// orientation applied), BMP through SDL with its bottom-left colour keyed
+// out. Every decode is bounded in memory and scans and can be abandoned.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+#include "ShowLayout.h"
+
+namespace orv {
+
+struct DecodeLimits {
+    size_t maxMemory = size_t(256) << 20; // what one decode may allocate
+    int maxScans = 1000;                  // of a progressive JPEG
+    size_t maxFileBytes = size_t(128) << 20;
+};
+
+enum class Fit {
+    Box,     // the photo fit rule into the given box
+    Exact,   // exactly the given size (a stretched background)
+    Natural, // its own upright size (background tiles)
+};
+
+struct DecodedSurface {
+    SDL_Surface* surface = nullptr; // owned by the caller
+    std::string error;              // why not, when surface is null
+};
+
+// keyBmp: a photo's bitmap is keyed by its bottom-left colour; a
+// background's is not.
+DecodedSurface decodePicture(const std::string& path, Fit fit, Size size,
+                             const std::atomic<bool>* abandon = nullptr, const DecodeLimits& limits = {},
+                             bool keyBmp = true);
+
+// Scales a 32-bit surface (linear, halving first for big reductions).
+SDL_Surface* scaleSurface(SDL_Surface* src, int w, int h);
+
+// Lower-case extension, with the dot.
+std::string extensionOf(const std::string& path);
+
+} // namespace orv
