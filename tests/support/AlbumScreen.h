@@ -1,0 +1,455 @@
+#pragma once
+// Looking at a playing album from outside: a screenshot of the X display
+// checked against where the photo box and fit rule put the first photo and
+// the tiled background; key presses sent through XTest; when the music
+// starts in a recording of the sound server's sink.
+//
+// The geometry is worked out here on its own, not taken from the viewer,
+// so the check stays an independent one.
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "TestAlbum.h"
+
+namespace AlbumScreen {
+
+// The fixed box the photos are shown in on a W x H screen.
+inline QRect photoBox(const QSize& screen)
+{
+    const int margin = screen.width() / 20;
+    const int w = screen.width() - 2 * margin;
+    const int h = int(w * 0.75);
+    return QRect(margin, (screen.height() - h) / 2, w, h);
+}
+
+// Where a w x h photo lands inside a box (box coordinates).
+inline QRect fitPhoto(const QSize& photo, const QSize& box)
+{
+    int w = photo.width(), h = photo.height();
+    const int bw = box.width(), bh = box.height();
+    if (w > bw || h > bh) {
+        const double a = double(w) / double(h);
+        if (w > h) {
+            w = bw;
+            h = int(bw / a);
+            if (h > bh) {
+                h = bh;
+                w = int(bh * a);
+            }
+        } else {
+            h = bh;
+            w = int(bh * a);
+            if (w > bw) {
+                w = bw;
+                h = int(bw / a);
+            }
+        }
+    }
+    return QRect((bw - w) / 2, (bh - h) / 2, w, h);
+}
+
+// The first photo's rectangle on the screen.
+inline QRect firstPhotoRect(const QSize& screen, const TestAlbum::Expect& e)
+{
+    const QRect box = photoBox(screen);
+    return fitPhoto(e.photoSize, box.size()).translated(box.topLeft());
+}
+
+// The whole X screen of `display` (DISPLAY when empty), or a null image.
+inline QImage grab(const QString& display = QString(), QString* error = nullptr)
+{
+    QProcess import;
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        import.setProcessEnvironment(env);
+    }
+    import.start("import", {"-window", "root", "png:-"});
+    if (!import.waitForFinished(15000) || import.exitCode() != 0) {
+        if (error)
+            *error = "import failed: " + QString::fromLocal8Bit(import.readAllStandardError());
+        return {};
+    }
+    return QImage::fromData(import.readAllStandardOutput(), "PNG");
+}
+
+inline bool near(QColor a, QColor b, int tolerance = 48)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The background colour the tiles put at screen point p, or an invalid
+// colour where p is too near a colour edge of the tile to judge (JPEG
+// blurs edges).
+inline QColor tileColourAt(const QImage& tile, QPoint p, int guard = 4)
+{
+    const int x = p.x() % tile.width(), y = p.y() % tile.height();
+    const QColor c = tile.pixelColor(x, y);
+    for (int dy = -guard; dy <= guard; dy += guard)
+        for (int dx = -guard; dx <= guard; dx += guard) {
+            const int tx = (p.x() + dx) % tile.width(), ty = (p.y() + dy) % tile.height();
+            if (p.x() + dx < 0 || p.y() + dy < 0 || !near(tile.pixelColor(tx, ty), c, 8))
+                return QColor();
+        }
+    return c;
+}
+
+// Empty when the screenshot shows the first photo where the fit rule puts
+// it and the tiled background around it; else what is wrong.
+inline QString checkFirstPhoto(const QImage& shot, const TestAlbum::Expect& e)
+{
+    if (shot.isNull())
+        return "no screenshot";
+    const QSize screen = shot.size();
+    const QRect photo = firstPhotoRect(screen, e);
+    const QRect visible = photo.intersected(QRect(QPoint(0, 0), screen));
+    QStringList faults;
+
+    // Inside the photo, a few pixels in from its edges: all the photo's colour.
+    const QRect inner = visible.adjusted(3, 3, -3, -3);
+    int wrongInside = 0, samplesInside = 0;
+    QString firstWrong;
+    for (int y = inner.top(); y <= inner.bottom(); y += std::max(1, inner.height() / 24))
+        for (int x = inner.left(); x <= inner.right(); x += std::max(1, inner.width() / 24)) {
+            ++samplesInside;
+            if (!near(shot.pixelColor(x, y), e.photoColour)) {
+                if (!wrongInside++)
+                    firstWrong = QString("(%1,%2) is %3").arg(x).arg(y).arg(shot.pixelColor(x, y).name());
+            }
+        }
+    if (wrongInside)
+        faults << QString("%1 of %2 points inside the photo rect %3,%4 %5x%6 are not %7; first %8")
+                      .arg(wrongInside).arg(samplesInside).arg(photo.x()).arg(photo.y()).arg(photo.width())
+                      .arg(photo.height()).arg(e.photoColour.name(), firstWrong);
+
+    // Just outside each edge the photo must stop: the background shows.
+    // Away from the photo (above and below it, where no label or tool bar
+    // sits) the tiles must be where tiling from the top-left corner puts them.
+    QList<QPoint> outside;
+    for (int i = 1; i < 8; ++i) {
+        const int x = photo.left() + photo.width() * i / 8, y = photo.top() + photo.height() * i / 8;
+        outside << QPoint(x, photo.top() - 6) << QPoint(x, photo.bottom() + 7) << QPoint(photo.left() - 6, y)
+                << QPoint(photo.right() + 7, y);
+    }
+    for (int y = 12; y < std::min(photo.top() - 12, screen.height() - 60); y += 17)
+        for (int x = 30; x < screen.width() - 30; x += 53)
+            outside << QPoint(x, y);
+    int judged = 0, wrongOutside = 0;
+    QString firstOut;
+    for (const QPoint& p : outside) {
+        if (!QRect(QPoint(0, 0), screen).adjusted(0, 0, 0, -60).contains(p))
+            continue; // off screen, or where the tool bar and labels are
+        const QColor want = e.tiled ? tileColourAt(e.tile, p) : QColor();
+        if (!want.isValid())
+            continue;
+        ++judged;
+        if (!near(shot.pixelColor(p), want)) {
+            if (!wrongOutside++)
+                firstOut = QString("(%1,%2) is %3, the tile there is %4")
+                               .arg(p.x()).arg(p.y()).arg(shot.pixelColor(p).name(), want.name());
+        }
+    }
+    if (judged < 10)
+        faults << QString("too few background points to judge (%1)").arg(judged);
+    else if (wrongOutside > judged / 50)
+        faults << QString("%1 of %2 background points differ from the tiles; first %3")
+                      .arg(wrongOutside).arg(judged).arg(firstOut);
+    return faults.join("; ");
+}
+
+// Presses and releases a key (an X keysym name such as "Escape" or
+// "Return") on the display through the XTest extension. libXtst is loaded at
+// run time: the tests need only its one call, not its headers.
+inline bool pressKey(const char* keysymName, const QString& display = QString())
+{
+    // Xlib's own types, declared here: its header's macros clash with Qt's.
+    struct Display;
+    using KeySym = unsigned long;
+    using KeyCode = unsigned char;
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!xtst)
+        return false;
+    auto fake = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    bool ok = false;
+    if (fake && x11) {
+        auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+        auto close = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+        auto keysym = reinterpret_cast<KeySym (*)(const char*)>(dlsym(x11, "XStringToKeysym"));
+        auto keycode = reinterpret_cast<KeyCode (*)(Display*, KeySym)>(dlsym(x11, "XKeysymToKeycode"));
+        auto sync = reinterpret_cast<int (*)(Display*, int)>(dlsym(x11, "XSync"));
+        const QByteArray name = display.toLocal8Bit();
+        if (Display* d = open(display.isEmpty() ? nullptr : name.constData())) {
+            const KeyCode code = keycode(d, keysym(keysymName));
+            ok = code && fake(d, code, 1, 0) && fake(d, code, 0, 0);
+            sync(d, 0);
+            close(d);
+        }
+    }
+    if (x11)
+        dlclose(x11);
+    dlclose(xtst);
+    return ok;
+}
+
+// Records a sink's monitor as 16-bit stereo at 44100 Hz until stopped.
+// The recorder writes to a file, so it never waits for the test to read
+// (a recorder that blocks loses sound and shifts the timeline).
+class SinkRecorder {
+public:
+    static constexpr int kRate = 44100;
+    bool start(const QString& server, const QString& sink)
+    {
+        if (!dir_.isValid())
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_SERVER", server);
+        proc_.setProcessEnvironment(env);
+        proc_.setStandardOutputFile(file());
+        proc_.start("parec", {"--device=" + sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
+                              "--channels=2", "--latency-msec=20"});
+        return proc_.waitForStarted(5000);
+    }
+    // Everything recorded so far.
+    QByteArray take()
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Bytes recorded so far: mark a moment to measure from.
+    qsizetype mark() { return QFileInfo(file()).size() / 4 * 4; }
+    void stop()
+    {
+        proc_.terminate();
+        proc_.waitForFinished(3000);
+    }
+    ~SinkRecorder()
+    {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(3000);
+        }
+    }
+    // Seconds from the recording's start to the first 10 ms with sound
+    // above the noise, or -1 when all is silent.
+    static double soundOnset(const QByteArray& pcm, int threshold = 1500)
+    {
+        const int frame = 4, window = kRate / 100;
+        const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+        const qsizetype frames = pcm.size() / frame;
+        for (qsizetype w = 0; w + window <= frames; w += window) {
+            int peak = 0;
+            for (qsizetype i = w; i < w + window; ++i)
+                peak = std::max({peak, std::abs(int(s[2 * i])), std::abs(int(s[2 * i + 1]))});
+            if (peak > threshold)
+                return double(w) / kRate;
+        }
+        return -1;
+    }
+
+private:
+    QProcess proc_;
+    QString file() const { return dir_.filePath("sink.raw"); }
+    QTemporaryDir dir_;
+};
+
+// What was seen of one album run.
+struct Watched {
+    bool started = false;
+    bool aliveAt2s = false;
+    qint64 endedAtMs = -1;        // when the program ended by itself, before Escape
+    qint64 photoAtMs = -1;        // first screenshot that showed the first photo
+    QString screenFault;          // why the last screenshot did not match
+    QImage lastShot;
+    double musicAtS = -1;         // sound in the sink, seconds after start; -1 silent
+    bool recorded = false;
+    bool escapeEnded = false;     // Escape ended it within a few seconds
+    bool crashed = false;         // ended by a signal
+    int exitCode = -1;
+    QString stderrText;
+};
+
+inline QString describe(const Watched& w)
+{
+    return QString("alive at 2 s: %1; first photo seen at %2 ms; music at %3 s%4; ended by itself at %5 ms; "
+                   "Escape ended it: %6; exit code %7%8")
+        .arg(w.aliveAt2s ? "yes" : "no")
+        .arg(w.photoAtMs)
+        .arg(w.musicAtS, 0, 'f', 2)
+        .arg(w.recorded ? "" : " (not recorded)")
+        .arg(w.endedAtMs)
+        .arg(w.escapeEnded ? "yes" : "no")
+        .arg(w.exitCode)
+        .arg(w.crashed ? ", by a signal" : "");
+}
+
+// A display and a sound server of the test's own, so that no other test's
+// windows or sounds get into its screenshots and recordings: Xvfb at
+// 1920x1080 on a free display number, PulseAudio with one null sink.
+class PrivateSession {
+public:
+    QString display;     // ":N"
+    QString pulseServer; // "unix:/.../pulse/native"
+    QString pulseSocket;
+    QString sink = "orvalbum";
+
+    // Empty on success, else what failed.
+    QString start()
+    {
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        if (!xvfb_.waitForStarted(5000))
+            return "Xvfb did not start";
+        QByteArray number;
+        QElapsedTimer t;
+        t.start();
+        while (!number.contains('\n') && t.elapsed() < 10000 && xvfb_.state() == QProcess::Running) {
+            xvfb_.waitForReadyRead(200);
+            number += xvfb_.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            return "Xvfb gave no display number";
+        display = ":" + QString::fromLatin1(number).trimmed();
+
+        if (!runtime_.isValid())
+            return "no runtime folder";
+        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        pulseSocket = runtime_.path() + "/pulse/native";
+        pulseServer = "unix:" + pulseSocket;
+        QProcess pulse;
+        pulse.setProcessEnvironment(pulseEnv());
+        pulse.start("pulseaudio", {"-D", "-n", "--exit-idle-time=-1", "--disable-shm=yes",
+                                   "-L", "module-null-sink sink_name=" + sink + " rate=44100 channels=2",
+                                   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+                                   "--log-target=stderr", "--log-level=error"});
+        if (!pulse.waitForFinished(15000) || pulse.exitCode() != 0)
+            return "PulseAudio did not start: " + QString::fromLocal8Bit(pulse.readAllStandardError());
+        pulseStarted_ = true;
+        for (int i = 0; i < 100 && !QFileInfo::exists(pulseSocket); ++i)
+            QTest::qWait(50);
+        return QFileInfo::exists(pulseSocket) ? QString() : "no PulseAudio socket";
+    }
+    ~PrivateSession()
+    {
+        if (pulseStarted_) {
+            QProcess kill;
+            kill.setProcessEnvironment(pulseEnv());
+            kill.start("pulseaudio", {"--kill"});
+            kill.waitForFinished(5000);
+        }
+        if (xvfb_.state() != QProcess::NotRunning) {
+            xvfb_.terminate();
+            if (!xvfb_.waitForFinished(5000))
+                xvfb_.kill();
+            xvfb_.waitForFinished(2000);
+        }
+    }
+
+private:
+    QProcessEnvironment pulseEnv() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env.remove("PULSE_SERVER");
+        return env;
+    }
+    QProcess xvfb_;
+    QTemporaryDir runtime_;
+    bool pulseStarted_ = false;
+};
+
+struct WatchOptions {
+    QString display;              // DISPLAY for screenshots and keys
+    QString pulseServer;          // the server of the sink below
+    QString sink;                 // record this sink's monitor; empty: no recording
+    qint64 lookForPhotoMs = 9000; // screenshots until then
+    qint64 listenMs = 5000;       // how long the sink is recorded after start
+    qint64 returnFromMs = -1;     // from then, press Return now and then (closes a message box)
+};
+
+// Starts `proc` (set up by the caller, not yet started), then watches it:
+// alive after 2 s, screenshots until the first photo shows, the sink's
+// sound, and finally Escape, which must end it.
+inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOptions& o)
+{
+    Watched w;
+    SinkRecorder rec;
+    qsizetype startMark = 0;
+    if (!o.sink.isEmpty() && rec.start(o.pulseServer, o.sink)) {
+        w.recorded = true;
+        QTest::qWait(300);
+        startMark = rec.mark();
+    }
+    QElapsedTimer t;
+    t.start();
+    proc.start();
+    w.started = proc.waitForStarted(10000);
+    if (!w.started)
+        return w;
+    auto running = [&] { return proc.state() == QProcess::Running; };
+    auto ended = [&] {
+        if (!running() && w.endedAtMs < 0)
+            w.endedAtMs = t.elapsed();
+        return !running();
+    };
+    while (t.elapsed() < 2000 && !ended())
+        QTest::qWait(50);
+    w.aliveAt2s = !ended();
+
+    qint64 lastReturn = 0;
+    const qint64 until = std::max(o.lookForPhotoMs, o.listenMs);
+    while (t.elapsed() < until && !ended()) {
+        if (w.photoAtMs < 0 && t.elapsed() < o.lookForPhotoMs) {
+            const qint64 at = t.elapsed();
+            QString err;
+            w.lastShot = grab(o.display, &err);
+            w.screenFault = err.isEmpty() ? checkFirstPhoto(w.lastShot, e) : err;
+            if (w.screenFault.isEmpty())
+                w.photoAtMs = at;
+        }
+        if (o.returnFromMs >= 0 && t.elapsed() >= o.returnFromMs && w.photoAtMs < 0
+            && t.elapsed() - lastReturn > 1000) {
+            pressKey("Return", o.display);
+            lastReturn = t.elapsed();
+        }
+        QTest::qWait(100);
+        if (w.photoAtMs >= 0 && t.elapsed() >= o.listenMs)
+            break;
+    }
+    if (w.recorded) {
+        rec.stop();
+        w.musicAtS = SinkRecorder::soundOnset(rec.take().mid(startMark));
+    }
+    if (!ended()) {
+        pressKey("Escape", o.display);
+        w.escapeEnded = proc.waitForFinished(5000);
+        if (!w.escapeEnded) {
+            proc.terminate();
+            if (!proc.waitForFinished(5000)) {
+                proc.kill();
+                proc.waitForFinished(5000);
+            }
+        }
+    }
+    w.crashed = proc.exitStatus() == QProcess::CrashExit;
+    w.exitCode = proc.exitCode();
+    w.stderrText = QString::fromLocal8Bit(proc.readAllStandardError());
+    return w;
+}
+
+} // namespace AlbumScreen
