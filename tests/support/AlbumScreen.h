@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "TestAlbum.h"
 
@@ -384,8 +385,9 @@ struct WatchOptions {
 
 // Starts `proc` (set up by the caller, not yet started), then watches it:
 // alive after 2 s, screenshots until the first photo shows, the sink's
-// sound, and finally Escape, which must end it.
-inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOptions& o)
+// sound, and finally Escape (or what `end` does instead), which must end it.
+inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOptions& o,
+                     const std::function<bool()>& end = {})
 {
     Watched w;
     SinkRecorder rec;
@@ -436,7 +438,10 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
         w.musicAtS = SinkRecorder::soundOnset(rec.take().mid(startMark));
     }
     if (!ended()) {
-        pressKey("Escape", o.display);
+        if (end)
+            end();
+        else
+            pressKey("Escape", o.display);
         w.escapeEnded = proc.waitForFinished(5000);
         if (!w.escapeEnded) {
             proc.terminate();
