@@ -29,12 +29,9 @@ namespace {
 constexpr UINT kDecodedMessage = WM_APP + 1;
 constexpr UINT kErrorMessage = WM_APP + 2;
 constexpr UINT_PTR kShowTimer = 1;
-constexpr UINT_PTR kHintTimer = 2;
-constexpr UINT kHintDelayMs = 500;
 const wchar_t kTitle[] = L"Orvella Viewer";
 const wchar_t kClassName[] = L"OrvellaViewer";
-const char* kWebAddress = "www.quillmont.example";
-const char* kWebHint = "Made with Orvella by Quillmont";
+const char* kWebAddress = "quillmont.example"; // as the Linux viewer shows it
 const char* kEscText = "Press Escape to Exit";
 
 struct Decoded {
@@ -129,8 +126,7 @@ private:
     void blit(const win::Pixels& p, int x, int y, const RECT& clip);
     void fill(const orv::Rect& r, uint32_t colour, const RECT& clip);
     void hover(orv::Point p);
-    void setHint(int button, bool label);
-    orv::Rect hintRect() const;
+    orv::Rect hintRect(int button) const;
     void showErrors();
 
     RECT monitor_;
@@ -151,8 +147,7 @@ private:
     HGDIOBJ frameOld_ = nullptr;
     uint32_t* frame_ = nullptr;
     int hoverButton_ = -1, pressedButton_ = -1;
-    bool hoverLabel_ = false, hintShown_ = false, tracking_ = false;
-    orv::Point mouse_;
+    bool tracking_ = false;
     // Photo errors wait for the box before them to be closed.
     std::deque<std::string> errors_;
     bool errorBoxOpen_ = false;
@@ -335,11 +330,6 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
             KillTimer(window_, kShowTimer);
             show_->service();
             schedule();
-        } else if (wp == kHintTimer) {
-            KillTimer(window_, kHintTimer);
-            hintShown_ = hoverButton_ >= 0 || hoverLabel_;
-            if (hintShown_)
-                repaint(hintRect());
         }
         return 0;
     case kDecodedMessage: {
@@ -371,10 +361,8 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_LBUTTONDOWN:
         pressedButton_ = orv::layout::buttonAt(screen_, {short(LOWORD(lp)), short(HIWORD(lp))});
-        if (pressedButton_ >= 0) {
+        if (pressedButton_ >= 0)
             SetCapture(window_);
-            repaint(orv::layout::toolButton(screen_, pressedButton_));
-        }
         return 0;
     case WM_LBUTTONUP: {
         const int pressed = pressedButton_;
@@ -383,7 +371,6 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
             ReleaseCapture();
         if (pressed < 0)
             return 0;
-        repaint(orv::layout::toolButton(screen_, pressed));
         if (orv::layout::buttonAt(screen_, {short(LOWORD(lp)), short(HIWORD(lp))}) == pressed && show_) {
             show_->run(orv::kCommands[pressed].command);
             schedule();
@@ -392,7 +379,6 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_DESTROY:
         KillTimer(window_, kShowTimer);
-        KillTimer(window_, kHintTimer);
         // The music stops with the window.
         music_.release();
         PostQuitMessage(0);
@@ -403,43 +389,24 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
 
 void Viewer::hover(orv::Point p)
 {
-    mouse_ = p;
     const int button = p.x < 0 ? -1 : orv::layout::buttonAt(screen_, p);
-    const bool label = p.x >= 0 && orv::layout::webLabel(screen_).contains(p);
-    if (button == hoverButton_ && label == hoverLabel_)
+    if (button == hoverButton_)
         return;
-    setHint(button, label);
-}
-
-void Viewer::setHint(int button, bool label)
-{
-    if (hintShown_)
-        repaint(hintRect());
     if (hoverButton_ >= 0)
-        repaint(orv::layout::toolButton(screen_, hoverButton_));
+        repaint(hintRect(hoverButton_).united(orv::layout::toolButton(screen_, hoverButton_)));
     hoverButton_ = button;
-    hoverLabel_ = label;
-    hintShown_ = false;
-    KillTimer(window_, kHintTimer);
-    if (button >= 0) {
-        repaint(orv::layout::toolButton(screen_, button));
-        SetTimer(window_, kHintTimer, kHintDelayMs, nullptr);
-    } else if (label) {
-        SetTimer(window_, kHintTimer, kHintDelayMs, nullptr);
-    }
+    if (hoverButton_ >= 0)
+        repaint(hintRect(hoverButton_).united(orv::layout::toolButton(screen_, hoverButton_)));
 }
 
-orv::Rect Viewer::hintRect() const
+// The hover hint, just above its button.
+orv::Rect Viewer::hintRect(int button) const
 {
-    const std::string text = hoverButton_ >= 0 ? orv::kCommands[hoverButton_].hint : kWebHint;
-    const SIZE s = win::textSize(frameDc_, fonts_.label(), text);
+    const SIZE s = win::textSize(frameDc_, fonts_.label(), orv::kCommands[button].hint);
     const int w = s.cx + 8, h = s.cy + 4;
-    // Above the thing it names, kept on the screen.
-    const orv::Rect anchor =
-        hoverButton_ >= 0 ? orv::layout::toolButton(screen_, hoverButton_) : orv::layout::webLabel(screen_);
-    int x = std::min(std::max(0, mouse_.x), screen_.w - w);
-    int y = std::max(0, anchor.y - h - 2);
-    return {x, y, w, h};
+    const orv::Rect b = orv::layout::toolButton(screen_, button);
+    const int x = std::clamp(b.x + (b.w - w) / 2, 0, std::max(0, screen_.w - w));
+    return {x, b.y - h - 4, w, h};
 }
 
 void Viewer::fill(const orv::Rect& r, uint32_t colour, const RECT& clip)
@@ -514,21 +481,18 @@ void Viewer::compose(const RECT& area)
         GdiFlush();
     }
     for (int i = 0; i < orv::layout::kButtonCount; ++i) {
-        if (i == pressedButton_ || i == hoverButton_)
-            fill(orv::layout::toolButton(screen_, i), i == pressedButton_ ? 0x303030u : 0x202020u, area);
+        if (i == hoverButton_)
+            fill(orv::layout::toolButton(screen_, i), 0x202020u, area);
         const orv::Rect pic = orv::layout::buttonPicture(screen_, i);
         blit(art_[i], pic.x, pic.y, area);
     }
-    if (hintShown_) {
-        const orv::Rect h = hintRect();
-        const std::string text = hoverButton_ >= 0 ? orv::kCommands[hoverButton_].hint : kWebHint;
-        fill(h, 0xffffe1u, area);
-        fill({h.x, h.y, h.w, 1}, 0x767676u, area);
-        fill({h.x, h.y + h.h - 1, h.w, 1}, 0x767676u, area);
-        fill({h.x, h.y, 1, h.h}, 0x767676u, area);
-        fill({h.x + h.w - 1, h.y, 1, h.h}, 0x767676u, area);
+    if (hoverButton_ >= 0) {
+        const orv::Rect h = hintRect(hoverButton_);
+        fill(h, 0x808080u, area);
+        fill({h.x + 1, h.y + 1, h.w - 2, h.h - 2}, 0, area);
         GdiFlush();
-        win::drawText(frameDc_, fonts_.label(), text, {h.x, h.y, h.x + h.w, h.y + h.h}, true, RGB(0, 0, 0));
+        win::drawText(frameDc_, fonts_.label(), orv::kCommands[hoverButton_].hint, {h.x + 4, h.y + 2, h.x + h.w, h.y + h.h},
+                      false, white);
     }
     GdiFlush();
     SelectClipRgn(frameDc_, nullptr);

@@ -46,7 +46,7 @@ void drawText(HDC dc, HFONT font, const std::string& text, const RECT& r, bool c
     SetTextColor(dc, colour);
     RECT box = r;
     DrawTextW(dc, w.c_str(), int(w.size()), &box,
-              DT_SINGLELINE | DT_NOPREFIX | (centred ? DT_CENTER | DT_VCENTER : DT_LEFT | DT_TOP));
+              DT_SINGLELINE | DT_NOPREFIX | (centred ? DT_CENTER | DT_VCENTER : DT_LEFT | DT_TOP | DT_NOCLIP));
     SelectObject(dc, old);
 }
 

@@ -23,7 +23,8 @@ private:
     HFONT panel_ = nullptr, label_ = nullptr;
 };
 
-// White text in r: centred on one line, or from the left edge.
+// Text in r: centred on one line and cut at its edges, or from its top
+// left corner on, not cut.
 void drawText(HDC dc, HFONT font, const std::string& text, const RECT& r, bool centred, COLORREF colour);
 SIZE textSize(HDC dc, HFONT font, const std::string& text);
 

@@ -4,6 +4,7 @@
 //   orvpress wait [seconds]      exit 0 once the window is shown
 //   orvpress key escape|left|right|up|down
 //   orvpress click X Y
+//   orvpress move X Y           puts the pointer there (hover)
 #include <windows.h>
 
 #include <cstdlib>
@@ -43,6 +44,8 @@ int wmain(int argc, wchar_t** argv)
         in[1].ki.dwFlags = KEYEVENTF_KEYUP;
         return SendInput(2, in, sizeof(INPUT)) == 2 ? 0 : 1;
     }
+    if (std::wcscmp(argv[1], L"move") == 0 && argc > 3)
+        return SetCursorPos(_wtoi(argv[2]), _wtoi(argv[3])) ? 0 : 1;
     if (std::wcscmp(argv[1], L"click") == 0 && argc > 3) {
         SetCursorPos(_wtoi(argv[2]), _wtoi(argv[3]));
         Sleep(100);
