@@ -16,7 +16,9 @@ namespace orv {
 
 struct DecodeLimits {
     size_t maxMemory = size_t(256) << 20; // what one decode may allocate
-    int maxScans = 1000;                  // of a progressive JPEG
+    // Of a progressive JPEG. Real files have about 10; each scan of a
+    // 4096 x 4096 picture costs ~30 ms here, so 100 holds a decode ~3 s.
+    int maxScans = 100;
     size_t maxFileBytes = size_t(128) << 20;
 };
 

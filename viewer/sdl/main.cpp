@@ -368,6 +368,8 @@ private:
     {
         if (!d.surface) {
             const std::string text = "The background picture \"" + path + "\" cannot be shown: " + d.error;
+            trace("background error", text);
+            std::fprintf(stderr, "%s: %s\n", kTitle, text.c_str());
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text.c_str(), window_);
             exitCode_ = 1;
             running_ = false;

@@ -1,0 +1,273 @@
+// The viewer's pictures without a window: JPEG at the shown size and
+// upright, BMP with its key colour, limits on hostile files, the text.
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include "ColorKey.h"
+#include "Exif.h"
+#include "HostileJpeg.h"
+#include "PictureDecoder.h"
+#include "Pictures.h"
+#include "Text.h"
+
+using namespace orv;
+
+namespace {
+
+struct Decoded {
+    SDL_Surface* s = nullptr;
+    std::string error;
+    explicit Decoded(DecodedSurface d) : s(d.surface), error(std::move(d.error)) {}
+    ~Decoded() { SDL_FreeSurface(s); }
+    QSize size() const { return s ? QSize(s->w, s->h) : QSize(); }
+    uint32_t pixel(int x, int y) const
+    {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        const uint32_t p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(c->pixels) + size_t(y) * c->pitch)[x];
+        SDL_FreeSurface(c);
+        return p;
+    }
+};
+
+int red(uint32_t p) { return (p >> 16) & 0xff; }
+int blue(uint32_t p) { return p & 0xff; }
+int alpha(uint32_t p) { return p >> 24; }
+
+} // namespace
+
+class TestPictureDecoder : public QObject {
+    Q_OBJECT
+private slots:
+    void decodeAtShownSize();
+    void exifOrientation_data();
+    void exifOrientation();
+    void exifParserIsBounded();
+    void bmpKeyColour();
+    void targets();
+    void notPictures_data();
+    void notPictures();
+    void hostileJpegs_data();
+    void hostileJpegs();
+    void abandonedDecodeEndsAtOnce();
+    void text();
+};
+
+void TestPictureDecoder::decodeAtShownSize()
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.jpg");
+    QVERIFY(Pictures::save(Pictures::halves(3000, 2000), big, "JPG"));
+    Decoded d(decodePicture(big.toStdString(), Fit::Box, {922, 691}));
+    QVERIFY2(d.s, d.error.c_str());
+    QCOMPARE(d.size(), QSize(922, 614));
+    // Colours stay where they were: red left, blue right.
+    QVERIFY(red(d.pixel(100, 300)) > 200 && blue(d.pixel(100, 300)) < 60);
+    QVERIFY(blue(d.pixel(800, 300)) > 200 && red(d.pixel(800, 300)) < 60);
+
+    const QString small = dir.filePath("small.bmp");
+    QVERIFY(Pictures::save(Pictures::halves(400, 300), small, "BMP"));
+    QCOMPARE(Decoded(decodePicture(small.toStdString(), Fit::Box, {922, 691})).size(), QSize(400, 300));
+    // Upper-case extensions are the same picture types.
+    QVERIFY(QFile::copy(big, dir.filePath("UP.JPG")));
+    QCOMPARE(Decoded(decodePicture(dir.filePath("UP.JPG").toStdString(), Fit::Box, {922, 691})).size(),
+             QSize(922, 614));
+}
+
+void TestPictureDecoder::exifOrientation_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("redAt"); // where the stored left (red) half ends up
+    QTest::newRow("1 upright") << 1 << QSize(922, 614) << QPoint(100, 300);
+    QTest::newRow("3 upside down") << 3 << QSize(922, 614) << QPoint(800, 300);
+    QTest::newRow("6 turned clockwise") << 6 << QSize(460, 691) << QPoint(230, 100);
+    QTest::newRow("8 turned anticlockwise") << 8 << QSize(460, 691) << QPoint(230, 600);
+    QTest::newRow("2 mirrored") << 2 << QSize(922, 614) << QPoint(800, 300);
+}
+
+void TestPictureDecoder::exifOrientation()
+{
+    QFETCH(int, orientation);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, redAt);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("phone.jpg");
+    QVERIFY(Pictures::saveJpegWithOrientation(Pictures::halves(3000, 2000), path, quint16(orientation)));
+    Decoded d(decodePicture(path.toStdString(), Fit::Box, {922, 691}));
+    QVERIFY2(d.s, d.error.c_str());
+    QCOMPARE(d.size(), size);
+    QVERIFY(red(d.pixel(redAt.x(), redAt.y())) > 200);
+    // Tiles and the stretched background come from the upright picture too.
+    if (orientation == 6) {
+        QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Natural, {})).size(), QSize(2000, 3000));
+        Decoded stretched(decodePicture(path.toStdString(), Fit::Exact, {800, 600}));
+        QCOMPARE(stretched.size(), QSize(800, 600));
+        QVERIFY(red(stretched.pixel(400, 50)) > 200);
+        QVERIFY(blue(stretched.pixel(400, 550)) > 200);
+    }
+}
+
+void TestPictureDecoder::exifParserIsBounded()
+{
+    const uint8_t good[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                            0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    QCOMPARE(orv::exifOrientation(good, sizeof good), 6);
+    for (size_t cut = 0; cut < sizeof good; ++cut)
+        QVERIFY(orv::exifOrientation(good, cut) == 1 || cut >= 26);
+    uint8_t lying[sizeof good];
+    std::memcpy(lying, good, sizeof good);
+    lying[15] = 0xff; // 255 entries claimed, none of them the orientation
+    lying[17] = 0x13;
+    QCOMPARE(orv::exifOrientation(lying, sizeof lying), 1);
+    lying[15] = 1;
+    lying[17] = 0x12;
+    lying[13] = 0xf0; // first IFD far outside
+    QCOMPARE(orv::exifOrientation(lying, sizeof lying), 1);
+    QCOMPARE(orv::exifOrientation(nullptr, 0), 1);
+}
+
+void TestPictureDecoder::bmpKeyColour()
+{
+    // Magenta around a green disc: magenta (the bottom-left colour) is see-through.
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(QColor(255, 0, 255));
+    for (int y = 10; y < 30; ++y)
+        for (int x = 20; x < 40; ++x)
+            img.setPixel(x, y, qRgb(0, 160, 0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shape.bmp");
+    QVERIFY(img.save(path, "BMP"));
+    Decoded d(decodePicture(path.toStdString(), Fit::Box, {922, 691}));
+    QVERIFY2(d.s, d.error.c_str());
+    QCOMPARE(alpha(d.pixel(0, 39)), 0);
+    QCOMPARE(alpha(d.pixel(5, 5)), 0);
+    QCOMPARE(alpha(d.pixel(30, 20)), 255);
+    SDL_BlendMode mode;
+    SDL_GetSurfaceBlendMode(d.s, &mode);
+    QCOMPARE(int(mode), int(SDL_BLENDMODE_BLEND));
+    // A background's bitmap is not keyed.
+    Decoded bg(decodePicture(path.toStdString(), Fit::Natural, {}, nullptr, {}, false));
+    QCOMPARE(alpha(bg.pixel(0, 39)), 255);
+
+    // The shared rule on raw pixels.
+    uint32_t px[4] = {0xff112233u, 0xff445566u, 0x00112233u, 0xff778899u}; // 2x2, bottom-left = px[2]
+    keyOutBottomLeft(px, 2, 2, 2);
+    QCOMPARE(px[0], 0u);
+    QCOMPARE(px[1], 0xff445566u);
+    QCOMPARE(px[2], 0u);
+    QCOMPARE(px[3], 0xff778899u);
+}
+
+void TestPictureDecoder::targets()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.jpg");
+    QVERIFY(Pictures::save(Pictures::halves(1000, 10), path, "JPG"));
+    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Exact, {1920, 1080})).size(), QSize(1920, 1080));
+    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Natural, {})).size(), QSize(1000, 10));
+    // A sliver keeps a pixel.
+    QVERIFY(Pictures::save(Pictures::halves(5000, 2), path, "JPG"));
+    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Box, {922, 691})).size(), QSize(922, 1));
+}
+
+void TestPictureDecoder::notPictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a picture") << "a.jpg" << QByteArray("this is not a photo");
+    QTest::newRow("empty file") << "a.jpg" << QByteArray();
+    QTest::newRow("jpeg header only") << "a.jpg" << QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10);
+    QTest::newRow("bad bmp") << "a.bmp" << QByteArray("BM not really");
+    QTest::newRow("png by extension") << "a.png" << QByteArray("\x89PNG\r\n\x1a\n", 8);
+    QTest::newRow("no extension") << "photo" << QByteArray("x");
+}
+
+void TestPictureDecoder::notPictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    QVERIFY(Pictures::writeBytes(dir.filePath(name), content));
+    Decoded d(decodePicture(dir.filePath(name).toStdString(), Fit::Box, {922, 691}));
+    QVERIFY(!d.s);
+    QVERIFY(!d.error.empty());
+    // A truncated JPEG still shows what it has (as libjpeg does).
+    QVERIFY(Pictures::saveTruncatedJpeg(dir.filePath("cut.jpg")));
+    Decoded cut(decodePicture(dir.filePath("cut.jpg").toStdString(), Fit::Box, {922, 691}));
+    QVERIFY(cut.s || !cut.error.empty());
+}
+
+void TestPictureDecoder::hostileJpegs_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("30000x30000 progressive") << HostileJpeg::claimsSize(30000, 30000) << "too large";
+    QTest::newRow("65000x65000 progressive") << HostileJpeg::claimsSize(65000, 65000) << "too large";
+    QTest::newRow("4096x4096, 3000 scans") << HostileJpeg::manyScans(4096, 4096, 3000) << "too many scans";
+    QTest::newRow("512x512, 150 scans") << HostileJpeg::manyScans(512, 512, 150) << "too many scans";
+}
+
+void TestPictureDecoder::hostileJpegs()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(QString, why);
+    QVERIFY(!jpeg.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hostile.jpg");
+    QVERIFY(Pictures::writeBytes(path, jpeg));
+    Decoded d(decodePicture(path.toStdString(), Fit::Box, {1728, 972}));
+    QVERIFY(!d.s);
+    QVERIFY2(QString::fromStdString(d.error).contains(why), d.error.c_str());
+    // The same file within its limits decodes.
+    if (jpeg.size() < 1000000 && why == "too many scans") {
+        DecodeLimits lenient;
+        lenient.maxScans = 1000;
+        Decoded ok(decodePicture(path.toStdString(), Fit::Box, {1728, 972}, nullptr, lenient));
+        QVERIFY2(ok.s, ok.error.c_str());
+        QCOMPARE(ok.size(), QSize(512, 512));
+    }
+}
+
+void TestPictureDecoder::abandonedDecodeEndsAtOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slow.jpg");
+    QVERIFY(Pictures::writeBytes(path, HostileJpeg::manyScans(2048, 2048, 3000)));
+    std::atomic<bool> abandon{false};
+    DecodeLimits lenient;
+    lenient.maxScans = 100000;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        abandon = true;
+    });
+    Decoded d(decodePicture(path.toStdString(), Fit::Box, {1728, 972}, &abandon, lenient));
+    stopper.join();
+    QVERIFY(!d.s);
+    QVERIFY2(d.error.find("abandoned") != std::string::npos, d.error.c_str());
+}
+
+void TestPictureDecoder::text()
+{
+    TextRenderer font;
+    QVERIFY(font.ok());
+    // The web address fits its 112-pixel label, the hint and label texts theirs.
+    QVERIFY(font.width("quillmont.example", 11) <= 112);
+    QVERIFY(font.width("www.quillmont.example", 11) > 112); // why the address is short
+    QVERIFY(font.width("Press Escape to Exit", 11) <= 129);
+    SDL_Surface* s = font.render("Loading... The Show starts in moments...", 29);
+    QVERIFY(s);
+    QVERIFY(s->w > 400 && s->w < 785);
+    QVERIFY(s->h >= 29 && s->h < 40);
+    int inked = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            inked += alpha(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch)[x]) > 128;
+    QVERIFY(inked > 500);
+    SDL_FreeSurface(s);
+    QVERIFY(!font.render("", 11));
+}
+
+QTEST_APPLESS_MAIN(TestPictureDecoder)
+#include "tst_picturedecoder.moc"
