@@ -394,6 +394,13 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
     qsizetype startMark = 0;
     if (!o.sink.isEmpty() && rec.start(o.pulseServer, o.sink)) {
         w.recorded = true;
+        // Measured from when the recorder really delivers: on a busy machine
+        // parec can take seconds to start, and a mark taken before its first
+        // bytes would put the music early.
+        QElapsedTimer up;
+        up.start();
+        while (rec.mark() == 0 && up.elapsed() < 10000)
+            QTest::qWait(20);
         QTest::qWait(300);
         startMark = rec.mark();
     }
