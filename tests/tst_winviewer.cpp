@@ -123,17 +123,22 @@ void TestWinViewer::plays_data()
 {
     QTest::addColumn<bool>("garbageMusic");
     QTest::addColumn<bool>("exitByClick");
+    QTest::addColumn<bool>("soundServer");
     // Photos where the fit rule puts them, the music from about 3 s, Escape ends it.
-    QTest::newRow("album") << false << false;
+    QTest::newRow("album") << false << false << true;
     // Media Foundation cannot decode the music: nothing is said, the show
     // goes on without sound, and a click on Exit ends it.
-    QTest::newRow("undecodable music, Exit button") << true << true;
+    QTest::newRow("undecodable music, Exit button") << true << true << true;
+    // No sound device at all: "No Sound Device" (closed with Return), then
+    // the show without sound.
+    QTest::newRow("no sound device") << false << false << false;
 }
 
 void TestWinViewer::plays()
 {
     QFETCH(bool, garbageMusic);
     QFETCH(bool, exitByClick);
+    QFETCH(bool, soundServer);
 
     const QString copy = work_.filePath(QString("copy-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
     QCOMPARE(QProcess::execute("cp", {"-a", album_.package, copy}), 0);
@@ -149,7 +154,10 @@ void TestWinViewer::plays()
         QVERIFY(QFile::copy(press_, copy + "/orvpress.exe"));
 
     QProcess proc;
-    proc.setProcessEnvironment(wineEnv());
+    QProcessEnvironment env = wineEnv();
+    if (!soundServer)
+        env.insert("PULSE_SERVER", "unix:" + work_.filePath("no-such-server"));
+    proc.setProcessEnvironment(env);
     proc.setWorkingDirectory(QDir::tempPath()); // the album is found beside the program
     proc.setProgram(wine_);
     proc.setArguments({copy + "/viewer.exe"});
@@ -160,6 +168,13 @@ void TestWinViewer::plays()
     o.sink = session_.sink;
     o.lookForPhotoMs = album_.expect.delayMs + 8000;
     o.listenMs = 7000;
+    // The message waits for OK: answered as a user would, once it is there.
+    QProcess answer;
+    if (!soundServer) {
+        QVERIFY(QFile::copy(press_, copy + "/orvpress-box.exe"));
+        answer.setProcessEnvironment(wineEnv());
+        answer.start(wine_, {copy + "/orvpress-box.exe", "box", "No Sound Device"});
+    }
     AlbumScreen::Watched w;
     if (exitByClick) {
         // The same watch, but the Exit button ends it instead of Escape.
@@ -173,6 +188,11 @@ void TestWinViewer::plays()
         w = AlbumScreen::watch(proc, album_.expect, o);
     }
     qInfo("%s; a wine start costs %.2f s", qPrintable(AlbumScreen::describe(w)), startS_);
+    if (!soundServer) {
+        if (answer.state() != QProcess::NotRunning)
+            QVERIFY(answer.waitForFinished(30000));
+        QVERIFY2(answer.exitCode() == 0, "no \"No Sound Device\" box was there to answer");
+    }
     auto saveShot = [&] {
         const QString path =
             QDir::tempPath() + "/tst_winviewer-" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png";
@@ -185,7 +205,7 @@ void TestWinViewer::plays()
     // The photo comes one delay after the program's start, which under wine
     // is a wine start after ours.
     QVERIFY2(w.photoAtMs >= album_.expect.delayMs - 500, qPrintable(QString("photo at %1 ms").arg(w.photoAtMs)));
-    if (garbageMusic) {
+    if (garbageMusic || !soundServer) {
         QCOMPARE(w.musicAtS, -1.0);
     } else {
         const double latest = album_.expect.musicStartMs / 1000.0 + startS_ + 1.5;

@@ -5,6 +5,7 @@
 //   orvpress key escape|left|right|up|down
 //   orvpress click X Y
 //   orvpress move X Y           puts the pointer there (hover)
+//   orvpress box CAPTION         waits for a message box of that caption, answers it with Return
 #include <windows.h>
 
 #include <cstdlib>
@@ -25,6 +26,26 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2)
         return 2;
+    if (std::wcscmp(argv[1], L"box") == 0 && argc > 2) {
+        HWND box = nullptr;
+        for (int i = 0; i < 30 * 20 && !box; ++i) {
+            box = FindWindowW(L"#32770", argv[2]);
+            if (!box)
+                Sleep(50);
+        }
+        if (!box)
+            return 1;
+        Sleep(300);
+        SetForegroundWindow(box);
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = VK_RETURN;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+        for (int i = 0; i < 100 && IsWindow(box); ++i)
+            Sleep(50);
+        return IsWindow(box) ? 3 : 0;
+    }
     const bool wait = std::wcscmp(argv[1], L"wait") == 0;
     HWND w = findViewer(wait && argc > 2 ? _wtoi(argv[2]) : 20);
     if (!w)
