@@ -1,20 +1,20 @@
-// Show tick to painted photo for an album of 24-megapixel JPEGs on a
-// 1920 x 1080 screen, beside a plain full-size decode plus smooth scale of
-// the same files, and the peak memory of the show over 20 photos. Also
-// compares decoding through Qt's scaled read with decoding at 1/2, 1/4
-// and 1/8 of the size and scaling the rest.
+// The viewer on an album of 24-megapixel JPEGs on the test display
+// (1920 x 1080): show tick to painted photo, start to first photo and the
+// program's peak memory, read from the real program; decoding at the shown
+// size against a plain full decode; hostile JPEGs through the decoder the
+// Qt viewer used (QImageReader) and through ours, each in a child process.
 //
-//   bench_viewer [photos]        (runs under QT_QPA_PLATFORM=offscreen)
+//   bench_viewer [photos]        (needs DISPLAY; scripts/test's Xvfb or your own)
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
-#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,48 +22,30 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "Main.h"
-#include "Music.h"
-#include "SlideShow.h"
-#include "ViewerLayout.h"
+#include "HostileJpeg.h"
+#include "PictureDecoder.h"
+#include "ShowLayout.h"
 
 namespace {
 
-const QSize kScreen(1920, 1080);
 const QSize kPhoto(6000, 4000);
+const orv::Size kScreen{1920, 1080};
 
-class Silence : public IMusic {
-public:
-    bool init(int) override { return true; }
-    void start(const QString&) override {}
-    void pause() override {}
-    void resume() override {}
-    void release() override {}
-};
-
-struct Stats {
-    double median, worst;
-};
-
-Stats stats(std::vector<double> v)
+double median(std::vector<double> v)
 {
+    if (v.empty())
+        return -1;
     std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.back()};
+    return v[v.size() / 2];
 }
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-long peakMiB()
+long childPeakMiB()
 {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(RUSAGE_CHILDREN, &u);
     return u.ru_maxrss / 1024;
 }
 
-// A photo-like picture: gradients and noise, so the JPEG is of a camera's size.
 void makePhoto(const QString& path, int seed)
 {
     QImage img(kPhoto, QImage::Format_RGB32);
@@ -79,116 +61,181 @@ void makePhoto(const QString& path, int seed)
     img.save(path, "JPG", 90);
 }
 
-QImage plainDecode(const QString& path, const QSize& fit)
+// Child: decode one file the old way or ours, print milliseconds and result.
+int decodeChild(const QString& how, const QString& path)
 {
-    QImage full = QImageReader(path).read();
-    return full.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const orv::Rect box = orv::layout::photoBox(kScreen);
+    QElapsedTimer t;
+    t.start();
+    bool ok;
+    if (how == "qt") {
+        // What the Qt viewer did: a scaled, auto-rotated read.
+        QImageReader r(path);
+        r.setAutoTransform(true);
+        const QSize s = r.size();
+        if (s.isValid()) {
+            const orv::Rect f = orv::layout::fitPhoto({s.width(), s.height()}, {box.w, box.h});
+            r.setScaledSize(QSize(f.w, f.h));
+        }
+        ok = !r.read().isNull();
+    } else {
+        orv::DecodedSurface d = orv::decodePicture(path.toStdString(), orv::Fit::Box, {box.w, box.h});
+        ok = d.surface != nullptr;
+        SDL_FreeSurface(d.surface);
+    }
+    std::printf("%.1f %s\n", double(t.nsecsElapsed()) / 1e6, ok ? "decoded" : "refused");
+    return 0;
 }
 
-QImage dctDecode(const QString& path, const QSize& fit, int denominator)
+struct ChildResult {
+    double ms = -1;
+    QString outcome;
+    long peakMiB = 0;
+};
+
+ChildResult runChild(const QString& self, const QString& how, const QString& path, int timeoutMs)
 {
-    QImageReader reader(path);
-    if (denominator > 1)
-        reader.setScaledSize(kPhoto / denominator);
-    return reader.read().scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QProcess p;
+    p.start(self, {"--decode", how, path});
+    ChildResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.outcome = QString("still decoding after %1 s, killed").arg(timeoutMs / 1000);
+    } else {
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(' ');
+        r.ms = out.value(0).toDouble();
+        r.outcome = out.value(1).trimmed();
+    }
+    r.peakMiB = childPeakMiB();
+    return r;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    if (argc == 4 && QByteArray(argv[1]) == "--decode")
+        return decodeChild(argv[2], argv[3]);
     if (argc == 3 && QByteArray(argv[1]) == "--make") {
-        // Run as a child so making the fixtures does not count in the peak.
-        QCoreApplication app(argc, argv);
-        const QString dir = QString::fromLocal8Bit(argv[2]);
         for (int i = 0; i < 4; ++i)
-            makePhoto(dir + QString("/src%1.jpg").arg(i), i);
+            makePhoto(QString::fromLocal8Bit(argv[2]) + QString("/src%1.jpg").arg(i), i);
         return 0;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     const int photos = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
+    const QString bin = QStringLiteral(ORV_BIN_DIR);
 
     QTemporaryDir dir;
     const QString root = dir.path() + "/";
     QDir().mkpath(root + "Images");
-    if (QProcess::execute(QString::fromLocal8Bit(argv[0]), {"--make", dir.path()}) != 0)
+    if (QProcess::execute(self, {"--make", dir.path()}) != 0)
         return 1;
-    QString list;
+    QByteArray list;
     for (int i = 0; i < photos; ++i) {
         QFile::copy(root + QString("src%1.jpg").arg(i % 4), root + QString("Images/img%1.jpg").arg(i));
-        list += QString("img%1.jpg\r\n").arg(i);
+        list += QString("img%1.jpg\r\n").arg(i).toUtf8();
     }
-    QFile f(root + "imglist.txt");
-    f.open(QIODevice::WriteOnly);
-    f.write(list.toUtf8());
-    f.close();
-    QFile cfg(root + "viewcfg.ini");
-    cfg.open(QIODevice::WriteOnly);
-    // The bench gives the ticks itself: the show's own timer never ticks.
-    cfg.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=0\r\n");
-    cfg.close();
+    {
+        QFile f(root + "imglist.txt");
+        f.open(QIODevice::WriteOnly);
+        f.write(list);
+        QFile c(root + "viewcfg.ini");
+        c.open(QIODevice::WriteOnly);
+        c.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=1000\r\n");
+    }
+    for (const char* f : {"viewer", "liborvsound.so"}) {
+        QFile::copy(bin + "/" + f, root + f);
+        QFile::setPermissions(root + f, QFile::permissions(bin + "/" + f));
+    }
 
-    QApplication app(argc, argv);
-    const long startPeak = peakMiB();
-    Silence music;
-    TfrmMain window(root, false, music, kScreen);
-    window.show();
-    window.startShow();
+    // The real program, one photo a second.
     std::vector<double> ticks;
-    for (int i = 0; i < photos; ++i) {
-        // A quarter of the shortest show delay: the next photo is decoded
-        // ahead meanwhile.
-        QThread::msleep(500);
-        QCoreApplication::processEvents();
+    double firstPhoto = -1;
+    long viewerPeak = -1;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::printf("no DISPLAY: the program figures are left out\n");
+    } else {
+        QProcess v;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORV_VIEWER_TRACE", "1");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        v.setProcessEnvironment(env);
+        v.start(root + "viewer", {});
+        v.waitForStarted();
+        QString err;
         QElapsedTimer t;
         t.start();
-        window.slideShow()->TimerPlayTimer();
-        const double shown = ms(t);
-        window.repaint();
-        ticks.push_back(ms(t));
-        if (getenv("ORV_BENCH_VERBOSE"))
-            std::printf("tick %d: %.2f ms (%.2f before painting)\n", i, ticks.back(), shown);
+        while (t.elapsed() < (photos + 3) * 1000 && ticks.size() < size_t(photos)) {
+            v.waitForReadyRead(100);
+            err += QString::fromUtf8(v.readAllStandardError());
+            ticks.clear();
+            for (const QString& l : err.split('\n')) {
+                const QStringList f = l.split(' ');
+                if (f.value(2) == "tick-to-painted")
+                    ticks.push_back(f.value(3).toDouble());
+                if (firstPhoto < 0 && f.value(2) == "photo")
+                    firstPhoto = f.value(1).toDouble();
+            }
+        }
+        QFile status(QString("/proc/%1/status").arg(v.processId()));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : status.readAll().split('\n'))
+                if (l.startsWith("VmHWM:"))
+                    viewerPeak = l.mid(6).trimmed().split(' ').first().toLong() / 1024;
+        v.kill();
+        v.waitForFinished();
     }
-    const long showPeak = peakMiB();
-    const QSize fit = ViewerLayout::fitPhoto(kPhoto, ViewerLayout::photoBox(kScreen).size()).size();
 
-    std::vector<double> cold;
-    for (int i = 0; i < std::min(photos, 6); ++i) {
-        QElapsedTimer t;
-        t.start();
-        PhotoDecoder::decode(root + QString("Images/img%1.jpg").arg(i), ViewerLayout::photoBox(kScreen).size());
-        cold.push_back(ms(t));
-    }
-    std::vector<double> plain;
-    for (int i = 0; i < std::min(photos, 6); ++i) {
-        QElapsedTimer t;
-        t.start();
-        QImage img = plainDecode(root + QString("Images/img%1.jpg").arg(i), fit);
-        plain.push_back(ms(t));
-    }
-    const QString one = root + "Images/img0.jpg";
-    const double viaQt = medianMs(5, [&] { PhotoDecoder::decode(one, ViewerLayout::photoBox(kScreen).size()); });
-    const double half = medianMs(5, [&] { dctDecode(one, fit, 2); });
-    const double quarter = medianMs(5, [&] { dctDecode(one, fit, 4); });
-    const double eighth = medianMs(5, [&] { dctDecode(one, fit, 8); });
+    // Decoding one photo to its shown size.
+    const orv::Rect box = orv::layout::photoBox(kScreen);
+    const std::string one = (root + "Images/img0.jpg").toStdString();
+    const double shown = medianMs(5, [&] {
+        SDL_FreeSurface(orv::decodePicture(one, orv::Fit::Box, {box.w, box.h}).surface);
+    });
+    const orv::Rect fit = orv::layout::fitPhoto({kPhoto.width(), kPhoto.height()}, {box.w, box.h});
+    const double plain = medianMs(5, [&] {
+        SDL_Surface* full = orv::decodePicture(one, orv::Fit::Natural, {}).surface;
+        SDL_FreeSurface(orv::scaleSurface(full, fit.w, fit.h));
+        SDL_FreeSurface(full);
+    });
+    const double viaQt = medianMs(5, [&] {
+        QImageReader r(QString::fromStdString(one));
+        r.setScaledSize(QSize(fit.w, fit.h));
+        r.read();
+    });
 
-    const Stats tick = stats(ticks), p = stats(plain), c = stats(cold);
-    std::printf("album of %d JPEGs of %dx%d on a %dx%d screen (photo shown at %dx%d)\n", photos, kPhoto.width(),
-                kPhoto.height(), kScreen.width(), kScreen.height(), fit.width(), fit.height());
-    std::printf("%-44s %9s %9s %9s\n", "", "median ms", "worst ms", "x plain");
-    std::printf("%-44s %9.2f %9.2f %9.3f\n", "show tick to photo painted", tick.median, tick.worst,
-                tick.median / p.median);
-    std::printf("%-44s %9.2f %9.2f %9.3f\n", "decode at shown size (worker, not on tick)", c.median, c.worst,
-                c.median / p.median);
-    std::printf("%-44s %9.2f %9.2f %9.3f\n", "plain: full decode + smooth scale", p.median, p.worst, 1.0);
-    std::printf("\ndecoding one photo to %dx%d:\n", fit.width(), fit.height());
-    std::printf("%-44s %9.2f\n", "Qt scaled read (what the viewer uses)", viaQt);
-    std::printf("%-44s %9.2f\n", "decode at 1/2, then smooth scale", half);
-    std::printf("%-44s %9.2f\n", "decode at 1/4, then smooth scale", quarter);
-    std::printf("%-44s %9.2f\n", "decode at 1/8, then scale up (blurred)", eighth);
-    std::printf("\npeak memory: %ld MiB at start, %ld MiB after %d photos shown\n", startPeak, showPeak, photos);
-    std::printf("goals: tick median <= 20 ms: %s; <= 10%% of plain: %s; peak <= 200 MB: %s\n",
-                tick.median <= 20 ? "met" : "NOT met", tick.median <= 0.1 * p.median ? "met" : "NOT met",
-                showPeak * 1048576.0 <= 200e6 ? "met" : "NOT met");
+    std::printf("album of %d JPEGs of %dx%d on a %dx%d screen (shown at %dx%d)\n", photos, kPhoto.width(),
+                kPhoto.height(), kScreen.w, kScreen.h, fit.w, fit.h);
+    std::printf("%-48s %10s\n", "", "median ms");
+    std::printf("%-48s %10.1f   (%zu ticks, goal <= 20)\n", "show tick to photo painted", median(ticks), ticks.size());
+    std::printf("%-48s %10.1f   (delay 1000 ms after start-up)\n", "program start to first photo painted", firstPhoto);
+    std::printf("%-48s %10.1f   (x%.2f of plain)\n", "decode at shown size (DCT scale + scale)", shown, shown / plain);
+    std::printf("%-48s %10.1f\n", "plain: full decode + scale", plain);
+    std::printf("%-48s %10.1f   (the Qt viewer's decoder)\n", "Qt scaled read", viaQt);
+    std::printf("viewer peak memory over %d photos: %ld MiB\n", photos, viewerPeak);
+    std::printf("viewer file size: %lld bytes\n", (long long)QFileInfo(bin + "/viewer").size());
+
+    // Hostile files, each in a child; the old decoder gets 60 s.
+    std::printf("\nhostile JPEGs (one decode, child process):\n%-28s %-10s %10s %9s  %s\n", "", "decoder", "ms",
+                "peak MiB", "outcome");
+    const QString huge = root + "huge.jpg", scans = root + "scans.jpg";
+    {
+        QFile h(huge);
+        h.open(QIODevice::WriteOnly);
+        h.write(HostileJpeg::claimsSize(30000, 30000));
+        QFile s(scans);
+        s.open(QIODevice::WriteOnly);
+        s.write(HostileJpeg::manyScans(4096, 4096, 3000));
+    }
+    for (const auto& [name, path] : {std::pair<const char*, QString>{"30000x30000 progressive", huge},
+                                     std::pair<const char*, QString>{"4096x4096, 3000 scans", scans}}) {
+        for (const char* how : {"ours", "qt"}) {
+            const ChildResult r = runChild(self, how, path, 60000);
+            std::printf("%-28s %-10s %10.1f %9ld  %s\n", name, how, r.ms, r.peakMiB, qPrintable(r.outcome));
+        }
+    }
+    std::printf("(peak MiB is the largest child so far: read each row against the ones above it)\n");
     return 0;
 }

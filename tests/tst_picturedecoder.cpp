@@ -221,7 +221,7 @@ void TestPictureDecoder::hostileJpegs()
     QVERIFY(!d.s);
     QVERIFY2(QString::fromStdString(d.error).contains(why), d.error.c_str());
     // The same file within its limits decodes.
-    if (jpeg.size() < 1000000 && why == "too many scans") {
+    if (QByteArray(QTest::currentDataTag()).startsWith("512")) {
         DecodeLimits lenient;
         lenient.maxScans = 1000;
         Decoded ok(decodePicture(path.toStdString(), Fit::Box, {1728, 972}, nullptr, lenient));

@@ -254,6 +254,8 @@ public:
         if (!hasBackground)
             begin();
         while (running_) {
+            if (gTrace && show_.nextDeadline() <= clock_.nowMs())
+                tickAt_ = clock_.nowMs();
             show_.service();
             if (!dirty_.empty())
                 paint();
@@ -336,9 +338,11 @@ private:
             default: break;
             }
             break;
-        case SDL_MOUSEMOTION:
-            setHover(layout::buttonAt(screen_, {e.motion.x, e.motion.y}));
+        case SDL_MOUSEMOTION: {
+            const Point at{e.motion.x, e.motion.y};
+            setHover(layout::webLabel(screen_).contains(at) ? kWebHover : layout::buttonAt(screen_, at));
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT)
                 pressed_ = layout::buttonAt(screen_, {e.button.x, e.button.y});
@@ -382,16 +386,27 @@ private:
         begin();
     }
 
-    void setHover(int button)
+    // What the pointer is over: a tool bar button (0..4), the web address
+    // label, or nothing (-1).
+    static constexpr int kWebHover = layout::kButtonCount;
+
+    Rect hoverArea(int what) const
     {
-        if (button == hover_)
+        return what == kWebHover ? layout::webLabel(screen_) : layout::toolButton(screen_, what);
+    }
+
+    void setHover(int what)
+    {
+        if (what == hover_)
             return;
         if (hover_ >= 0)
-            repaint(hintRect(hover_).united(layout::toolButton(screen_, hover_)));
-        hover_ = button;
+            repaint(hintRect(hover_).united(hoverArea(hover_)));
+        hover_ = what;
         if (hover_ >= 0)
-            repaint(hintRect(hover_).united(layout::toolButton(screen_, hover_)));
+            repaint(hintRect(hover_).united(hoverArea(hover_)));
     }
+
+    const char* hintText(int what) const { return what == kWebHover ? kCredit : kCommands[what].hint; }
 
     void repaintAll() { dirty_ = {0, 0, screen_.w, screen_.h}; }
 
@@ -404,11 +419,11 @@ private:
         return it->second;
     }
 
-    // The hover hint, just above its button.
-    Rect hintRect(int button)
+    // The hover hint, just above what it is for.
+    Rect hintRect(int what)
     {
-        SDL_Surface* t = text(kCommands[button].hint, layout::kLabelTextPx);
-        const Rect b = layout::toolButton(screen_, button);
+        SDL_Surface* t = text(hintText(what), layout::kLabelTextPx);
+        const Rect b = hoverArea(what);
         const int w = (t ? t->w : 0) + 8, h = (t ? t->h : 0) + 4;
         const int x = std::clamp(b.x + (b.w - w) / 2, 0, std::max(0, screen_.w - w));
         return {x, b.y - h - 4, w, h};
@@ -474,15 +489,19 @@ private:
             SDL_FillRect(ws, &hr, SDL_MapRGB(ws->format, 0x80, 0x80, 0x80));
             SDL_Rect inner{h.x + 1, h.y + 1, h.w - 2, h.h - 2};
             SDL_FillRect(ws, &inner, black);
-            blitText(ws, text(kCommands[hover_].hint, layout::kLabelTextPx), h.x + 4, h.y + 2);
+            blitText(ws, text(hintText(hover_), layout::kLabelTextPx), h.x + 4, h.y + 2);
         }
         SDL_SetClipRect(ws, nullptr);
         SDL_UpdateWindowSurfaceRects(window_, &clip, 1);
         if (gTrace) {
             trace("painted", std::to_string(area.w) + "x" + std::to_string(area.h) + " in " +
                                  std::to_string(SteadyClock().nowMs() - paintStart) + " ms");
-            if (show_.photoPath() != tracedPhoto_)
+            if (show_.photoPath() != tracedPhoto_) {
+                if (tickAt_ >= 0)
+                    trace("tick-to-painted", std::to_string(SteadyClock().nowMs() - tickAt_));
                 trace("photo", tracedPhoto_ = show_.photoPath());
+            }
+            tickAt_ = -1;
             const std::string m = show_.messageVisible() ? show_.message() : std::string();
             if (m != tracedMessage_)
                 trace("message", tracedMessage_ = m);
@@ -506,6 +525,7 @@ private:
     bool started_ = false;
     int exitCode_ = 0;
     std::string tracedPhoto_, tracedMessage_ = "-";
+    int64_t tickAt_ = -1;
 };
 
 } // namespace
