@@ -32,6 +32,10 @@ constexpr UINT_PTR kShowTimer = 1;
 const wchar_t kTitle[] = L"Orvella Viewer";
 const wchar_t kClassName[] = L"OrvellaViewer";
 const char* kWebAddress = "quillmont.example"; // as the Linux viewer shows it
+const char* kCredit = "Made with Orvella by Quillmont";
+// What the pointer is over: a tool bar button (0..4), the web address
+// label, or nothing (-1).
+constexpr int kWebHover = orv::layout::kButtonCount;
 const char* kEscText = "Press Escape to Exit";
 
 struct Decoded {
@@ -126,7 +130,12 @@ private:
     void blit(const win::Pixels& p, int x, int y, const RECT& clip);
     void fill(const orv::Rect& r, uint32_t colour, const RECT& clip);
     void hover(orv::Point p);
-    orv::Rect hintRect(int button) const;
+    orv::Rect hintRect(int what) const;
+    orv::Rect hoverArea(int what) const
+    {
+        return what == kWebHover ? orv::layout::webLabel(screen_) : orv::layout::toolButton(screen_, what);
+    }
+    static const char* hintText(int what) { return what == kWebHover ? kCredit : orv::kCommands[what].hint; }
     void showErrors();
 
     RECT monitor_;
@@ -389,22 +398,24 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
 
 void Viewer::hover(orv::Point p)
 {
-    const int button = p.x < 0 ? -1 : orv::layout::buttonAt(screen_, p);
-    if (button == hoverButton_)
+    const int what = p.x < 0                                      ? -1
+        : orv::layout::webLabel(screen_).contains(p) ? kWebHover
+                                                     : orv::layout::buttonAt(screen_, p);
+    if (what == hoverButton_)
         return;
     if (hoverButton_ >= 0)
-        repaint(hintRect(hoverButton_).united(orv::layout::toolButton(screen_, hoverButton_)));
-    hoverButton_ = button;
+        repaint(hintRect(hoverButton_).united(hoverArea(hoverButton_)));
+    hoverButton_ = what;
     if (hoverButton_ >= 0)
-        repaint(hintRect(hoverButton_).united(orv::layout::toolButton(screen_, hoverButton_)));
+        repaint(hintRect(hoverButton_).united(hoverArea(hoverButton_)));
 }
 
-// The hover hint, just above its button.
-orv::Rect Viewer::hintRect(int button) const
+// The hover hint, just above what it is for.
+orv::Rect Viewer::hintRect(int what) const
 {
-    const SIZE s = win::textSize(frameDc_, fonts_.label(), orv::kCommands[button].hint);
-    const int w = s.cx + 8, h = s.cy + 4;
-    const orv::Rect b = orv::layout::toolButton(screen_, button);
+    const SIZE s = win::textSize(frameDc_, fonts_.label(), hintText(what));
+    const int w = s.cx + 8, h = win::lineHeight(frameDc_, fonts_.label(), orv::layout::kLabelTextPx) + 4;
+    const orv::Rect b = hoverArea(what);
     const int x = std::clamp(b.x + (b.w - w) / 2, 0, std::max(0, screen_.w - w));
     return {x, b.y - h - 4, w, h};
 }
@@ -491,7 +502,7 @@ void Viewer::compose(const RECT& area)
         fill(h, 0x808080u, area);
         fill({h.x + 1, h.y + 1, h.w - 2, h.h - 2}, 0, area);
         GdiFlush();
-        win::drawText(frameDc_, fonts_.label(), orv::kCommands[hoverButton_].hint, {h.x + 4, h.y + 2, h.x + h.w, h.y + h.h},
+        win::drawText(frameDc_, fonts_.label(), hintText(hoverButton_), {h.x + 4, h.y + 2, h.x + h.w, h.y + h.h},
                       false, white);
     }
     GdiFlush();

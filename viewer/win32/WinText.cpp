@@ -2,6 +2,8 @@
 
 #include "Strings.h"
 
+#include <cmath>
+
 namespace win {
 
 namespace {
@@ -58,6 +60,25 @@ SIZE textSize(HDC dc, HFONT font, const std::string& text)
     GetTextExtentPoint32W(dc, w.c_str(), int(w.size()), &s);
     SelectObject(dc, old);
     return s;
+}
+
+int lineHeight(HDC dc, HFONT font, int px)
+{
+    // From the font's own tables: unitsPerEm in 'head', ascender and
+    // descender in 'hhea' (big-endian).
+    HGDIOBJ old = SelectObject(dc, font);
+    unsigned char head[20] = {}, hhea[8] = {};
+    const bool ok = GetFontData(dc, 0x64616568 /* 'head' */, 0, head, sizeof head) == sizeof head
+        && GetFontData(dc, 0x61656868 /* 'hhea' */, 0, hhea, sizeof hhea) == sizeof hhea;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    const int em = head[18] << 8 | head[19];
+    if (!ok || em == 0)
+        return tm.tmHeight + 1;
+    const int ascent = int16_t(hhea[4] << 8 | hhea[5]), descent = int16_t(hhea[6] << 8 | hhea[7]);
+    const double scale = double(px) / em;
+    return int(std::ceil(ascent * scale)) + int(std::ceil(-descent * scale)) + 1;
 }
 
 } // namespace win

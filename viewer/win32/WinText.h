@@ -27,5 +27,8 @@ private:
 // left corner on, not cut.
 void drawText(HDC dc, HFONT font, const std::string& text, const RECT& r, bool centred, COLORREF colour);
 SIZE textSize(HDC dc, HFONT font, const std::string& text);
+// Height of a line of text of em size px as the Linux viewer measures it:
+// its ascent and descent each rounded up, plus one.
+int lineHeight(HDC dc, HFONT font, int px);
 
 } // namespace win
