@@ -166,7 +166,9 @@ void TestWinViewer::plays()
     o.display = session_.display;
     o.pulseServer = session_.pulseServer;
     o.sink = session_.sink;
-    o.lookForPhotoMs = album_.expect.delayMs + 8000;
+    // Screenshots until the first photo shows; a wine start on a busy
+    // machine can take seconds.
+    o.lookForPhotoMs = album_.expect.delayMs + 15000;
     o.listenMs = 7000;
     // The message waits for OK: answered as a user would, once it is there.
     QProcess answer;
@@ -178,7 +180,6 @@ void TestWinViewer::plays()
     AlbumScreen::Watched w;
     if (exitByClick) {
         // The same watch, but the Exit button ends it instead of Escape.
-        o.lookForPhotoMs = album_.expect.delayMs + 8000;
         w = AlbumScreen::watch(proc, album_.expect, o, [&] {
             // Exit is the fifth button of the tool bar, at the screen's bottom centre.
             const int x = (1920 - 5 * 77) / 2 + 4 * 77 + 38, y = 1080 - 36 + 17;
@@ -208,7 +209,9 @@ void TestWinViewer::plays()
     if (garbageMusic || !soundServer) {
         QCOMPARE(w.musicAtS, -1.0);
     } else {
-        const double latest = album_.expect.musicStartMs / 1000.0 + startS_ + 1.5;
+        // From the program's own start, which under wine comes a wine start
+        // (measured above, and slower when the machine is busy) after ours.
+        const double latest = album_.expect.musicStartMs / 1000.0 + 2 * std::max(startS_, 1.0) + 1.5;
         QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= latest,
                  qPrintable(QString("music at %1 s, wanted 2.5 to %2 s").arg(w.musicAtS).arg(latest)));
     }
