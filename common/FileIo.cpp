@@ -7,6 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+// The Windows viewer builds this file too. Narrow paths are taken in the
+// system code page there, the code page of the album's own files.
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace orv {
 
@@ -84,7 +90,11 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
         ::umask(mask);
         mode &= ~mask;
     }
+#ifdef _WIN32
+    (void)mode; // no permission bits to keep
+#else
     ::fchmod(fd, mode);
+#endif
 
     const char* p = data.data();
     size_t left = data.size();
@@ -102,7 +112,11 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
         p += w;
         left -= size_t(w);
     }
+#ifdef _WIN32
+    int syncErr = ::_commit(fd) != 0 ? errno : 0;
+#else
     int syncErr = ::fsync(fd) != 0 ? errno : 0;
+#endif
     if (::close(fd) != 0 && syncErr == 0)
         syncErr = errno;
     if (syncErr != 0) {
@@ -111,8 +125,14 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
         setError(error, path, err);
         return false;
     }
+#ifdef _WIN32
+    // rename() there does not replace an existing file.
+    if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        int err = EACCES;
+#else
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
+#endif
         ::unlink(tmp.c_str());
         setError(error, path, err);
         return false;

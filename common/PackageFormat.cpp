@@ -138,7 +138,7 @@ bool writeAutorunFile(const std::string& root, std::string* error)
     IniFile ini;
     if (!loadForWriting(ini, path, error))
         return false;
-    ini.writeString("autorun", "OPEN", kViewerProgram);
+    ini.writeString("autorun", "OPEN", kWindowsViewer);
     return ini.save(path, error);
 }
 
@@ -185,7 +185,9 @@ bool isPreviewMode(int argc, const char* const* argv)
 
 std::string packageValueToPath(std::string value)
 {
+#ifndef _WIN32
     std::replace(value.begin(), value.end(), '\\', '/');
+#endif
     return value;
 }
 

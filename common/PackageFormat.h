@@ -87,7 +87,8 @@ std::vector<std::string> loadAlbumPhotoList(const AlbumPaths& paths);
 // entry alone while Back and Forward put the folder prefix in front.
 std::string photoPath(const AlbumPaths& paths, const std::string& entry, bool timedAdvance);
 
-// Package values use "\" as separator; on this system that is "/".
+// Package values use "\" as separator; on Linux that is "/", on Windows
+// they stand as written.
 std::string packageValueToPath(std::string value);
 
 } // namespace orv

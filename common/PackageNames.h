@@ -7,9 +7,11 @@ inline constexpr const char* kViewerProgram = "viewer";
 inline constexpr const char* kAudioLibrary = "liborvsound.so";
 // The SDL2 library the viewer and the audio layer share, carried beside them.
 inline constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+// The album's player on Windows; autorun.inf starts it.
+inline constexpr const char* kWindowsViewer = "viewer.exe";
 // Every program file an album carries, copied from the maker's program
 // folder under its own name and kept executable.
-inline constexpr const char* kProgramFiles[] = {kAudioLibrary, kViewerProgram, kSdlLibrary};
+inline constexpr const char* kProgramFiles[] = {kAudioLibrary, kViewerProgram, kSdlLibrary, kWindowsViewer};
 inline constexpr const char* kViewerConfig = "viewcfg.ini";
 inline constexpr const char* kPhotoList = "imglist.txt";
 inline constexpr const char* kAutorunFile = "autorun.inf";

@@ -91,6 +91,7 @@ struct Maker {
         write(program + "viewer", QByteArray(3000, 'v'));
         write(program + "liborvsound.so", QByteArray(2000, 'l'));
         write(program + "libSDL2-2.0.so.0", QByteArray(1500, 's'));
+        write(program + "viewer.exe", QByteArray(4000, 'w'));
         doc = std::make_unique<TFileManager>(program, reg, prompts, shell);
         doc->setDialogs(&dialogs);
         doc->setCompileProgress(&progress);
@@ -199,21 +200,21 @@ void TestCompile::completePackage()
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG",
                                      "Images/img2", "Wavs/", "Wavs/song.mp3", "autorun.inf", "autorun.sh",
                                      "imglist.txt", "libSDL2-2.0.so.0", "liborvsound.so", "sky.png", "viewcfg.ini",
-                                     "viewer"}));
+                                     "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "Images/img1.JPG"), readAll(b));
     QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.JPG\r\nimg2\r\n"));
     QCOMPARE(readAll(pkg + "viewcfg.ini"),
              QByteArray("[Files]\r\nBgImage=sky.png\r\nImageList=imglist.txt\r\nWavFile=song.mp3\r\n\r\n"
                         "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"
                         "[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
-    QCOMPARE(readAll(pkg + "autorun.inf"), QByteArray("[autorun]\r\nOPEN=viewer\r\n\r\n"));
+    QCOMPARE(readAll(pkg + "autorun.inf"), QByteArray("[autorun]\r\nOPEN=viewer.exe\r\n\r\n"));
     // Programs start from the album (and from a cp -a of it); data files are
     // never executable.
     for (const QString& f : tree(pkg)) {
         if (f.endsWith('/'))
             continue;
-        const bool program =
-            f == "viewer" || f == "liborvsound.so" || f == "libSDL2-2.0.so.0" || f == "autorun.sh";
+        const bool program = f == "viewer" || f == "liborvsound.so" || f == "libSDL2-2.0.so.0" ||
+                             f == "viewer.exe" || f == "autorun.sh";
         QCOMPARE(bool(QFileInfo(pkg + f).permissions() & QFileDevice::ExeOwner), program);
     }
     QCOMPARE(m.captions(), QStringList{"Success!"});
@@ -249,10 +250,10 @@ void TestCompile::copiesInChunks()
     QList<qint64> steps;
     for (int i = 1; i < m.progress.done.size(); ++i)
         steps << m.progress.done[i] - m.progress.done[i - 1];
-    // viewer 3000 first, then liborvsound.so 2000, libSDL2-2.0.so.0 1500, the
-    // photo in three chunks, and the empty file, which moves nothing.
-    QCOMPARE(steps, (QList<qint64>{2000, 1500, 10240, 10240, 4520, 0}));
-    QVERIFY(m.progress.events.contains(QString("progress 16740 of %1").arg(m.doc->ProjectSize())));
+    // liborvsound.so 2000, viewer 3000, libSDL2-2.0.so.0 1500, viewer.exe 4000,
+    // then the photo in three chunks, then the empty file, which moves nothing.
+    QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 10240, 10240, 4520, 0}));
+    QVERIFY(m.progress.events.contains(QString("progress 20740 of %1").arg(m.doc->ProjectSize())));
     QCOMPARE(QFileInfo(m.albums + "p/Images/img1.jpg").size(), 0);
 }
 
@@ -269,7 +270,7 @@ void TestCompile::cancelDuringSecondPhoto()
     QCOMPARE(m.prompts.messages.first().text, QString("Compiling of project was cancelled by user."));
     const QString pkg = m.albums + "c/";
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.jpg", "Wavs/",
-                                     "libSDL2-2.0.so.0", "liborvsound.so", "viewer"}));
+                                     "libSDL2-2.0.so.0", "liborvsound.so", "viewer", "viewer.exe"}));
     QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 10240); // cut short after the chunk in progress
     QVERIFY(m.shell.explored.isEmpty());
     QVERIFY(m.doc->CancelRequested());
@@ -342,7 +343,8 @@ void TestCompile::recompileRemovesOnlyOwnFiles()
     m.doc->CompileProject(false);
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/extra.jpg", "Images/img0.jpg",
                                      "Images/sub/", "Wavs/", "autorun.inf", "autorun.sh", "imglist.txt",
-                                     "libSDL2-2.0.so.0", "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer"}));
+                                     "libSDL2-2.0.so.0", "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer",
+                                     "viewer.exe"}));
     QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
 
     // A file of ours that the user changed afterwards is theirs now.

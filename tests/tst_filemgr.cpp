@@ -28,6 +28,7 @@ struct Fixture {
         writeFile(program + "viewer", QByteArray(1000, 'v'));
         writeFile(program + "liborvsound.so", QByteArray(200, 'l'));
         writeFile(program + "libSDL2-2.0.so.0", QByteArray(50, 's'));
+        writeFile(program + "viewer.exe", QByteArray(30, 'w'));
         doc = std::make_unique<TFileManager>(program, reg, prompts, shell);
         doc->setDialogs(&dialogs);
     }
@@ -168,7 +169,7 @@ void TestFileMgr::addPhotos()
     QCOMPARE(preview.last().at(0).toString(), a);
     QCOMPARE(select.last().at(0).toInt(), 2);
     QVERIFY(!f.doc->Saved());
-    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50));
+    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50 + 30));
     QCOMPARE(f.prompts.dialogs.last().name, QString("OPD"));
 }
 
@@ -373,7 +374,7 @@ void TestFileMgr::missingPhotosAndBackgroundOnLoad()
     QCOMPARE(bg.size(), 0); // the shown picture stays
     QCOMPARE(f.doc->BgPicture(), QString("/nowhere/bg.jpg"));
     QVERIFY(f.prompts.messages.isEmpty());
-    QCOMPARE(f.doc->ProjectSize(), qint64(20 + 1000 + 200 + 50));
+    QCOMPARE(f.doc->ProjectSize(), qint64(20 + 1000 + 200 + 50 + 30));
     QVERIFY(f.doc->SaveProject());
     const QByteArray text = readAll(project);
     QVERIFY(text.contains(("ImageList=" + a + "," + a + ",\r\n").toUtf8()));
@@ -610,14 +611,14 @@ void TestFileMgr::backgroundSoundAndDelayChoices()
     QCOMPARE(f.doc->ProjectIni().readString("Paths", "BgImageFile", ""), sky.toStdString());
     QCOMPARE(f.doc->ProjectIni().readString("Settings", "BgImgIsTiled", ""), std::string("1"));
     QVERIFY(!f.doc->Saved());
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1250);
+    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280);
 
     const QString song = f.photo("song.wav", 5000);
     f.dialogs.sounds.enqueue(song);
     f.doc->ChooseBgSound();
     QCOMPARE(f.doc->BgSound(), song);
     QCOMPARE(f.doc->ProjectIni().readString("Paths", "WavFile", ""), song.toStdString());
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1250 + 5000);
+    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + 5000);
 
     const QString project = f.root.filePath("b.orv");
     QVERIFY(f.doc->SaveProjectTo(project));
@@ -758,11 +759,11 @@ void TestFileMgr::projectSize()
     QCOMPARE(TFileManager::FileSizeOf(f.pics + "missing"), qint64(0));
     QCOMPARE(TFileManager::FileSizeOf(f.pics), qint64(0)); // folders are not copied
     f.doc->UpdateProjectSize();
-    QCOMPARE(f.doc->ProjectSize(), qint64(1250)); // the viewer, the audio library and SDL
+    QCOMPARE(f.doc->ProjectSize(), qint64(1280)); // both viewers, the audio library and SDL
 
     const QString big = f.photo("big.jpg", 4096);
     f.addPhotos({big, big});
-    QCOMPARE(f.doc->ProjectSize(), qint64(2 * 4096 + 1250));
+    QCOMPARE(f.doc->ProjectSize(), qint64(2 * 4096 + 1280));
     QVERIFY(QFile::link(big, f.pics + "link.jpg"));
     QCOMPARE(TFileManager::FileSizeOf(f.pics + "link.jpg"), qint64(4096));
 }
@@ -779,7 +780,7 @@ void TestFileMgr::hugeFilesDoNotWrap()
     QCOMPARE(TFileManager::FileSizeOf(huge), qint64(3) << 30);
     f.doc->AppendPhotos({huge});
     f.doc->UpdateProjectSize();
-    QCOMPARE(f.doc->ProjectSize(), (qint64(3) << 30) + 1250);
+    QCOMPARE(f.doc->ProjectSize(), (qint64(3) << 30) + 1280);
 }
 
 void TestFileMgr::shellOpen()

@@ -160,7 +160,8 @@ void TestPackageFormat::autorunFiles()
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/";
     QVERIFY(writeAutorunFile(root));
-    QCOMPARE(readAll(dir.filePath("autorun.inf")), QByteArray("[autorun]\r\nOPEN=viewer\r\n\r\n"));
+    // Windows starts the Windows viewer; the script starts the Linux one.
+    QCOMPARE(readAll(dir.filePath("autorun.inf")), QByteArray("[autorun]\r\nOPEN=viewer.exe\r\n\r\n"));
     QVERIFY(writeAutorunScript(root));
     QFileInfo script(dir.filePath("autorun.sh"));
     QVERIFY(script.isExecutable());

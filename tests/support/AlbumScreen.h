@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -448,8 +449,9 @@ struct WatchOptions {
 
 // Starts `proc` (set up by the caller, not yet started), then watches it:
 // alive after 2 s, screenshots until the first photo shows, the sink's
-// sound, and finally Escape, which must end it.
-inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOptions& o)
+// sound, and finally Escape (or what `end` does instead), which must end it.
+inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOptions& o,
+                     const std::function<bool()>& end = {})
 {
     Watched w;
     SinkRecorder rec;
@@ -499,7 +501,10 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
         w.musicAtS = rec.soundArrival(startedMs);
     }
     if (!ended()) {
-        pressKey("Escape", o.display);
+        if (end)
+            end();
+        else
+            pressKey("Escape", o.display);
         w.escapeEnded = proc.waitForFinished(5000);
         if (!w.escapeEnded) {
             proc.terminate();

@@ -1,0 +1,224 @@
+#include <QProcess>
+#include <QtTest>
+
+#include "AlbumScreen.h"
+#include "TestAlbum.h"
+
+// The album as most recipients play it: from a copy, on Windows, through
+// viewer.exe (here under wine, with the host's Xvfb and a null-sink sound
+// server of the test's own). One wine prefix, kept in the build folder, and
+// one persistent wineserver serve every row; the wineserver stops at the end.
+class TestWinViewer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void plays_data();
+    void plays();
+
+private:
+    QProcessEnvironment wineEnv() const;
+    int wine(const QStringList& args, int timeoutMs);
+
+    QString bin_, wine_, wineserver_, prefix_, press_;
+    QTemporaryDir work_;
+    TestAlbum::Result album_;
+    AlbumScreen::PrivateSession session_;
+    bool serverUp_ = false;
+    double startS_ = 0; // what one wine start costs
+};
+
+QProcessEnvironment TestWinViewer::wineEnv() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WINEPREFIX", prefix_);
+    env.insert("WINEDEBUG", "-all");
+    env.insert("WINEDLLOVERRIDES", "mscoree,mshtml="); // no Mono or Gecko prompts
+    env.insert("DISPLAY", session_.display);
+    env.insert("PULSE_SERVER", session_.pulseServer);
+    env.insert("PULSE_SINK", session_.sink);
+    return env;
+}
+
+int TestWinViewer::wine(const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessEnvironment(wineEnv());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(wine_, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void TestWinViewer::initTestCase()
+{
+    QCoreApplication::setApplicationName("Orvella");
+    bin_ = qEnvironmentVariable("ORV_BIN_DIR");
+    wine_ = QStandardPaths::findExecutable("wine");
+    wineserver_ = QStandardPaths::findExecutable("wineserver");
+    if (wine_.isEmpty() || wineserver_.isEmpty())
+        QSKIP("wine is not installed (scripts/deps installs wine and wine64)");
+    if (!QFileInfo::exists(bin_ + "/viewer.exe"))
+        QSKIP("viewer.exe is not built (needs x86_64-w64-mingw32-g++-posix)");
+    for (const char* tool : {"Xvfb", "pulseaudio", "import", "parec"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(QString("needs %1 (scripts/deps installs it)").arg(tool)));
+    prefix_ = qEnvironmentVariable("ORV_WINE_PREFIX");
+    press_ = qEnvironmentVariable("ORV_WIN_TOOLS") + "/orvpress.exe";
+    QVERIFY(!prefix_.isEmpty());
+
+    const QString failed = session_.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    // The prefix is made once and kept with the build.
+    QElapsedTimer t;
+    t.start();
+    if (!QFileInfo::exists(prefix_ + "/system.reg")) {
+        QDir().mkpath(prefix_);
+        QCOMPARE(wine({"wineboot", "--init"}, 300000), 0);
+        QProcess wait;
+        wait.setProcessEnvironment(wineEnv());
+        wait.start(wineserver_, {"-w"});
+        wait.waitForFinished(120000);
+        qInfo("wine prefix made in %.1f s: %s", t.elapsed() / 1000.0, qPrintable(prefix_));
+    }
+    // One server for the whole run, so each start is quick.
+    QProcess server;
+    server.setProcessEnvironment(wineEnv());
+    server.start(wineserver_, {"-p"});
+    QVERIFY(server.waitForFinished(30000));
+    serverUp_ = true;
+    t.restart();
+    QCOMPARE(wine({"cmd", "/c", "exit"}, 120000), 0); // starts the prefix's services
+    qInfo("first start in the prefix %.1f s", t.elapsed() / 1000.0);
+    t.restart();
+    QCOMPARE(wine({"cmd", "/c", "exit"}, 60000), 0);
+    startS_ = t.elapsed() / 1000.0;
+    qInfo("one more wine start %.2f s", startS_);
+
+    album_ = TestAlbum::compile(bin_, work_.filePath("made"));
+    QVERIFY2(album_.error.isEmpty(), qPrintable(album_.error));
+    // autorun.inf starts viewer.exe, which the album carries.
+    QFile inf(album_.package + "autorun.inf");
+    QVERIFY(inf.open(QIODevice::ReadOnly));
+    QCOMPARE(inf.readAll(), QByteArray("[autorun]\r\nOPEN=viewer.exe\r\n\r\n"));
+    QVERIFY(QFileInfo(album_.package + "viewer.exe").size() == QFileInfo(bin_ + "/viewer.exe").size());
+}
+
+void TestWinViewer::cleanupTestCase()
+{
+    if (!serverUp_)
+        return;
+    QProcess kill;
+    kill.setProcessEnvironment(wineEnv());
+    kill.start(wineserver_, {"-k"});
+    kill.waitForFinished(30000);
+}
+
+void TestWinViewer::plays_data()
+{
+    QTest::addColumn<bool>("garbageMusic");
+    QTest::addColumn<bool>("exitByClick");
+    QTest::addColumn<bool>("soundServer");
+    // Photos where the fit rule puts them, the music from about 3 s, Escape ends it.
+    QTest::newRow("album") << false << false << true;
+    // Media Foundation cannot decode the music: nothing is said, the show
+    // goes on without sound, and a click on Exit ends it.
+    QTest::newRow("undecodable music, Exit button") << true << true << true;
+    // No sound device at all: "No Sound Device" (closed with Return), then
+    // the show without sound.
+    QTest::newRow("no sound device") << false << false << false;
+}
+
+void TestWinViewer::plays()
+{
+    QFETCH(bool, garbageMusic);
+    QFETCH(bool, exitByClick);
+    QFETCH(bool, soundServer);
+
+    const QString copy = work_.filePath(QString("copy-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QCOMPARE(QProcess::execute("cp", {"-a", album_.package, copy}), 0);
+    if (garbageMusic) {
+        QFile mp3(copy + "/Wavs/music.mp3");
+        QVERIFY(mp3.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray junk(200000, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919) >> 3);
+        mp3.write(junk);
+    }
+    if (exitByClick)
+        QVERIFY(QFile::copy(press_, copy + "/orvpress.exe"));
+
+    QProcess proc;
+    QProcessEnvironment env = wineEnv();
+    if (!soundServer)
+        env.insert("PULSE_SERVER", "unix:" + work_.filePath("no-such-server"));
+    proc.setProcessEnvironment(env);
+    proc.setWorkingDirectory(QDir::tempPath()); // the album is found beside the program
+    proc.setProgram(wine_);
+    proc.setArguments({copy + "/viewer.exe"});
+
+    AlbumScreen::WatchOptions o;
+    o.display = session_.display;
+    o.pulseServer = session_.pulseServer;
+    o.sink = session_.sink;
+    // Screenshots until the first photo shows; a wine start on a busy
+    // machine can take seconds.
+    o.lookForPhotoMs = album_.expect.delayMs + 15000;
+    o.listenMs = 7000;
+    // The message waits for OK: answered as a user would, once it is there.
+    QProcess answer;
+    if (!soundServer) {
+        QVERIFY(QFile::copy(press_, copy + "/orvpress-box.exe"));
+        answer.setProcessEnvironment(wineEnv());
+        answer.start(wine_, {copy + "/orvpress-box.exe", "box", "No Sound Device"});
+    }
+    AlbumScreen::Watched w;
+    if (exitByClick) {
+        // The same watch, but the Exit button ends it instead of Escape.
+        w = AlbumScreen::watch(proc, album_.expect, o, [&] {
+            // Exit is the fifth button of the tool bar, at the screen's bottom centre.
+            const int x = (1920 - 5 * 77) / 2 + 4 * 77 + 38, y = 1080 - 36 + 17;
+            return wine({copy + "/orvpress.exe", "click", QString::number(x), QString::number(y)}, 30000) == 0;
+        });
+    } else {
+        w = AlbumScreen::watch(proc, album_.expect, o);
+    }
+    qInfo("%s; a wine start costs %.2f s", qPrintable(AlbumScreen::describe(w)), startS_);
+    if (!soundServer) {
+        if (answer.state() != QProcess::NotRunning)
+            QVERIFY(answer.waitForFinished(30000));
+        QVERIFY2(answer.exitCode() == 0, "no \"No Sound Device\" box was there to answer");
+    }
+    auto saveShot = [&] {
+        const QString path =
+            QDir::tempPath() + "/tst_winviewer-" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png";
+        w.lastShot.save(path);
+        return "; last screenshot: " + path + ": " + w.screenFault;
+    };
+    QVERIFY2(w.started, qPrintable(proc.errorString()));
+    QVERIFY2(w.aliveAt2s, qPrintable("viewer.exe ended: " + w.stderrText.right(1500)));
+    QVERIFY2(w.photoAtMs >= 0, qPrintable("the first photo never showed as the fit rule places it" + saveShot()));
+    // The photo comes one delay after the program's start, which under wine
+    // is a wine start after ours.
+    QVERIFY2(w.photoAtMs >= album_.expect.delayMs - 500, qPrintable(QString("photo at %1 ms").arg(w.photoAtMs)));
+    if (garbageMusic || !soundServer) {
+        QCOMPARE(w.musicAtS, -1.0);
+    } else {
+        // From the program's own start, which under wine comes a wine start
+        // (measured above, and slower when the machine is busy) after ours.
+        const double latest = album_.expect.musicStartMs / 1000.0 + 2 * std::max(startS_, 1.0) + 1.5;
+        QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= latest,
+                 qPrintable(QString("music at %1 s, wanted 2.5 to %2 s").arg(w.musicAtS).arg(latest)));
+    }
+    QVERIFY2(w.escapeEnded, exitByClick ? "the Exit button did not end the album" : "Escape did not end the album");
+    QVERIFY(!w.crashed);
+    QCOMPARE(w.exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(TestWinViewer)
+#include "tst_winviewer.moc"

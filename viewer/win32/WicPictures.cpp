@@ -1,0 +1,251 @@
+#include "WicPictures.h"
+
+#include <windows.h>
+#include <propvarutil.h>
+#include <wincodec.h>
+
+#include <cstdio>
+
+#include "ColorKey.h"
+#include "ShowLayout.h"
+#include "Strings.h"
+
+namespace win {
+namespace {
+
+template <class T>
+class Com {
+public:
+    Com() = default;
+    ~Com() { reset(); }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    T** put() { reset(); return &p_; }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset()
+    {
+        if (p_)
+            p_->Release();
+        p_ = nullptr;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+std::string reason(HRESULT hr)
+{
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, DWORD(hr), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring w = text ? text : L"";
+    if (text)
+        LocalFree(text);
+    while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L' ' || w.back() == L'.'))
+        w.pop_back();
+    char code[32];
+    std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(hr));
+    return w.empty() ? std::string(code) : narrow(w);
+}
+
+// EXIF orientation (1-8) of a JPEG frame; 1 when it has none.
+int orientation(IWICBitmapFrameDecode* frame)
+{
+    Com<IWICMetadataQueryReader> query;
+    if (FAILED(frame->GetMetadataQueryReader(query.put())) || !query)
+        return 1;
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    int o = 1;
+    if (SUCCEEDED(query->GetMetadataByName(L"/app1/ifd/{ushort=274}", &v)) && v.vt == VT_UI2)
+        o = v.uiVal;
+    PropVariantClear(&v);
+    return o >= 1 && o <= 8 ? o : 1;
+}
+
+bool turned(int o) { return o >= 5; }
+
+// Puts the stored pixels upright (EXIF orientation o). Done on the shown
+// size, after scaling, where it costs little.
+void makeUpright(Pixels& p, int o)
+{
+    if (o == 1)
+        return;
+    const int w = p.w, h = p.h;
+    const int ow = turned(o) ? h : w, oh = turned(o) ? w : h;
+    std::vector<uint32_t> out(size_t(ow) * size_t(oh));
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* src = p.px.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            int dx = x, dy = y;
+            switch (o) {
+            case 2: dx = w - 1 - x; break;                  // mirrored
+            case 3: dx = w - 1 - x; dy = h - 1 - y; break;  // upside down
+            case 4: dy = h - 1 - y; break;                  // mirrored upside down
+            case 5: dx = y; dy = x; break;                  // transposed
+            case 6: dx = h - 1 - y; dy = x; break;          // turned right
+            case 7: dx = h - 1 - y; dy = w - 1 - x; break;  // transversed
+            case 8: dx = y; dy = w - 1 - x; break;          // turned left
+            }
+            out[size_t(dy) * size_t(ow) + size_t(dx)] = src[x];
+        }
+    }
+    p.w = ow;
+    p.h = oh;
+    p.px.swap(out);
+}
+
+HRESULT copyOut(IWICBitmapSource* source, Pixels& p)
+{
+    UINT w = 0, h = 0;
+    HRESULT hr = source->GetSize(&w, &h);
+    if (FAILED(hr))
+        return hr;
+    p.w = int(w);
+    p.h = int(h);
+    p.px.assign(size_t(w) * size_t(h), 0);
+    return source->CopyPixels(nullptr, w * 4, UINT(p.px.size() * 4), reinterpret_cast<BYTE*>(p.px.data()));
+}
+
+} // namespace
+
+WicDecoder::WicDecoder()
+{
+    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
+                     reinterpret_cast<void**>(&factory_));
+}
+
+WicDecoder::~WicDecoder()
+{
+    if (factory_)
+        factory_->Release();
+}
+
+namespace {
+
+struct Frame {
+    Com<IWICBitmapDecoder> decoder;
+    Com<IWICBitmapFrameDecode> frame;
+    Com<IWICFormatConverter> converter; // the frame as premultiplied BGRA
+    bool bitmap = false;
+    int orientation = 1;
+    UINT w = 0, h = 0;
+};
+
+HRESULT openFrame(IWICImagingFactory* factory, const std::string& path, Frame& f)
+{
+    if (!factory)
+        return E_NOINTERFACE;
+    const std::wstring wide = widen(path);
+    HRESULT hr = factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ,
+                                                    WICDecodeMetadataCacheOnDemand, f.decoder.put());
+    if (SUCCEEDED(hr))
+        hr = f.decoder->GetFrame(0, f.frame.put());
+    if (FAILED(hr))
+        return hr;
+    GUID container{};
+    f.decoder->GetContainerFormat(&container);
+    f.bitmap = IsEqualGUID(container, GUID_ContainerFormatBmp);
+    if (IsEqualGUID(container, GUID_ContainerFormatJpeg))
+        f.orientation = orientation(f.frame.get());
+    hr = f.frame->GetSize(&f.w, &f.h);
+    if (SUCCEEDED(hr))
+        hr = factory->CreateFormatConverter(f.converter.put());
+    if (SUCCEEDED(hr))
+        hr = f.converter->Initialize(f.frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                     0.0, WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr) && (f.w == 0 || f.h == 0))
+        hr = WINCODEC_ERR_BADIMAGE;
+    return hr;
+}
+
+// The frame, keyed when it is a bitmap, scaled to w x h (stored orientation).
+HRESULT decodeScaled(IWICImagingFactory* factory, Frame& f, UINT w, UINT h, Pixels& out)
+{
+    IWICBitmapSource* source = f.converter.get();
+    Pixels keyed;
+    Com<IWICBitmap> keyedBitmap;
+    HRESULT hr = S_OK;
+    if (f.bitmap) {
+        // The key colour is taken from the picture's own pixels, before any
+        // scaling blends it into its neighbours.
+        hr = copyOut(source, keyed);
+        if (FAILED(hr))
+            return hr;
+        orv::keyOutBottomLeft(keyed.px.data(), keyed.w, keyed.h, size_t(keyed.w));
+        out.alpha = true;
+        if (w == f.w && h == f.h) {
+            out.w = keyed.w;
+            out.h = keyed.h;
+            out.px.swap(keyed.px);
+            return S_OK;
+        }
+        hr = factory->CreateBitmapFromMemory(UINT(keyed.w), UINT(keyed.h), GUID_WICPixelFormat32bppPBGRA,
+                                             UINT(keyed.w) * 4, UINT(keyed.px.size() * 4),
+                                             reinterpret_cast<BYTE*>(keyed.px.data()), keyedBitmap.put());
+        if (FAILED(hr))
+            return hr;
+        source = keyedBitmap.get();
+    }
+    if (w == f.w && h == f.h)
+        return copyOut(source, out);
+    Com<IWICBitmapScaler> scaler;
+    hr = factory->CreateBitmapScaler(scaler.put());
+    if (SUCCEEDED(hr))
+        hr = scaler->Initialize(source, w, h, WICBitmapInterpolationModeFant);
+    if (SUCCEEDED(hr))
+        hr = copyOut(scaler.get(), out);
+    return hr;
+}
+
+} // namespace
+
+orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box)
+{
+    orv::DecodeResult result;
+    Frame f;
+    HRESULT hr = openFrame(factory_, path, f);
+    auto pixels = std::make_shared<Pixels>();
+    if (SUCCEEDED(hr)) {
+        const bool turn = turned(f.orientation);
+        const orv::Size upright{int(turn ? f.h : f.w), int(turn ? f.w : f.h)};
+        const orv::Rect shown = orv::layout::fitPhoto(upright, box);
+        const UINT w = UINT(turn ? shown.h : shown.w), h = UINT(turn ? shown.w : shown.h);
+        hr = decodeScaled(factory_, f, w, h, *pixels);
+    }
+    if (FAILED(hr)) {
+        result.error = "The photo \"" + path + "\" cannot be shown: " + reason(hr);
+        return result;
+    }
+    makeUpright(*pixels, f.orientation);
+    result.picture = std::move(pixels);
+    return result;
+}
+
+std::shared_ptr<Pixels> WicDecoder::background(const std::string& path, bool tiled, orv::Size screen,
+                                               std::string& error)
+{
+    Frame f;
+    HRESULT hr = openFrame(factory_, path, f);
+    auto pixels = std::make_shared<Pixels>();
+    if (SUCCEEDED(hr)) {
+        f.bitmap = false; // drawn as it is, never transparent
+        const bool turn = turned(f.orientation);
+        UINT w = f.w, h = f.h;
+        if (!tiled) {
+            w = UINT(turn ? screen.h : screen.w);
+            h = UINT(turn ? screen.w : screen.h);
+        }
+        hr = decodeScaled(factory_, f, w, h, *pixels);
+    }
+    if (FAILED(hr)) {
+        error = "The background picture \"" + path + "\" cannot be shown: " + reason(hr);
+        return nullptr;
+    }
+    makeUpright(*pixels, f.orientation);
+    return pixels;
+}
+
+} // namespace win

@@ -1,0 +1,44 @@
+#pragma once
+// Photos and the background decoded with the Windows Imaging Component:
+// photos at the size they are shown (fit rule), turned upright by their
+// EXIF orientation, bitmaps with their bottom-left colour keyed out.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Show.h"
+
+struct IWICImagingFactory;
+
+namespace win {
+
+// Premultiplied BGRA, top-down rows without padding (0xAARRGGBB words).
+class Pixels : public orv::Picture {
+public:
+    int w = 0, h = 0;
+    bool alpha = false; // some pixels let the background through
+    std::vector<uint32_t> px;
+    orv::Size size() const override { return {w, h}; }
+};
+
+class WicDecoder {
+public:
+    // On a thread that initialised COM.
+    WicDecoder();
+    ~WicDecoder();
+    WicDecoder(const WicDecoder&) = delete;
+    WicDecoder& operator=(const WicDecoder&) = delete;
+    bool ok() const { return factory_ != nullptr; }
+
+    // Fitted into the photo box, never enlarged.
+    orv::DecodeResult photo(const std::string& path, orv::Size box);
+    // Stretched: decoded straight at the screen's size. Tiled: its own size.
+    std::shared_ptr<Pixels> background(const std::string& path, bool tiled, orv::Size screen, std::string& error);
+
+private:
+    IWICImagingFactory* factory_ = nullptr;
+};
+
+} // namespace win

@@ -1,0 +1,79 @@
+// Test helper run beside viewer.exe under wine: waits for the viewer's
+// window, then presses a key or clicks a point through the system's input
+// queue, the way a user would.
+//   orvpress wait [seconds]      exit 0 once the window is shown
+//   orvpress key escape|left|right|up|down
+//   orvpress click X Y
+//   orvpress move X Y           puts the pointer there (hover)
+//   orvpress box CAPTION         waits for a message box of that caption, answers it with Return
+#include <windows.h>
+
+#include <cstdlib>
+#include <cwchar>
+
+static HWND findViewer(int seconds)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        HWND w = FindWindowW(L"OrvellaViewer", L"Orvella Viewer");
+        if (w && IsWindowVisible(w))
+            return w;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2)
+        return 2;
+    if (std::wcscmp(argv[1], L"box") == 0 && argc > 2) {
+        HWND box = nullptr;
+        for (int i = 0; i < 30 * 20 && !box; ++i) {
+            box = FindWindowW(L"#32770", argv[2]);
+            if (!box)
+                Sleep(50);
+        }
+        if (!box)
+            return 1;
+        Sleep(300);
+        SetForegroundWindow(box);
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = VK_RETURN;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+        for (int i = 0; i < 100 && IsWindow(box); ++i)
+            Sleep(50);
+        return IsWindow(box) ? 3 : 0;
+    }
+    const bool wait = std::wcscmp(argv[1], L"wait") == 0;
+    HWND w = findViewer(wait && argc > 2 ? _wtoi(argv[2]) : 20);
+    if (!w)
+        return 1;
+    if (wait)
+        return 0;
+    SetForegroundWindow(w);
+    INPUT in[2] = {};
+    if (std::wcscmp(argv[1], L"key") == 0 && argc > 2) {
+        WORD vk = VK_ESCAPE;
+        if (!std::wcscmp(argv[2], L"left")) vk = VK_LEFT;
+        else if (!std::wcscmp(argv[2], L"right")) vk = VK_RIGHT;
+        else if (!std::wcscmp(argv[2], L"up")) vk = VK_UP;
+        else if (!std::wcscmp(argv[2], L"down")) vk = VK_DOWN;
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = vk;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        return SendInput(2, in, sizeof(INPUT)) == 2 ? 0 : 1;
+    }
+    if (std::wcscmp(argv[1], L"move") == 0 && argc > 3)
+        return SetCursorPos(_wtoi(argv[2]), _wtoi(argv[3])) ? 0 : 1;
+    if (std::wcscmp(argv[1], L"click") == 0 && argc > 3) {
+        SetCursorPos(_wtoi(argv[2]), _wtoi(argv[3]));
+        Sleep(100);
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        return SendInput(2, in, sizeof(INPUT)) == 2 ? 0 : 1;
+    }
+    return 2;
+}
