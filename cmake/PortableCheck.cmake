@@ -25,9 +25,12 @@ endfunction()
 # symbols of static libraries kept inside. libgcc stays the system's shared
 # libgcc_s.so.1 (on every glibc system; glibc itself loads it): GCC 12's
 # static unwinder on glibc 2.36 needs _dl_find_object from glibc 2.35.
+# The static libstdc++ asks for arc4random (glibc 2.36): a shim of ours
+# answers instead.
 function(orv_portable_link target)
   if(ORV_SANITIZE)
     return()
   endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/portable/GlibcCompat.cpp)
   target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL -Wl,--as-needed)
 endfunction()
