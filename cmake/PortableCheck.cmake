@@ -26,11 +26,12 @@ endfunction()
 # libgcc_s.so.1 (on every glibc system; glibc itself loads it): GCC 12's
 # static unwinder on glibc 2.36 needs _dl_find_object from glibc 2.35.
 # The static libstdc++ asks for arc4random (glibc 2.36): a shim of ours
-# answers instead.
+# answers instead. Debug information stays in the build tree's objects, not in
+# what every album carries (a third of the size).
 function(orv_portable_link target)
   if(ORV_SANITIZE)
     return()
   endif()
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/portable/GlibcCompat.cpp)
-  target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL -Wl,--as-needed)
+  target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL -Wl,--as-needed -Wl,--strip-debug)
 endfunction()
