@@ -1,5 +1,6 @@
 #include "PictureDecoder.h"
 
+#include "ColorKey.h"
 #include "JpegRisk.h"
 
 #include <QFile>
@@ -9,19 +10,14 @@
 namespace {
 
 // A bitmap's bottom-left colour is see-through, so the background shows
-// around a shaped picture.
+// around a shaped picture, as in the album.
 void keyOutBottomLeft(QImage& image)
 {
     if (image.isNull())
         return;
     image = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = image.pixel(0, image.height() - 1) & 0x00ffffff;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0x00ffffff) == key)
-                line[x] = 0;
-    }
+    orv::keyOutBottomLeft(reinterpret_cast<uint32_t*>(image.bits()), image.width(), image.height(),
+                          size_t(image.bytesPerLine() / 4));
 }
 
 } // namespace

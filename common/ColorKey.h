@@ -1,7 +1,8 @@
 #pragma once
-// A bitmap photo is drawn transparently: every pixel of its bottom-left
-// pixel's colour lets the background through. Works on 32-bit pixels of
-// the form 0xAARRGGBB (Qt's ARGB32, SDL's ARGB8888) in place.
+// A bitmap photo is drawn transparently, in the album and in the maker's
+// preview alike: every pixel of its bottom-left pixel's colour lets the
+// background through. Works on 32-bit pixels of the form 0xAARRGGBB (Qt's
+// ARGB32, SDL's ARGB8888) in place.
 
 #include <cstddef>
 #include <cstdint>
