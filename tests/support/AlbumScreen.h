@@ -431,6 +431,11 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         env.remove("PULSE_SERVER");
+        // With a display, PulseAudio finds (or autolaunches) a session bus
+        // and claims its one well-known name there: a second server on the
+        // same bus refuses to start.
+        env.remove("DISPLAY");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         return env;
     }
     QProcess xvfb_;
