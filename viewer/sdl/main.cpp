@@ -8,6 +8,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -582,7 +583,10 @@ int main(int argc, char* argv[])
         Viewer viewer(window, {bounds.w, bounds.h}, std::move(album), music, clock, startMs);
         code = viewer.run(music);
     }
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return code;
+    // The window is left to the system, which frees it with the display
+    // connection when the process ends: SDL 2.26's X11 window teardown calls
+    // a missing function where libXi is absent (a desktop with only libX11
+    // and libXext), and the album would end in a crash.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
