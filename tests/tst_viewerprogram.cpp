@@ -24,6 +24,13 @@ bool near(QRgb a, QRgb b, int tol = 40)
            std::abs(qBlue(a) - qBlue(b)) <= tol;
 }
 
+// True once the process has ended; QProcess::waitForFinished() answers false
+// for one that ended before the call.
+static bool ended(QProcess& p, int ms)
+{
+    return p.state() == QProcess::NotRunning || p.waitForFinished(ms);
+}
+
 // One album folder with the program files beside it, as a compile leaves it.
 struct Album {
     QTemporaryDir dir;
@@ -424,7 +431,7 @@ void TestViewerProgram::keysAndToolBar()
     QCOMPARE(photoAfter([&] { screen_.click(bar.x() + 77 * 1 + 30, bar.y() + 15); }), QString("img0.jpg")); // Play
     // Exit button.
     screen_.click(bar.x() + 77 * 4 + 30, bar.y() + 15);
-    QVERIFY(v.p.waitForFinished(3000));
+    QVERIFY(ended(v.p, 3000));
     QCOMPARE(v.p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(v.p.exitCode(), 0);
 }
@@ -469,7 +476,7 @@ void TestViewerProgram::escapeDuringHostileDecode()
     QVERIFY(escapeAt >= 0);
     QElapsedTimer t;
     t.start();
-    QVERIFY(v.p.waitForFinished(3000));
+    QVERIFY(ended(v.p, 3000));
     qInfo("ended %lld ms after Escape was seen", t.elapsed());
     QVERIFY2(t.elapsed() < 1500, "the viewer did not end promptly"); // generous: a loaded test machine
     QCOMPARE(v.p.exitCode(), 0);
@@ -534,7 +541,7 @@ void TestViewerProgram::noDisplay()
     if (!driver.isEmpty())
         env.insert("SDL_VIDEODRIVER", driver);
     Viewer v(a, env);
-    QVERIFY(v.p.waitForFinished(5000));
+    QVERIFY(ended(v.p, 5000));
     v.read();
     QVERIFY(v.p.exitCode() != 0);
     QVERIFY2(v.err.contains("no display"), qPrintable(v.err));
