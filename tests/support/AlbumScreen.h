@@ -510,7 +510,8 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
             end();
         else
             pressKey("Escape", o.display);
-        w.escapeEnded = proc.waitForFinished(5000);
+        // waitForFinished() answers false for a program that already ended.
+        w.escapeEnded = proc.waitForFinished(5000) || proc.state() == QProcess::NotRunning;
         if (!w.escapeEnded) {
             proc.terminate();
             if (!proc.waitForFinished(5000)) {
