@@ -15,8 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#include <dlfcn.h>
-
 #include "AudioMusic.h"
 #include "FileIo.h"
 #include "PictureDecoder.h"
@@ -534,21 +532,6 @@ private:
 } // namespace
 } // namespace orv
 
-// SDL 2.26's X11 window teardown calls a function it never loaded where
-// libXi is absent (a desktop with only libX11 and libXext), and the album
-// would end in a crash.
-static bool x11TeardownIsSafe()
-{
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0)
-        return true;
-    void* xi = dlopen("libXi.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xi)
-        return false;
-    dlclose(xi);
-    return true;
-}
-
 int main(int argc, char* argv[])
 {
     using namespace orv;
@@ -600,13 +583,10 @@ int main(int argc, char* argv[])
         Viewer viewer(window, {bounds.w, bounds.h}, std::move(album), music, clock, startMs);
         code = viewer.run(music);
     }
-    if (!x11TeardownIsSafe()) {
-        // The window is left to the system, which frees it with the display
-        // connection as the process ends.
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return code;
+    // The window and the display connection are left to the system, which
+    // frees them as the process ends: SDL 2.26's X11 window teardown calls a
+    // function it never loaded where libXi is missing (a desktop with only
+    // libX11 and libXext), and the album would end in a crash.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
