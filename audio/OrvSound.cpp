@@ -347,8 +347,8 @@ void rebuildDeviceList(Library& L)
     if (n <= 0)
         return;
     char* defaultName = nullptr;
-    SDL_AudioSpec spec;
-    if (SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) != 0)
+    SDL_AudioSpec format;
+    if (SDL_GetDefaultAudioInfo(&defaultName, &format, 0) != 0)
         defaultName = nullptr;
     L.devices.push_back(keepName(L, defaultName && *defaultName ? defaultName : "Default output"));
     L.openNames.push_back(nullptr);
