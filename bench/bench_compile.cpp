@@ -21,9 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CompileProgress.h"
+#include "windows/CompileProgressWindow.h"
 #include "FileMgr.h"
-#include "RegData.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
 
@@ -100,12 +100,12 @@ int main(int argc, char* argv[])
     ScriptedPrompts prompts;
     ScriptedShell shell;
     ScriptedDialogs dialogs;
-    TReg reg;
+    MakerSettings reg;
     TFileManager doc(program, reg, prompts, shell);
     QWidget mainWindow;
     mainWindow.resize(760, 550);
     mainWindow.show();
-    TfrmCompiler window(doc, &mainWindow);
+    CompileProgressWindow window(doc, &mainWindow);
     doc.setDialogs(&dialogs);
     doc.setCompileProgress(&window);
     doc.AppendPhotos(photos);

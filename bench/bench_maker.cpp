@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "FileMgr.h"
-#include "RegData.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
-#include "vmMain.h"
+#include "windows/MainWindow.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ private:
 struct Maker {
     ScriptedPrompts prompts;
     ScriptedShell shell;
-    TReg reg;
+    MakerSettings reg;
     TFileManager fm;
-    TfrmMain win;
+    MainWindow win;
     Maker(const QString& program) : fm(program, reg, prompts, shell), win(reg, fm, prompts)
     {
         win.setStartupChooser([](bool, bool) { return 2; });

@@ -22,8 +22,8 @@
 
 #include "BenchTiming.h"
 #include "FileMgr.h"
-#include "RegData.h"
-#include "Shell.h"
+#include "platform/MakerSettings.h"
+#include "platform/Shell.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int commas(int megabytes)
     }
     SilentPrompts prompts;
     NoShell shell;
-    TReg reg;
+    MakerSettings reg;
     TFileManager doc(dir.filePath("app/"), reg, prompts, shell);
     const long before = peakKb();
     QElapsedTimer t;
@@ -118,7 +118,7 @@ int main(int argc, char* argv[])
 
     SilentPrompts prompts;
     NoShell shell;
-    TReg reg;
+    MakerSettings reg;
     TFileManager doc(dir.filePath("app/"), reg, prompts, shell);
 
     volatile long long sink = 0;

@@ -21,10 +21,10 @@
 #include <unistd.h>
 
 #include "BenchTiming.h"
-#include "CDimport.h"
+#include "windows/CdImportWizard.h"
 #include "CdImage.h"
-#include "OrvSound.h"
-#include "TrackRipper.h"
+#include "audio/OrvSound.h"
+#include "sound/TrackRipper.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ int main(int argc, char* argv[])
     const double wizardMs = medianMs(rounds, [&] {
         SilentPrompts prompts;
         prompts.files = {out};
-        TfrmImport w(prompts, dir.path() + QLatin1Char('/'), {});
+        CdImportWizard w(prompts, dir.path() + QLatin1Char('/'), {});
         w.ComboDrives->setCurrentIndex(w.ComboDrives->findText(QStringLiteral("disc.cue (disc image)")));
         w.ListTracks->item(0)->setSelected(true);
         w.ButFile->click();

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <cstdio>
 
-#include "Artwork.h"
+#include "windows/Artwork.h"
 
 static bool save(const QImage& image, const QString& path)
 {

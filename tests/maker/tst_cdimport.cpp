@@ -14,14 +14,14 @@
 
 #include "FileSizeLimit.h"
 
-#include "CDimport.h"
+#include "windows/CdImportWizard.h"
 #include "CdImage.h"
 #include "FileMgr.h"
-#include "OrvSound.h"
-#include "RegData.h"
+#include "audio/OrvSound.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
-#include "TrackRipper.h"
+#include "sound/TrackRipper.h"
 
 namespace {
 
@@ -74,14 +74,14 @@ private:
     QString target(const QString& name) const { return m_dir.filePath(QStringLiteral("out/") + name); }
 
     // A wizard showing the test disc's drive.
-    std::unique_ptr<TfrmImport> wizard(ScriptedPrompts& prompts, ImportServices services = {})
+    std::unique_ptr<CdImportWizard> wizard(ScriptedPrompts& prompts, ImportServices services = {})
     {
-        auto w = std::make_unique<TfrmImport>(prompts, m_dir.filePath(QStringLiteral("Imports/")), services);
+        auto w = std::make_unique<CdImportWizard>(prompts, m_dir.filePath(QStringLiteral("Imports/")), services);
         const int i = w->ComboDrives->findText(QStringLiteral("disc.cue (disc image)"));
         w->ComboDrives->setCurrentIndex(i);
         return w;
     }
-    static void next(TfrmImport& w, int times = 1)
+    static void next(CdImportWizard& w, int times = 1)
     {
         for (int i = 0; i < times; ++i)
             QTest::mouseClick(w.ButNext, Qt::LeftButton);
@@ -269,7 +269,7 @@ private slots:
     void wizardOpens()
     {
         ScriptedPrompts prompts;
-        TfrmImport w(prompts, QStringLiteral("/imports/"), {});
+        CdImportWizard w(prompts, QStringLiteral("/imports/"), {});
         QCOMPARE(w.windowTitle(), QStringLiteral("Import from Audio CD"));
         QCOMPARE(w.PageC->currentIndex(), 0);
         QVERIFY(!w.ButBack->isEnabled());
@@ -464,7 +464,7 @@ private slots:
         QStringList played;
         ImportServices s;
         s.playTrack = [&](const QString& t) { played << t; };
-        TfrmImport w(prompts, QString(), s);
+        CdImportWizard w(prompts, QString(), s);
         w.ComboDrives->setCurrentIndex(w.ComboDrives->findText(QStringLiteral("gone.cue (disc image)")));
         w.ListTracks->item(0)->setSelected(true);
         QVERIFY(QFile::remove(disc.filePath(QStringLiteral("gone.bin"))));
@@ -495,7 +495,7 @@ private slots:
         QTemporaryDir program;
         ScriptedPrompts prompts;
         ScriptedShell shell;
-        TReg reg;
+        MakerSettings reg;
         TFileManager doc(program.path() + QLatin1Char('/'), reg, prompts, shell);
         QVERIFY(doc.BgSound().isEmpty());
         QVERIFY(doc.Saved());
@@ -561,7 +561,7 @@ private slots:
         QTemporaryDir program;
         ScriptedPrompts prompts;
         ScriptedShell shell;
-        TReg reg;
+        MakerSettings reg;
         TFileManager doc(program.path() + QLatin1Char('/'), reg, prompts, shell);
         prompts.files.enqueue({target(QStringLiteral("never.wav"))});
         auto w = wizard(prompts);

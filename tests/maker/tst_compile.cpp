@@ -4,11 +4,11 @@
 #include <sys/mount.h>
 
 #include "CompileServices.h"
-#include "PackageFormat.h"
-#include "PackageNames.h"
+#include "common/PackageFormat.h"
+#include "common/PackageNames.h"
 #include "FileMgr.h"
-#include "PackageWriter.h"
-#include "RegData.h"
+#include "album/AlbumFolderWriter.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
 
@@ -77,7 +77,7 @@ struct Maker {
     ScriptedDialogs dialogs;
     FakeProgress progress;
     FakeDiscWriter disc;
-    TReg reg;
+    MakerSettings reg;
     QString program, pics, albums;
     std::unique_ptr<TFileManager> doc;
 

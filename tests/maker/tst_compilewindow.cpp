@@ -3,13 +3,13 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "CompileProgress.h"
-#include "DiscWriter.h"
+#include "windows/CompileProgressWindow.h"
+#include "platform/DiscWriter.h"
 #include "FileMgr.h"
 #include "MakerFixture.h"
-#include "RegData.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
-#include "vmMain.h"
+#include "windows/MainWindow.h"
 
 // The progress window and the main window while a build runs, and how the
 // disc writer finds its program.
@@ -48,7 +48,7 @@ void TestCompileWindow::shortenedPaths()
     mono.setStyleHint(QFont::TypeWriter);
     const QFontMetrics fm(mono);
     const int width = fm.horizontalAdvance(QString(chars, QLatin1Char('x')));
-    const QString shown = TfrmCompiler::ShortenPath(path, fm, width);
+    const QString shown = CompileProgressWindow::ShortenPath(path, fm, width);
     QCOMPARE(shown, expected);
     QVERIFY(fm.horizontalAdvance(shown) <= width);
     QVERIFY(shown.endsWith(QFileInfo(path).fileName()));
@@ -58,14 +58,14 @@ struct Setup {
     ProgramFolder folder;
     ScriptedPrompts prompts;
     ScriptedShell shell;
-    TReg reg;
+    MakerSettings reg;
     TFileManager doc{folder.path(), reg, prompts, shell};
 };
 
 void TestCompileWindow::progressTexts()
 {
     Setup s;
-    TfrmCompiler w(s.doc, nullptr);
+    CompileProgressWindow w(s.doc, nullptr);
     w.BeginCompile();
     QVERIFY(w.isVisible());
     QVERIFY(!w.isModal());
@@ -89,7 +89,7 @@ void TestCompileWindow::progressTexts()
 void TestCompileWindow::cancelButtonAndEscape()
 {
     Setup s;
-    TfrmCompiler w(s.doc, nullptr);
+    CompileProgressWindow w(s.doc, nullptr);
     w.BeginCompile();
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     QVERIFY(s.doc.CancelRequested());
@@ -106,9 +106,9 @@ void TestCompileWindow::cancelButtonAndEscape()
 void TestCompileWindow::mainWindowWaitsForTheBuild()
 {
     Setup s;
-    TfrmMain main(s.reg, s.doc, s.prompts);
+    MainWindow main(s.reg, s.doc, s.prompts);
     main.setStartupChooser([](bool, bool) { return 2; }); // begin blank
-    TfrmCompiler progress(s.doc, &main);
+    CompileProgressWindow progress(s.doc, &main);
     s.doc.setCompileProgress(&progress);
     s.doc.AppendPhotos({s.folder.photo("a.jpg")});
     QVERIFY(s.doc.SaveProjectTo(s.folder.path() + "Projects/t.orv"));
@@ -136,9 +136,9 @@ void TestCompileWindow::closingDuringBuild()
     // Closing the main window while a build copies: the build stops, its
     // always-on-top progress window goes, and the main window closes.
     Setup s;
-    TfrmMain main(s.reg, s.doc, s.prompts);
+    MainWindow main(s.reg, s.doc, s.prompts);
     main.setStartupChooser([](bool, bool) { return 2; });
-    TfrmCompiler progress(s.doc, &main);
+    CompileProgressWindow progress(s.doc, &main);
     s.doc.setCompileProgress(&progress);
     s.doc.AppendPhotos({s.folder.photo("a.jpg", QSize(600, 400)), s.folder.photo("b.jpg", QSize(600, 400))});
     QVERIFY(s.doc.SaveProjectTo(s.folder.path() + "Projects/c.orv"));

@@ -3,7 +3,7 @@
 
 #include "FileMgr.h"
 #include "FileSizeLimit.h"
-#include "RegData.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
 
@@ -15,7 +15,7 @@ struct Fixture {
     ScriptedPrompts prompts;
     ScriptedShell shell;
     ScriptedDialogs dialogs;
-    TReg reg;
+    MakerSettings reg;
     QString program, pics;
     std::unique_ptr<TFileManager> doc;
 
@@ -307,8 +307,8 @@ void TestFileMgr::savedFileIsExact()
     QVERIFY(!QFileInfo::exists(albums + "Summer")); // saving creates no folder
     QCOMPARE(file.last().at(0).toString(), albums + "Summer.orv");
     QCOMPARE(recent.size(), 1);
-    QCOMPARE(f.reg.ReadSetting("Settings", "LastFile", ""), albums + "Summer.orv");
-    QCOMPARE(f.reg.ReadRecentFiles(), albums + "Summer.orv");
+    QCOMPARE(f.reg.readSetting("Settings", "LastFile", ""), albums + "Summer.orv");
+    QCOMPARE(f.reg.readRecentFiles(), albums + "Summer.orv");
 
     // No photos: an empty ImageList, and an empty list when read back.
     Fixture g;
@@ -487,7 +487,7 @@ void TestFileMgr::badFilesOpenAsDefaults()
     QCOMPARE(f.doc->Delay(), delay);
     QCOMPARE(f.paths(), QStringList());
     QVERIFY(f.doc->Saved());
-    QCOMPARE(f.reg.ReadSetting("Settings", "LastFile", ""), project);
+    QCOMPARE(f.reg.readSetting("Settings", "LastFile", ""), project);
     QVERIFY(f.doc->SaveProject()); // and it can be saved again
 }
 
@@ -542,7 +542,7 @@ void TestFileMgr::saveToMissingFolderReports()
     QVERIFY(!f.doc->SaveProjectTo(f.root.filePath("no/such/folder/x.orv")));
     QVERIFY(!f.doc->Saved());
     QCOMPARE(f.prompts.messages.size(), 1);
-    QCOMPARE(f.reg.ReadRecentFiles(), QString());
+    QCOMPARE(f.reg.readRecentFiles(), QString());
 }
 
 void TestFileMgr::neverSavedGoesThroughDialog()

@@ -7,14 +7,14 @@
 #include <QProgressBar>
 #include <QSpinBox>
 
-#include "BgSet.h"
+#include "windows/BackgroundDialog.h"
 #include "FileMgr.h"
 #include "HostileJpegMarkers.h"
 #include "MakerFixture.h"
-#include "PicTimer.h"
-#include "RegData.h"
+#include "windows/PhotoDelayDialog.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
-#include "vmMain.h"
+#include "windows/MainWindow.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ struct Maker {
     ProgramFolder folder;
     ScriptedPrompts prompts;
     ScriptedShell shell;
-    TReg reg;
+    MakerSettings reg;
     TFileManager fm{folder.path(), reg, prompts, shell};
-    TfrmMain win{reg, fm, prompts};
+    MainWindow win{reg, fm, prompts};
     Maker() { win.setStartupChooser([](bool, bool) { return 2; }); }
 
     QStringList photos() const { return fm.photos()->paths(); }
@@ -172,9 +172,9 @@ void TestMainWindow::missingDefaultBackgroundFails()
     ProgramFolder folder(false);
     ScriptedPrompts prompts;
     ScriptedShell shell;
-    TReg reg;
+    MakerSettings reg;
     TFileManager fm(folder.path(), reg, prompts, shell);
-    TfrmMain win(reg, fm, prompts);
+    MainWindow win(reg, fm, prompts);
     QVERIFY(!win.isReady());
     QCOMPARE(prompts.messages.size(), 1);
     QVERIFY(prompts.messages[0].text.contains("bg.jpg"));
@@ -218,7 +218,7 @@ void TestMainWindow::commandsOfLaterModulesStayHidden()
 
     // The web command opens the maker's address in the browser.
     m.win.ActionQuillmontOnline->trigger();
-    QCOMPARE(m.shell.opened, QStringList({TfrmMain::webAddress()}));
+    QCOMPARE(m.shell.opened, QStringList({MainWindow::webAddress()}));
 }
 
 void TestMainWindow::listCommands_data()
@@ -542,9 +542,9 @@ void TestMainWindow::recentFiles()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Settings]\r\nPicDelay=3000\r\n");
     }
-    m.reg.AddRecentFile(a);
-    m.reg.AddRecentFile(missing);
-    m.reg.AddRecentFile(c);
+    m.reg.addRecentFile(a);
+    m.reg.addRecentFile(missing);
+    m.reg.addRecentFile(c);
     m.win.UpdateRecentFiles();
 
     const QStringList expected{c, missing, a};
@@ -588,7 +588,7 @@ void TestMainWindow::sizeText()
     QFETCH(qint64, bytes);
     QFETCH(QLocale, locale);
     QFETCH(QString, text);
-    QCOMPARE(TfrmMain::ProjectSizeText(bytes, locale), text);
+    QCOMPARE(MainWindow::ProjectSizeText(bytes, locale), text);
 }
 
 void TestMainWindow::gauge_data()
@@ -611,7 +611,7 @@ void TestMainWindow::gauge()
     QFETCH(bool, warned);
     Maker m;
     m.win.ShowProjectSize(bytes);
-    QCOMPARE(m.win.StatusPanel0->text(), TfrmMain::ProjectSizeText(bytes, QLocale()));
+    QCOMPARE(m.win.StatusPanel0->text(), MainWindow::ProjectSizeText(bytes, QLocale()));
     QCOMPARE(m.win.Progress->value(), position);
     QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), colour);
     QCOMPARE(m.prompts.messages.size(), warned ? 1 : 0);
@@ -665,7 +665,7 @@ void TestMainWindow::closing()
     QFETCH(MsgAnswer, answer);
     QFETCH(bool, closes);
     Maker m;
-    m.reg.WriteSetting("Settings", "LastFile", "/earlier/project.orv");
+    m.reg.writeSetting("Settings", "LastFile", "/earlier/project.orv");
     m.win.show();
     QTRY_VERIFY(!m.win.FirstShow);
     QCoreApplication::processEvents(); // the start-up choice
@@ -680,7 +680,7 @@ void TestMainWindow::closing()
     QCOMPARE(m.prompts.messages[0].caption, QString("Save Project?"));
     QCOMPARE(m.win.isVisible(), !closes);
     // Adding photos never changes the last project file.
-    QCOMPARE(m.reg.ReadSetting("Settings", "LastFile", ""), QString("/earlier/project.orv"));
+    QCOMPARE(m.reg.readSetting("Settings", "LastFile", ""), QString("/earlier/project.orv"));
     if (closes) {
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
         QVERIFY(s.contains("frmMain/Width"));
@@ -707,8 +707,8 @@ void TestMainWindow::settingsWriteFailureShownOncePerBurst()
     QVERIFY(m.prompts.messages[0].text.contains("Orvella.ini"));
     // A later failure is a burst of its own.
     QCoreApplication::processEvents();
-    m.reg.WriteSetting("Settings", "LastFile", "/x.orv");
-    m.reg.AddRecentFile("/x.orv");
+    m.reg.writeSetting("Settings", "LastFile", "/x.orv");
+    m.reg.addRecentFile("/x.orv");
     QCOMPARE(m.prompts.messages.size(), 2);
 }
 
@@ -811,7 +811,7 @@ void TestMainWindow::startupChoice()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Settings]\r\nPicDelay=4000\r\n");
     }
-    m.reg.WriteSetting("Settings", "LastFile", last);
+    m.reg.writeSetting("Settings", "LastFile", last);
     int runs = 0;
     if (wizard)
         m.win.provideCommand(m.win.ActionNewWiz, [&runs] { ++runs; });
@@ -840,7 +840,7 @@ void TestMainWindow::backgroundDialogThroughDocument()
     const QString pic = ProgramFolder::picture(m.folder.path() + "Backgrounds/sky.jpg", QSize(20, 20), Qt::cyan);
     m.prompts.files.enqueue({pic});
     QStringList shownIn;
-    whenShown<TfrmBgSet>([&](TfrmBgSet* d) {
+    whenShown<BackgroundDialog>([&](BackgroundDialog* d) {
         QVERIFY(d->EditBg->text().isEmpty());
         QVERIFY(d->RadioStretch->isChecked());
         QVERIFY(d->Button4->isHidden()); // no help built in yet
@@ -857,7 +857,7 @@ void TestMainWindow::backgroundDialogThroughDocument()
     // Cancel after choosing leaves the project as it was.
     const QString other = ProgramFolder::picture(m.folder.path() + "Backgrounds/other.jpg", QSize(20, 20), Qt::red);
     m.prompts.files.enqueue({other});
-    whenShown<TfrmBgSet>([](TfrmBgSet* d) {
+    whenShown<BackgroundDialog>([](BackgroundDialog* d) {
         d->Button1->click();
         d->Button3->click();
     });
@@ -878,7 +878,7 @@ void TestMainWindow::timerDialogThroughDocument()
     int shown = 0;
     QString afterUp;
     bool focused = false;
-    whenShown<TfrmPicDelay>([&](TfrmPicDelay* d) {
+    whenShown<PhotoDelayDialog>([&](PhotoDelayDialog* d) {
         shown = d->UpDown->value();
         QWidget* f = d->focusWidget();
         focused = f && (f == d->UpDown || d->UpDown->isAncestorOf(f));

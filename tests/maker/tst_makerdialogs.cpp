@@ -1,11 +1,11 @@
 #include <QtTest>
 #include <QtWidgets>
 
-#include "BgSet.h"
+#include "windows/BackgroundDialog.h"
 #include "MakerFixture.h"
-#include "PicTimer.h"
+#include "windows/PhotoDelayDialog.h"
 #include "Scripted.h"
-#include "opener.h"
+#include "windows/StartupDialog.h"
 
 class TestMakerDialogs : public QObject {
     Q_OBJECT
@@ -28,7 +28,7 @@ struct BgSetup {
     ScriptedPrompts prompts;
     FileDialogSetup opd{"OPD", FileDialogSetup::OpenMany, {}, "All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp",
                        {}, "/elsewhere/", {}, false};
-    TfrmBgSet dialog{prompts, opd, folder.path() + "Backgrounds/"};
+    BackgroundDialog dialog{prompts, opd, folder.path() + "Backgrounds/"};
 };
 } // namespace
 
@@ -116,7 +116,7 @@ void TestMakerDialogs::timerSteps()
     QFETCH(int, key);
     QFETCH(int, shownAtStart);
     QFETCH(int, chosen);
-    TfrmPicDelay d;
+    PhotoDelayDialog d;
     d.setDelay(start);
     d.show();
     QCOMPARE(d.UpDown->value(), shownAtStart);
@@ -133,7 +133,7 @@ void TestMakerDialogs::timerSteps()
 
 void TestMakerDialogs::timerCancel()
 {
-    TfrmPicDelay d;
+    PhotoDelayDialog d;
     d.setDelay(4500);
     d.show();
     QTest::keyClick(d.UpDown, Qt::Key_Up);
@@ -162,7 +162,7 @@ void TestMakerDialogs::opener()
     QFETCH(bool, wizard);
     QFETCH(QString, pick);
     QFETCH(int, choice);
-    TfrmOpener d;
+    StartupDialog d;
     d.setCanOpenLast(canOpenLast);
     d.setWizardAvailable(wizard);
     d.show();
@@ -176,7 +176,7 @@ void TestMakerDialogs::opener()
 
 void TestMakerDialogs::openerCloseBoxMeansWizard()
 {
-    TfrmOpener d;
+    StartupDialog d;
     d.setCanOpenLast(true);
     d.show();
     QTest::mouseClick(d.RadioBlank, Qt::LeftButton);

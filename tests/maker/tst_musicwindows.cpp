@@ -1,20 +1,20 @@
 #include <QtTest>
 #include <QtWidgets>
 
-#include "BgSet.h"
+#include "windows/BackgroundDialog.h"
 #include "FileMgr.h"
 #include "MakerFixture.h"
-#include "MkrSoundMgr.h"
-#include "OrvSound.h"
-#include "PicTimer.h"
-#include "ProjectWiz.h"
-#include "RegData.h"
+#include "sound/SoundPreview.h"
+#include "audio/OrvSound.h"
+#include "windows/PhotoDelayDialog.h"
+#include "windows/NewProjectWizard.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "WavFile.h"
-#include "about.h"
-#include "hlpMod.h"
-#include "soundSet.h"
-#include "vmMain.h"
+#include "windows/AboutDialog.h"
+#include "windows/HelpTopics.h"
+#include "windows/MusicDialog.h"
+#include "windows/MainWindow.h"
 
 // The music dialog, the new project wizard, the About box and the help
 // module, driven through scripted prompts.
@@ -67,10 +67,10 @@ namespace {
 // closing sound output for every test would only add waiting.
 struct Shared {
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd{prompts, reg};
-    QStringList names = snd.DeviceNames;
-    int device = snd.Device;
+    MakerSettings reg;
+    SoundPreview snd{prompts, reg};
+    QStringList names = snd.deviceNames;
+    int device = snd.device;
 };
 Shared* shared = nullptr;
 
@@ -78,16 +78,16 @@ struct Setup {
     Setup() : prompts(shared->prompts), snd(shared->snd)
     {
         prompts = ScriptedPrompts();
-        snd.StopSound();
-        snd.DeviceNames = shared->names;
-        snd.Device = shared->device;
+        snd.stopSound();
+        snd.deviceNames = shared->names;
+        snd.device = shared->device;
     }
     ProgramFolder folder;
     ScriptedPrompts& prompts;
     ScriptedShell shell;
-    TReg reg;
+    MakerSettings reg;
     TFileManager fm{folder.path(), reg, prompts, shell};
-    TSndMgr& snd;
+    SoundPreview& snd;
 
     QString wav(const QString& name, double seconds = 3.0)
     {
@@ -96,7 +96,7 @@ struct Setup {
 };
 
 // Every page of the wizard filled in.
-void fillWizard(Setup& s, TfrmProjectWiz& w, const QString& project, const QStringList& photos)
+void fillWizard(Setup& s, NewProjectWizard& w, const QString& project, const QStringList& photos)
 {
     s.prompts.files.enqueue({project});
     w.ButFile->click();
@@ -109,7 +109,7 @@ void fillWizard(Setup& s, TfrmProjectWiz& w, const QString& project, const QStri
 }
 
 // Walks to a page with Next and Back, as the user does.
-void walkTo(TfrmProjectWiz& w, int page)
+void walkTo(NewProjectWizard& w, int page)
 {
     for (int guard = 0; w.activePage() != page && guard < 12; ++guard)
         (w.activePage() < page ? w.ButNext : w.ButBack)->click();
@@ -133,7 +133,7 @@ void TestMusicWindows::cleanupTestCase()
 void TestMusicWindows::soundOkNeedsAFile()
 {
     Setup s;
-    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
     d.show();
     QCOMPARE(d.windowTitle(), QString("Set Background Music"));
     QVERIFY(d.EditWav->text().isEmpty());
@@ -158,7 +158,7 @@ void TestMusicWindows::soundChosenAndTaken()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("x");
     f.close();
-    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
     d.show();
     d.Button1->click(); // cancelled: nothing changes
     QVERIFY(d.SoundFile.isEmpty());
@@ -181,17 +181,17 @@ void TestMusicWindows::soundChosenAndTaken()
 void TestMusicWindows::soundPlayStopCaptions()
 {
     Setup s;
-    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
     s.prompts.files.enqueue({s.wav("a.wav")});
     d.Button1->click();
     d.ButPreview->click();
     QCOMPARE(d.ButPreview->text(), QString("Stop"));
-    const uint32_t stream = s.snd.PreviewStream;
+    const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_PLAYING));
     d.ButPreview->click();
     QCOMPARE(d.ButPreview->text(), QString("Play"));
-    QCOMPARE(s.snd.PreviewStream, 0u);
+    QCOMPARE(s.snd.previewStream, 0u);
     // A play that fails still turns the caption; the sound manager has
     // reported it.
     const QString broken = s.folder.photoDir() + "broken.wav";
@@ -220,13 +220,13 @@ void TestMusicWindows::soundClosingStopsPreview()
     QFETCH(int, how);
     Setup s;
     const QString before = s.fm.BgSound();
-    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     s.prompts.files.enqueue({s.wav("a.wav")});
     d.Button1->click();
     d.ButPreview->click();
-    const uint32_t stream = s.snd.PreviewStream;
+    const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     if (how == 0)
         d.Button3->click();
@@ -236,7 +236,7 @@ void TestMusicWindows::soundClosingStopsPreview()
         d.close();
     QVERIFY(!d.isVisible());
     QVERIFY(d.Cancelled);
-    QCOMPARE(s.snd.PreviewStream, 0u);
+    QCOMPARE(s.snd.previewStream, 0u);
     QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_STOPPED));
     QCOMPARE(s.fm.BgSound(), before);
 }
@@ -244,16 +244,16 @@ void TestMusicWindows::soundClosingStopsPreview()
 void TestMusicWindows::soundOkWhilePlaying()
 {
     Setup s;
-    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
     const QString file = s.wav("a.wav");
     s.prompts.files.enqueue({file});
     d.Button1->click();
     d.ButPreview->click();
-    QVERIFY(s.snd.PreviewStream != 0);
+    QVERIFY(s.snd.previewStream != 0);
     d.Button2->click();
     QVERIFY(!d.Cancelled);
     QCOMPARE(d.SoundFile, file);
-    QCOMPARE(s.snd.PreviewStream, 0u);
+    QCOMPARE(s.snd.previewStream, 0u);
 }
 
 void TestMusicWindows::soundFileVanished_data()
@@ -271,7 +271,7 @@ void TestMusicWindows::soundFileVanished()
     QFETCH(QString, caption);
     QFETCH(QString, text);
     Setup s;
-    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
     d.show();
     const QString file = s.wav("a.wav");
     s.prompts.files.enqueue({file});
@@ -283,7 +283,7 @@ void TestMusicWindows::soundFileVanished()
     QCOMPARE(s.prompts.messages[0].text, text);
     QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
     QCOMPARE(d.ButPreview->text(), QString("Play"));
-    QCOMPARE(s.snd.PreviewStream, 0u);
+    QCOMPARE(s.snd.previewStream, 0u);
     QVERIFY(d.isVisible());
     QVERIFY(d.Cancelled);
 }
@@ -291,18 +291,18 @@ void TestMusicWindows::soundFileVanished()
 void TestMusicWindows::soundSecondFileWhilePlaying()
 {
     Setup s;
-    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
     s.prompts.files.enqueue({s.wav("a.wav")});
     d.Button1->click();
     d.ButPreview->click();
-    const uint32_t first = s.snd.PreviewStream;
+    const uint32_t first = s.snd.previewStream;
     s.prompts.files.enqueue({s.wav("b.wav")});
     d.Button1->click();
-    QCOMPARE(s.snd.PreviewStream, first); // the first goes on
+    QCOMPARE(s.snd.previewStream, first); // the first goes on
     QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_PLAYING));
     QCOMPARE(d.ButPreview->text(), QString("Stop"));
     d.ButPreview->click(); // stops the first
-    QCOMPARE(s.snd.PreviewStream, 0u);
+    QCOMPARE(s.snd.previewStream, 0u);
     QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_STOPPED));
     QCOMPARE(d.ButPreview->text(), QString("Play"));
 }
@@ -324,17 +324,17 @@ void TestMusicWindows::soundDeviceBox()
     QFETCH(int, device);
     QFETCH(int, selected);
     Setup s;
-    s.snd.DeviceNames = names;
-    s.snd.Device = device;
-    TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD());
+    s.snd.deviceNames = names;
+    s.snd.device = device;
+    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
     QCOMPARE(d.ComboDevices->count(), names.size());
     QCOMPARE(d.ComboDevices->currentIndex(), selected);
-    QCOMPARE(s.snd.Device, device); // opening changes nothing
+    QCOMPARE(s.snd.device, device); // opening changes nothing
     if (names.size() > 1) {
         d.ComboDevices->setCurrentIndex(1);
-        QCOMPARE(s.snd.Device, 2);
+        QCOMPARE(s.snd.device, 2);
         d.ComboDevices->setCurrentIndex(0);
-        QCOMPARE(s.snd.Device, 1);
+        QCOMPARE(s.snd.device, 1);
     }
     // Previews are still attempted whatever the box shows.
     s.prompts.files.enqueue({s.wav("a.wav")});
@@ -348,11 +348,11 @@ void TestMusicWindows::soundChosenThroughTheMainWindow()
     // As the maker wires it: Set Sound opens the dialog, OK gives the
     // project its music.
     Setup s;
-    TfrmMain win(s.reg, s.fm, s.prompts);
+    MainWindow win(s.reg, s.fm, s.prompts);
     win.setStartupChooser([](bool, bool) { return 2; });
     const QString file = s.wav("a.wav");
     win.setBgSoundChooser([&]() -> std::optional<QString> {
-        TfrmSoundSet d(s.snd, s.prompts, s.fm.OWD(), &win);
+        MusicDialog d(s.snd, s.prompts, s.fm.OWD(), &win);
         QTimer::singleShot(0, &d, [&] {
             s.prompts.files.enqueue({file});
             d.Button1->click();
@@ -374,7 +374,7 @@ void TestMusicWindows::soundChosenThroughTheMainWindow()
 void TestMusicWindows::wizardPages()
 {
     Setup s;
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     w.show();
     QCOMPARE(w.windowTitle(), QString("New Project Wizard"));
     const QStringList titles = {"Welcome to the Project Wizard",  "Project Name and Location",
@@ -386,7 +386,7 @@ void TestMusicWindows::wizardPages()
     QVERIFY(w.RadioStretch->isChecked());
     QVERIFY(!w.ButPreview->isEnabled());
     QVERIFY(!w.ButStop->isEnabled());
-    for (int page = 0; page < TfrmProjectWiz::PageCount; ++page) {
+    for (int page = 0; page < NewProjectWizard::PageCount; ++page) {
         QCOMPARE(w.activePage(), page);
         QCOMPARE(w.PageTitle[page]->text(), titles[page]);
         QCOMPARE(w.PageTitle[page]->font().pixelSize(), 16);
@@ -397,20 +397,20 @@ void TestMusicWindows::wizardPages()
             w.ButNext->click();
     }
     // The focus is on the page's first control, or on the buttons.
-    w.setActivePage(TfrmProjectWiz::NamePage);
+    w.setActivePage(NewProjectWizard::NamePage);
     QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.EditFile));
 }
 
 void TestMusicWindows::wizardBackAndFinishCaption()
 {
     Setup s;
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     w.ButNext->click();
     QVERIFY(w.ButBack->isEnabled());
     w.ButBack->click();
     QCOMPARE(w.activePage(), 0);
     QVERIFY(!w.ButBack->isEnabled());
-    walkTo(w, TfrmProjectWiz::PhotosPage);
+    walkTo(w, NewProjectWizard::PhotosPage);
     w.ButNext->click();
     QCOMPARE(w.activePage(), 5);
     QCOMPARE(w.ButNext->text(), QString("Finish"));
@@ -441,7 +441,7 @@ void TestMusicWindows::wizardGaps()
     QFETCH(QString, text);
     QFETCH(int, page);
     Setup s;
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     w.show();
     const QString project = s.folder.path() + "Projects/new.orv";
     if (filled >= 1) {
@@ -456,7 +456,7 @@ void TestMusicWindows::wizardGaps()
         s.prompts.files.enqueue({s.wav("m.wav")});
         w.ButBgSound->click();
     }
-    walkTo(w, TfrmProjectWiz::FinishPage);
+    walkTo(w, NewProjectWizard::FinishPage);
     w.ButNext->click(); // Finish
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, caption);
@@ -474,7 +474,7 @@ void TestMusicWindows::wizardGaps()
 void TestMusicWindows::wizardBrowsing()
 {
     Setup s;
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     s.fm.OWD().initialDir = "/music/";
     fillWizard(s, w, s.folder.path() + "Projects/p.orv", {s.folder.photo("a.jpg"), s.folder.photo("b.jpg")});
     QCOMPARE(s.prompts.dialogs.size(), 4);
@@ -508,7 +508,7 @@ void TestMusicWindows::wizardBrowsing()
 void TestMusicWindows::wizardPreview()
 {
     Setup s;
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     const QString a = s.wav("a.wav");
     s.prompts.files.enqueue({a});
     w.ButBgSound->click();
@@ -517,15 +517,15 @@ void TestMusicWindows::wizardPreview()
     w.ButPreview->click();
     QVERIFY(!w.ButPreview->isEnabled());
     QVERIFY(w.ButStop->isEnabled());
-    const uint32_t stream = s.snd.PreviewStream;
+    const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     // Choosing another file leaves the preview and Stop as they are.
     s.prompts.files.enqueue({s.wav("b.wav")});
     w.ButBgSound->click();
-    QCOMPARE(s.snd.PreviewStream, stream);
+    QCOMPARE(s.snd.previewStream, stream);
     QVERIFY(w.ButStop->isEnabled());
     w.ButStop->click();
-    QCOMPARE(s.snd.PreviewStream, 0u);
+    QCOMPARE(s.snd.previewStream, 0u);
     QVERIFY(w.ButPreview->isEnabled());
     QVERIFY(!w.ButStop->isEnabled());
     // The file gone at preview time.
@@ -541,26 +541,26 @@ void TestMusicWindows::wizardPreview()
 void TestMusicWindows::wizardNoSoundDevice()
 {
     Setup s;
-    s.snd.DeviceNames = QStringList{"Speakers", "Headset"};
-    s.snd.Device = 0;
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    s.snd.deviceNames = QStringList{"Speakers", "Headset"};
+    s.snd.device = 0;
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     QCOMPARE(w.ComboDevices->count(), 2);
     QCOMPARE(w.ComboDevices->currentIndex(), -1);
     w.ComboDevices->setCurrentIndex(1);
-    QCOMPARE(s.snd.Device, 2); // for every later preview in the maker
+    QCOMPARE(s.snd.device, 2); // for every later preview in the maker
 }
 
 void TestMusicWindows::wizardFinishCreatesProject()
 {
     Setup s;
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     w.show();
     const QString project = s.folder.path() + "Projects/holiday.orv";
     const QString a = s.folder.photo("a.jpg"), b = s.folder.photo("b.jpg");
     fillWizard(s, w, project, {a, b, a});
-    walkTo(w, TfrmProjectWiz::BackgroundPage);
+    walkTo(w, NewProjectWizard::BackgroundPage);
     QTest::mouseClick(w.RadioTiled, Qt::LeftButton);
-    walkTo(w, TfrmProjectWiz::FinishPage);
+    walkTo(w, NewProjectWizard::FinishPage);
     w.ButNext->click();
     QVERIFY(s.prompts.messages.isEmpty());
     QVERIFY(!w.isVisible());
@@ -588,11 +588,11 @@ void TestMusicWindows::wizardKeepsOpenProject()
     s.fm.ChoosePhotoDelay();
     QCOMPARE(s.fm.Delay(), 4500);
 
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     w.show();
     const QString project = s.folder.path() + "Projects/second.orv";
     fillWizard(s, w, project, {c});
-    w.setActivePage(TfrmProjectWiz::FinishPage);
+    w.setActivePage(NewProjectWizard::FinishPage);
     w.ButNext->click();
     QVERIFY(!w.Cancelled);
     QCOMPARE(s.fm.photos()->paths(), (QStringList{a, b, c}));
@@ -619,14 +619,14 @@ void TestMusicWindows::wizardClosingCreatesNothing()
     Setup s;
     const QString a = s.folder.photo("A.jpg");
     s.fm.AppendPhotos({a});
-    TfrmProjectWiz w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.fm, s.snd, s.prompts);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString project = s.folder.path() + "Projects/never.orv";
     fillWizard(s, w, project, {s.folder.photo("b.jpg")});
     w.ButPreview->click();
-    QVERIFY(s.snd.PreviewStream != 0);
-    w.setActivePage(TfrmProjectWiz::FinishPage);
+    QVERIFY(s.snd.previewStream != 0);
+    w.setActivePage(NewProjectWizard::FinishPage);
     if (how == 0)
         w.ButCancel->click();
     else if (how == 1)
@@ -639,7 +639,7 @@ void TestMusicWindows::wizardClosingCreatesNothing()
     QVERIFY(s.fm.ProjectFile().isEmpty());
     QCOMPARE(s.fm.photos()->paths(), QStringList{a});
     QVERIFY(s.fm.BgSound().isEmpty());
-    QCOMPARE(s.snd.PreviewStream, 0u); // its preview ends with it
+    QCOMPARE(s.snd.previewStream, 0u); // its preview ends with it
 }
 
 // ------------------------------------------------------------- About box
@@ -659,23 +659,23 @@ void TestMusicWindows::versionLine()
     QFETCH(QString, version);
     QFETCH(QString, line);
     uint32_t ms = 0, ls = 0;
-    TfrmAbout::FileVersion(version, &ms, &ls);
-    QCOMPARE(TfrmAbout::VersionLine(ms, ls), line);
+    AboutDialog::FileVersion(version, &ms, &ls);
+    QCOMPARE(AboutDialog::VersionLine(ms, ls), line);
 }
 
 void TestMusicWindows::aboutBox()
 {
     QStringList opened;
-    TfrmAbout about("https://www.quillmont.example/orvella/", [&](const QString& a) { opened << a; });
+    AboutDialog about("https://www.quillmont.example/orvella/", [&](const QString& a) { opened << a; });
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QCOMPARE(about.windowTitle(), QString("About Orvella"));
     QCOMPARE(about.Label1->text(), QString("Orvella"));
     // The version compiled into the program, by the same rule.
-    QCOMPARE(TfrmAbout::ProgramVersion().split('.').size(), 4);
+    QCOMPARE(AboutDialog::ProgramVersion().split('.').size(), 4);
     uint32_t ms = 0, ls = 0;
-    TfrmAbout::FileVersion(TfrmAbout::ProgramVersion(), &ms, &ls);
-    QCOMPARE(about.LabVersion->text(), TfrmAbout::VersionLine(ms, ls));
+    AboutDialog::FileVersion(AboutDialog::ProgramVersion(), &ms, &ls);
+    QCOMPARE(about.LabVersion->text(), AboutDialog::VersionLine(ms, ls));
     QVERIFY(about.Memo1->isReadOnly());
     QVERIFY(!about.Memo1->toPlainText().isEmpty());
     QTest::mouseClick(about.Label2, Qt::LeftButton);
@@ -715,13 +715,13 @@ void TestMusicWindows::helpTopics()
     if (qEnvironmentVariable("ORV_BIN_DIR").isEmpty())
         QSKIP("ORV_BIN_DIR is not set; run through ctest");
     ScriptedPrompts prompts;
-    THelpMod help(binDir(), prompts);
-    QCOMPARE(help.HelpFile, binDir() + "orvbuild.qch");
+    HelpTopics help(binDir(), prompts);
+    QCOMPARE(help.helpFile, binDir() + "orvbuild.qch");
     QWidget owner;
     owner.show();
-    help.ShowTopic(topic, &owner);
+    help.showTopic(topic, &owner);
     QVERIFY2(prompts.messages.isEmpty(), prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages[0].text));
-    THelpWindow* window = help.helpWindow();
+    HelpWindow* window = help.helpWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->parentWidget(), &owner);
@@ -733,11 +733,11 @@ void TestMusicWindows::helpTopics()
     QString whyNot;
     for (const QString& other : {"default.html", "projwiz.html", "backdrop.html", "bgsound.html", "cdimport.html",
                                  "timer.html"})
-        QVERIFY2(!help.TopicData("root/" + other, &whyNot).isEmpty(), qPrintable(whyNot));
+        QVERIFY2(!help.topicData("root/" + other, &whyNot).isEmpty(), qPrintable(whyNot));
     // The next topic, asked by another window, moves the help window there.
     QWidget second;
     second.show();
-    help.ShowTopic("root/timer.html", &second);
+    help.showTopic("root/timer.html", &second);
     QCOMPARE(help.helpWindow(), window);
     QCOMPARE(window->parentWidget(), &second);
     QVERIFY(window->currentAddress().endsWith("/root/timer.html"));
@@ -748,10 +748,10 @@ void TestMusicWindows::helpLinksStayInHelp()
     if (qEnvironmentVariable("ORV_BIN_DIR").isEmpty())
         QSKIP("ORV_BIN_DIR is not set; run through ctest");
     ScriptedPrompts prompts;
-    THelpMod help(binDir(), prompts);
+    HelpTopics help(binDir(), prompts);
     QWidget owner;
     owner.show();
-    help.ShowTopic("root/timer.html", &owner);
+    help.showTopic("root/timer.html", &owner);
     QTextBrowser* browser = help.helpWindow()->browser();
     browser->setFocus();
     // The first link of a page leads to the contents.
@@ -766,9 +766,9 @@ void TestMusicWindows::helpFileMissing()
 {
     QTemporaryDir empty;
     ScriptedPrompts prompts;
-    THelpMod help(empty.path(), prompts);
+    HelpTopics help(empty.path(), prompts);
     QWidget owner;
-    help.ShowTopic("root/timer.html", &owner);
+    help.showTopic("root/timer.html", &owner);
     QVERIFY(!help.helpWindow()); // no blank window
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].caption, QString("Orvella Help"));
@@ -781,7 +781,7 @@ void TestMusicWindows::helpFileMissing()
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("not a help file");
     junk.close();
-    help.ShowTopic("root/timer.html", &owner);
+    help.showTopic("root/timer.html", &owner);
     QVERIFY(!help.helpWindow());
     QCOMPARE(prompts.messages.size(), 2);
     QVERIFY(prompts.messages[1].text.contains("cannot be read"));
@@ -792,9 +792,9 @@ void TestMusicWindows::helpTopicMissing()
     if (qEnvironmentVariable("ORV_BIN_DIR").isEmpty())
         QSKIP("ORV_BIN_DIR is not set; run through ctest");
     ScriptedPrompts prompts;
-    THelpMod help(binDir(), prompts);
+    HelpTopics help(binDir(), prompts);
     QWidget owner;
-    help.ShowTopic("root/nothing.html", &owner);
+    help.showTopic("root/nothing.html", &owner);
     QVERIFY(!help.helpWindow());
     QCOMPARE(prompts.messages.size(), 1);
     QVERIFY(prompts.messages[0].text.contains("root/nothing.html"));
@@ -818,24 +818,24 @@ void TestMusicWindows::helpButtons()
     if (qEnvironmentVariable("ORV_BIN_DIR").isEmpty())
         QSKIP("ORV_BIN_DIR is not set; run through ctest");
     Setup s;
-    THelpMod help(binDir(), s.prompts);
+    HelpTopics help(binDir(), s.prompts);
     QStringList asked;
     QList<QWidget*> owners;
     auto showTopic = [&](const QString& t, QWidget* owner) {
         asked << t;
         owners << owner;
-        help.ShowTopic(t, owner);
+        help.showTopic(t, owner);
     };
-    TfrmMain win(s.reg, s.fm, s.prompts);
+    MainWindow win(s.reg, s.fm, s.prompts);
     win.setStartupChooser([](bool, bool) { return 2; });
     win.setHelp(showTopic);
-    TfrmBgSet bgset(s.prompts, s.fm.OPD(), s.fm.BackgroundsFolder(), &win);
+    BackgroundDialog bgset(s.prompts, s.fm.OPD(), s.fm.BackgroundsFolder(), &win);
     bgset.setHelp(showTopic);
-    TfrmSoundSet sound(s.snd, s.prompts, s.fm.OWD(), &win);
+    MusicDialog sound(s.snd, s.prompts, s.fm.OWD(), &win);
     sound.setHelp(showTopic);
-    TfrmProjectWiz wizard(s.fm, s.snd, s.prompts, &win);
+    NewProjectWizard wizard(s.fm, s.snd, s.prompts, &win);
     wizard.setHelp(showTopic);
-    TfrmPicDelay timer(&win);
+    PhotoDelayDialog timer(&win);
     timer.setHelp(showTopic);
 
     QWidget* owner = nullptr;

@@ -4,7 +4,7 @@
 #include <QDirIterator>
 #include <QProcess>
 
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

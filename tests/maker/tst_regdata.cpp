@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <QWidget>
 
-#include "RegData.h"
+#include "platform/MakerSettings.h"
 #include "TestSettings.h"
 
 class TestRegData : public QObject {
@@ -53,55 +53,55 @@ void TestRegData::cleanup()
 
 void TestRegData::freshStoreGivesDefaults()
 {
-    TReg reg;
-    QCOMPARE(reg.KeyPath(), QString("\\Software\\Quillmont\\Orvella\\"));
-    QCOMPARE(reg.ReadSetting("Settings", "LastFile", ""), QString());
-    QCOMPARE(reg.ReadRecentFiles(), QString());
-    QVERIFY(TReg::SplitRecentFiles(reg.ReadRecentFiles()).isEmpty());
+    MakerSettings reg;
+    QCOMPARE(reg.keyPath(), QString("\\Software\\Quillmont\\Orvella\\"));
+    QCOMPARE(reg.readSetting("Settings", "LastFile", ""), QString());
+    QCOMPARE(reg.readRecentFiles(), QString());
+    QVERIFY(MakerSettings::splitRecentFiles(reg.readRecentFiles()).isEmpty());
     QVERIFY(reg.storeFile().startsWith(settings_->path()));
     QVERIFY(!QFile::exists(settings_->file())); // reading creates nothing
 }
 
 void TestRegData::settingsRoundTrip()
 {
-    TReg reg;
-    reg.WriteSetting("Settings", "LastFile", "/home/u/Albums/Summer, 2026.orv");
-    QCOMPARE(reg.ReadSetting("Settings", "LastFile", "x"), QString("/home/u/Albums/Summer, 2026.orv"));
-    reg.WriteSetting("Settings", "LastFile", "/b.orv");
-    QCOMPARE(reg.ReadSetting("Settings", "LastFile", "x"), QString("/b.orv"));
-    QCOMPARE(reg.ReadSetting("NoSuchKey", "LastFile", "dflt"), QString("dflt"));
+    MakerSettings reg;
+    reg.writeSetting("Settings", "LastFile", "/home/u/Albums/Summer, 2026.orv");
+    QCOMPARE(reg.readSetting("Settings", "LastFile", "x"), QString("/home/u/Albums/Summer, 2026.orv"));
+    reg.writeSetting("Settings", "LastFile", "/b.orv");
+    QCOMPARE(reg.readSetting("Settings", "LastFile", "x"), QString("/b.orv"));
+    QCOMPARE(reg.readSetting("NoSuchKey", "LastFile", "dflt"), QString("dflt"));
 }
 
 void TestRegData::recentFilesSequence()
 {
-    TReg reg;
-    reg.AddRecentFile("/A.orv");
-    QCOMPARE(reg.ReadRecentFiles(), QString("/A.orv")); // first write: no comma
-    reg.AddRecentFile("/B.orv");
-    QCOMPARE(reg.ReadRecentFiles(), QString("/B.orv,/A.orv,"));
-    reg.AddRecentFile("/a.ORV"); // same file by letter case: moves to front, as written
-    QCOMPARE(reg.ReadRecentFiles(), QString("/a.ORV,/B.orv,"));
-    QCOMPARE(TReg::SplitRecentFiles(reg.ReadRecentFiles()), (QStringList{"/a.ORV", "/B.orv"}));
+    MakerSettings reg;
+    reg.addRecentFile("/A.orv");
+    QCOMPARE(reg.readRecentFiles(), QString("/A.orv")); // first write: no comma
+    reg.addRecentFile("/B.orv");
+    QCOMPARE(reg.readRecentFiles(), QString("/B.orv,/A.orv,"));
+    reg.addRecentFile("/a.ORV"); // same file by letter case: moves to front, as written
+    QCOMPARE(reg.readRecentFiles(), QString("/a.ORV,/B.orv,"));
+    QCOMPARE(MakerSettings::splitRecentFiles(reg.readRecentFiles()), (QStringList{"/a.ORV", "/B.orv"}));
 }
 
 void TestRegData::recentFilesLimit()
 {
-    TReg reg;
+    MakerSettings reg;
     for (int i = 1; i <= 8; ++i)
-        reg.AddRecentFile(QString("/p%1.orv").arg(i));
-    QStringList eight = TReg::SplitRecentFiles(reg.ReadRecentFiles());
+        reg.addRecentFile(QString("/p%1.orv").arg(i));
+    QStringList eight = MakerSettings::splitRecentFiles(reg.readRecentFiles());
     QCOMPARE(eight.size(), 8);
     QCOMPARE(eight.first(), QString("/p8.orv"));
     QCOMPARE(eight.last(), QString("/p1.orv"));
 
-    reg.AddRecentFile("/p9.orv"); // a ninth drops the oldest
-    QStringList after = TReg::SplitRecentFiles(reg.ReadRecentFiles());
+    reg.addRecentFile("/p9.orv"); // a ninth drops the oldest
+    QStringList after = MakerSettings::splitRecentFiles(reg.readRecentFiles());
     QCOMPARE(after.size(), 8);
     QCOMPARE(after.first(), QString("/p9.orv"));
     QVERIFY(!after.contains("/p1.orv"));
 
-    reg.AddRecentFile("/p5.orv"); // one of the eight moves to the front, all stay
-    QStringList moved = TReg::SplitRecentFiles(reg.ReadRecentFiles());
+    reg.addRecentFile("/p5.orv"); // one of the eight moves to the front, all stay
+    QStringList moved = MakerSettings::splitRecentFiles(reg.readRecentFiles());
     QCOMPARE(moved.size(), 8);
     QCOMPARE(moved.first(), QString("/p5.orv"));
     QCOMPARE(moved.count("/p5.orv"), 1);
@@ -121,12 +121,12 @@ void TestRegData::recentFilesReading()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, entries);
-    QCOMPARE(TReg::SplitRecentFiles(text), entries);
+    QCOMPARE(MakerSettings::splitRecentFiles(text), entries);
     // Stored by hand in the settings file, it reads back the same.
     QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
     s.setValue("MRU/RecentFiles", text);
     s.sync();
-    QCOMPARE(TReg::SplitRecentFiles(TReg().ReadRecentFiles()), entries);
+    QCOMPARE(MakerSettings::splitRecentFiles(MakerSettings().readRecentFiles()), entries);
 }
 
 void TestRegData::placement_data()
@@ -157,7 +157,7 @@ void TestRegData::placement()
             s.setValue("frmMain/" + pair.section('=', 0, 0), pair.section('=', 1).toInt());
     }
     QScopedPointer<QWidget> w(makeMainWindow());
-    TReg().LoadWindowPlacement(w.data());
+    MakerSettings().loadWindowPlacement(w.data());
     QCOMPARE(bool(w->windowState() & Qt::WindowMaximized), maximised);
     if (maximised) {
         QCOMPARE(w->geometry(), expected); // normal bounds keep the designed values
@@ -175,20 +175,20 @@ void TestRegData::saveMaximisedKeepsBounds()
 {
     QScopedPointer<QWidget> w(makeMainWindow());
     w->show();
-    TReg reg;
-    reg.SaveWindowPlacement(w.data());
+    MakerSettings reg;
+    reg.saveWindowPlacement(w.data());
     QCOMPARE(rawValue("frmMain/MaxState"), QString("0"));
     const QString left = rawValue("frmMain/Left");
     QVERIFY(!left.isEmpty());
 
     w->showMaximized();
     QTRY_VERIFY(w->isMaximized());
-    reg.SaveWindowPlacement(w.data());
+    reg.saveWindowPlacement(w.data());
     QCOMPARE(rawValue("frmMain/MaxState"), QString("1"));
     QCOMPARE(rawValue("frmMain/Left"), left);
 
     QScopedPointer<QWidget> next(makeMainWindow());
-    reg.LoadWindowPlacement(next.data());
+    reg.loadWindowPlacement(next.data());
     QVERIFY(next->windowState() & Qt::WindowMaximized);
 }
 
@@ -197,16 +197,16 @@ void TestRegData::saveMinimisedWritesNothing()
     QScopedPointer<QWidget> w(makeMainWindow());
     w->setWindowState(Qt::WindowMinimized);
     QVERIFY(w->isMinimized());
-    TReg().SaveWindowPlacement(w.data());
+    MakerSettings().saveWindowPlacement(w.data());
     QVERIFY(!QFile::exists(settings_->file()));
 }
 
 void TestRegData::storeIsSharedBetweenInstances()
 {
     // Nothing is cached: a value written through one store is read by another.
-    TReg a, b;
-    a.WriteSetting("Settings", "LastFile", "/x.orv");
-    QCOMPARE(b.ReadSetting("Settings", "LastFile", ""), QString("/x.orv"));
+    MakerSettings a, b;
+    a.writeSetting("Settings", "LastFile", "/x.orv");
+    QCOMPARE(b.readSetting("Settings", "LastFile", ""), QString("/x.orv"));
 }
 
 QTEST_MAIN(TestRegData)

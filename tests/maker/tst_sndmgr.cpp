@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "MkrSoundMgr.h"
-#include "OrvSound.h"
-#include "RegData.h"
+#include "sound/SoundPreview.h"
+#include "audio/OrvSound.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
 #include "WavFile.h"
@@ -77,16 +77,16 @@ void TestSndMgr::devicesWithSoundServer()
     if (qgetenv("PULSE_SERVER").isEmpty())
         QSKIP("needs the null-sink sound server that scripts/test starts (PULSE_SERVER is not set)");
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
-    QVERIFY2(!snd.DeviceNames.isEmpty(), "the sound server offers no output device");
-    QCOMPARE(snd.Device, 1);
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
+    QVERIFY2(!snd.deviceNames.isEmpty(), "the sound server offers no output device");
+    QCOMPARE(snd.device, 1);
     // Item i stands for device i + 1; device 0, the no-sound device, is not listed.
-    for (int i = 0; i < snd.DeviceNames.size(); ++i)
-        QCOMPARE(snd.DeviceNames[i], QString::fromUtf8(orvsound_device_description(uint32_t(i + 1))));
-    QVERIFY(!orvsound_device_description(uint32_t(snd.DeviceNames.size() + 1)));
-    QVERIFY(!snd.DeviceNames.contains(QString::fromUtf8(orvsound_device_description(0))));
-    QCOMPARE(snd.PreviewStream, 0u);
+    for (int i = 0; i < snd.deviceNames.size(); ++i)
+        QCOMPARE(snd.deviceNames[i], QString::fromUtf8(orvsound_device_description(uint32_t(i + 1))));
+    QVERIFY(!orvsound_device_description(uint32_t(snd.deviceNames.size() + 1)));
+    QVERIFY(!snd.deviceNames.contains(QString::fromUtf8(orvsound_device_description(0))));
+    QCOMPARE(snd.previewStream, 0u);
     QVERIFY(prompts.messages.isEmpty());
 }
 
@@ -96,53 +96,53 @@ void TestSndMgr::devicesWithoutSoundServer()
     env.set("SDL_AUDIODRIVER", "pulseaudio");
     env.set("PULSE_SERVER", "unix:" + QFile::encodeName(dir_.filePath("no-such-socket")));
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
-    QVERIFY(snd.DeviceNames.isEmpty());
-    QCOMPARE(snd.Device, 0);
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
+    QVERIFY(snd.deviceNames.isEmpty());
+    QCOMPARE(snd.device, 0);
     QVERIFY(prompts.messages.isEmpty()); // the fall-back is silent
     // Previews are still attempted, on the no-sound device.
-    snd.PlayFile(toneA_);
-    QVERIFY(snd.PreviewStream != 0);
-    QCOMPARE(orvsound_is_active(snd.PreviewStream), uint32_t(OS_ACTIVE_PLAYING));
+    snd.playFile(toneA_);
+    QVERIFY(snd.previewStream != 0);
+    QCOMPARE(orvsound_is_active(snd.previewStream), uint32_t(OS_ACTIVE_PLAYING));
     QVERIFY(prompts.messages.isEmpty());
 }
 
 void TestSndMgr::secondPreviewStopsFirst()
 {
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
-    snd.PlayFile(toneA_);
-    const uint32_t first = snd.PreviewStream;
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
+    snd.playFile(toneA_);
+    const uint32_t first = snd.previewStream;
     QVERIFY(first != 0);
     QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_PLAYING));
-    snd.PlayFile(toneB_);
-    QVERIFY(snd.PreviewStream != 0);
-    QVERIFY(snd.PreviewStream != first);
+    snd.playFile(toneB_);
+    QVERIFY(snd.previewStream != 0);
+    QVERIFY(snd.previewStream != first);
     // The first stream is gone, not merely paused.
     QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_STOPPED));
     QCOMPARE(orvsound_error(), int32_t(OS_ERROR_HANDLE));
-    QCOMPARE(orvsound_is_active(snd.PreviewStream), uint32_t(OS_ACTIVE_PLAYING));
+    QCOMPARE(orvsound_is_active(snd.previewStream), uint32_t(OS_ACTIVE_PLAYING));
     QVERIFY(prompts.messages.isEmpty());
 }
 
 void TestSndMgr::stopSoundTwice()
 {
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
-    snd.StopSound(); // nothing held: nothing happens
-    QCOMPARE(snd.PreviewStream, 0u);
-    snd.PlayFile(toneA_);
-    const uint32_t stream = snd.PreviewStream;
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
+    snd.stopSound(); // nothing held: nothing happens
+    QCOMPARE(snd.previewStream, 0u);
+    snd.playFile(toneA_);
+    const uint32_t stream = snd.previewStream;
     QVERIFY(stream != 0);
-    snd.StopSound();
-    QCOMPARE(snd.PreviewStream, 0u);
+    snd.stopSound();
+    QCOMPARE(snd.previewStream, 0u);
     QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_STOPPED));
     QCOMPARE(orvsound_error(), int32_t(OS_ERROR_HANDLE)); // released
-    snd.StopSound();
-    QCOMPARE(snd.PreviewStream, 0u);
+    snd.stopSound();
+    QCOMPARE(snd.previewStream, 0u);
     QVERIFY(prompts.messages.isEmpty());
 }
 
@@ -151,8 +151,8 @@ void TestSndMgr::unreadableFileIsReported()
     // The stream can't be opened; playing "no stream" fails with the
     // handle code, which the file table names.
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
     const QString notSound = dir_.filePath("notes.wav");
     QFile f(notSound);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -160,12 +160,12 @@ void TestSndMgr::unreadableFileIsReported()
     f.close();
     for (const QString& path : {dir_.filePath("missing.wav"), notSound}) {
         prompts.messages.clear();
-        snd.PlayFile(path);
-        QCOMPARE(snd.PreviewStream, 0u);
+        snd.playFile(path);
+        QCOMPARE(snd.previewStream, 0u);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QString("Sound Error"));
         QCOMPARE(prompts.messages[0].text,
-                 expectedText("OS_ERROR_HANDLE", QString::fromLatin1(TSndMgr::kDefaultSupportAddress)));
+                 expectedText("OS_ERROR_HANDLE", QString::fromLatin1(SoundPreview::kDefaultSupportAddress)));
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Error);
         QCOMPARE(prompts.messages[0].buttons, MsgButtons::Ok);
     }
@@ -198,30 +198,30 @@ void TestSndMgr::errorTables()
     QFETCH(int, code);
     QFETCH(QString, file);
     QFETCH(QString, track);
-    QCOMPARE(TSndMgr::FileErrorName(code), file);
-    QCOMPARE(TSndMgr::TrackErrorName(code), track);
+    QCOMPARE(SoundPreview::fileErrorName(code), file);
+    QCOMPARE(SoundPreview::trackErrorName(code), track);
 }
 
 void TestSndMgr::supportAddressIsASetting()
 {
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
-    QCOMPARE(snd.SupportAddress(), QString::fromLatin1(TSndMgr::kDefaultSupportAddress));
-    QVERIFY(snd.SupportAddress().endsWith("@quillmont.example"));
-    reg.WriteSetting("Settings", "SupportEmail", "help@quillmont.example");
-    snd.ReportSoundError("OS_ERROR_START");
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
+    QCOMPARE(snd.supportAddress(), QString::fromLatin1(SoundPreview::kDefaultSupportAddress));
+    QVERIFY(snd.supportAddress().endsWith("@quillmont.example"));
+    reg.writeSetting("Settings", "SupportEmail", "help@quillmont.example");
+    snd.reportSoundError("OS_ERROR_START");
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text, expectedText("OS_ERROR_START", "help@quillmont.example"));
-    reg.WriteSetting("Settings", "SupportEmail", "");
-    QCOMPARE(snd.SupportAddress(), QString::fromLatin1(TSndMgr::kDefaultSupportAddress));
+    reg.writeSetting("Settings", "SupportEmail", "");
+    QCOMPARE(snd.supportAddress(), QString::fromLatin1(SoundPreview::kDefaultSupportAddress));
 }
 
 void TestSndMgr::trackPreviewThroughItsSeam()
 {
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
     QByteArray askedPath;
     uint32_t askedFlags = 0;
     snd.createTrackStream = [&](const QByteArray& path, uint32_t flags) {
@@ -229,16 +229,16 @@ void TestSndMgr::trackPreviewThroughItsSeam()
         askedFlags = flags;
         return orvsound_stream_create_file(0, QFile::encodeName(toneA_).constData(), 0, 0, flags);
     };
-    snd.PlayFile(toneB_);
-    const uint32_t file = snd.PreviewStream;
-    snd.PlayCDTrack("/media/cdrom/Track 03.cda");
+    snd.playFile(toneB_);
+    const uint32_t file = snd.previewStream;
+    snd.playCdTrack("/media/cdrom/Track 03.cda");
     QCOMPARE(askedPath, QByteArray("/media/cdrom/Track 03.cda"));
     QCOMPARE(askedFlags, uint32_t(OS_STREAM_AUTOFREE)); // releases itself at its end
-    QVERIFY(snd.PreviewStream != 0 && snd.PreviewStream != file);
+    QVERIFY(snd.previewStream != 0 && snd.previewStream != file);
     QCOMPARE(orvsound_is_active(file), uint32_t(OS_ACTIVE_STOPPED));
-    QCOMPARE(orvsound_is_active(snd.PreviewStream), uint32_t(OS_ACTIVE_PLAYING));
-    snd.StopSound();
-    QCOMPARE(snd.PreviewStream, 0u);
+    QCOMPARE(orvsound_is_active(snd.previewStream), uint32_t(OS_ACTIVE_PLAYING));
+    snd.stopSound();
+    QCOMPARE(snd.previewStream, 0u);
     QVERIFY(prompts.messages.isEmpty());
 }
 
@@ -247,38 +247,38 @@ void TestSndMgr::trackWithoutStreamsIsReported()
     // A track that gives no stream: the play fails and the track table
     // names the code.
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
-    snd.PlayCDTrack("/media/cdrom/Track 01.cda");
-    QCOMPARE(snd.PreviewStream, 0u);
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
+    snd.playCdTrack("/media/cdrom/Track 01.cda");
+    QCOMPARE(snd.previewStream, 0u);
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].text,
-             expectedText("OS_ERROR_HANDLE", QString::fromLatin1(TSndMgr::kDefaultSupportAddress)));
+             expectedText("OS_ERROR_HANDLE", QString::fromLatin1(SoundPreview::kDefaultSupportAddress)));
 }
 
 void TestSndMgr::endedTrackPreviewIsForgotten()
 {
     ScriptedPrompts prompts;
-    TReg reg;
-    TSndMgr snd(prompts, reg);
+    MakerSettings reg;
+    SoundPreview snd(prompts, reg);
     snd.createTrackStream = [&](const QByteArray&, uint32_t flags) {
         return orvsound_stream_create_file(0, QFile::encodeName(blip_).constData(), 0, 0, flags);
     };
-    snd.PlayCDTrack("/media/cdrom/Track 02.cda");
-    const uint32_t track = snd.PreviewStream;
+    snd.playCdTrack("/media/cdrom/Track 02.cda");
+    const uint32_t track = snd.previewStream;
     QVERIFY(track != 0);
     // Waits for the short blip to end and free itself.
     QTRY_COMPARE_WITH_TIMEOUT(orvsound_is_active(track), uint32_t(OS_ACTIVE_STOPPED), 20000);
-    QCOMPARE(snd.PreviewStream, track); // the number is still held
-    snd.StopSound();
-    QCOMPARE(snd.PreviewStream, 0u);
+    QCOMPARE(snd.previewStream, track); // the number is still held
+    snd.stopSound();
+    QCOMPARE(snd.previewStream, 0u);
     // Replacing an ended track works the same way.
-    snd.PlayCDTrack("/media/cdrom/Track 02.cda");
-    const uint32_t again = snd.PreviewStream;
+    snd.playCdTrack("/media/cdrom/Track 02.cda");
+    const uint32_t again = snd.previewStream;
     QTRY_COMPARE_WITH_TIMEOUT(orvsound_is_active(again), uint32_t(OS_ACTIVE_STOPPED), 20000);
-    snd.PlayFile(toneA_);
-    QVERIFY(snd.PreviewStream != again);
-    QCOMPARE(orvsound_is_active(snd.PreviewStream), uint32_t(OS_ACTIVE_PLAYING));
+    snd.playFile(toneA_);
+    QVERIFY(snd.previewStream != again);
+    QCOMPARE(orvsound_is_active(snd.previewStream), uint32_t(OS_ACTIVE_PLAYING));
     QVERIFY(prompts.messages.isEmpty());
 }
 

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "ProjectDialogs.h"
-#include "Prompts.h"
-#include "Shell.h"
+#include "platform/Prompts.h"
+#include "platform/Shell.h"
 
 struct ShownMessage {
     QString caption;

@@ -22,9 +22,9 @@
 
 #include "CompileServices.h"
 #include "FileMgr.h"
-#include "PackageNames.h"
+#include "common/PackageNames.h"
 #include "Pictures.h"
-#include "RegData.h"
+#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
 
@@ -120,7 +120,7 @@ inline Result compile(const QString& programFolder, const QString& outFolder)
         return r;
 
     PrivateSettings settings;
-    TReg reg;
+    MakerSettings reg;
     ScriptedPrompts prompts;
     ScriptedShell shell;
     ScriptedDialogs dialogs;

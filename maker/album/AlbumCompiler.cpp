@@ -1,0 +1,389 @@
+#include "album/AlbumCompiler.h"
+
+#include "album/AlbumSettings.h"
+#include "album/AlbumSize.h"
+#include "common/FileIo.h"
+#include "common/PackageFormat.h"
+#include "common/PackageNames.h"
+#include "common/PhotoListFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string native(const QString& s)
+{
+    return QFile::encodeName(s).toStdString();
+}
+
+QString fromNative(const std::string& s)
+{
+    return QFile::decodeName(QByteArray::fromStdString(s));
+}
+
+bool fileExists(const QString& path)
+{
+    return !path.isEmpty() && orv::isRegularFile(native(path));
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("AlbumCompiler", text);
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+AlbumCompiler::AlbumCompiler(const QString& programFolder) : programFolder_(programFolder) {}
+
+void AlbumCompiler::failed(const QString& what)
+{
+    result_.failures << what;
+}
+
+bool AlbumCompiler::stopped()
+{
+    // Every check after a stop is asked as well, so the listener hears each.
+    if (listener_->stopRequested())
+        result_.cancelled = true;
+    return result_.cancelled;
+}
+
+CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const AlbumTarget& target,
+                                     CompileListener& listener)
+{
+    project_ = &project;
+    target_ = target;
+    listener_ = &listener;
+    result_ = CompileResult();
+    AlbumFolderWriter writer;
+    writer_ = &writer;
+
+    const QString photoRel = AlbumFolderWriter::relativeTo(target.root, target.photoFolder);
+    const QString musicRel = AlbumFolderWriter::relativeTo(target.root, target.musicFolder);
+    if (!writer.open(target.root))
+        failed(writer.error());
+    else
+        for (const QString& rel : {photoRel, musicRel})
+            if (!writer.makeFolder(rel))
+                failed(writer.error());
+    // A source that could not be kept aside would be lost by the build:
+    // then nothing is written at all.
+    const bool sourcesSafe = !writer.isOpen() || holdReplacedSources();
+    result_.total = AlbumSize(programFolder_).of(project);
+    listener.compileStarted(project.projectFile);
+
+    const auto run = [&] {
+        if (!writer.isOpen() || !sourcesSafe || stopped())
+            return;
+        copyProgramFiles();
+        if (stopped())
+            return;
+        copyPhotos();
+        if (stopped())
+            return;
+        copyBackground();
+        if (stopped())
+            return;
+        copyMusic();
+        if (stopped())
+            return;
+        const std::string root = native(target.root);
+        const bool autorun = writeInAlbum(QLatin1String(orv::kAutorunFile), [&](const std::string&, std::string* e) {
+            return orv::writeAutorunFile(root, e);
+        }) && writeInAlbum(QLatin1String(orv::kAutorunScript), [&](const std::string&, std::string* e) {
+            return orv::writeAutorunScript(root, e);
+        });
+        if (stopped() || !autorun)
+            return;
+        writeInAlbum(QLatin1String(orv::kViewerConfig), [&](const std::string&, std::string* e) {
+            return orv::writeViewerConfig(root, native(target.photoFolder), native(target.musicFolder),
+                                          albumSettingsOf(project), e);
+        });
+    };
+    run();
+    result_.completed = !result_.cancelled && result_.failures.isEmpty();
+    listener.compileEnded();
+
+    heldSources_.clear();
+    writer.releaseHeld();
+    writer_ = nullptr;
+    listener_ = nullptr;
+    project_ = nullptr;
+    return result_;
+}
+
+void AlbumCompiler::clearEarlierAlbum(const QString& folder, const ProjectSnapshot& project)
+{
+    if (!QFileInfo(folder).isDir())
+        return;
+    // The coming build copies from the project's own files, wherever they
+    // lie, so none of them goes.
+    std::set<std::pair<unsigned long long, unsigned long long>> sources;
+    struct stat st;
+    QStringList paths = project.photos;
+    paths << project.background << project.music;
+    for (const QString& p : std::as_const(paths))
+        if (!p.isEmpty() && ::stat(QFile::encodeName(p).constData(), &st) == 0)
+            sources.insert({(unsigned long long)st.st_dev, (unsigned long long)st.st_ino});
+    AlbumFolderWriter w;
+    if (w.open(folder))
+        w.clearOwnFiles([&](unsigned long long dev, unsigned long long ino) { return sources.count({dev, ino}) > 0; });
+}
+
+bool AlbumCompiler::holdReplacedSources()
+{
+    // A source that is itself a file this build replaces (photo 3 of the
+    // album picked as photo 0) is read from a second name of it, so taking
+    // its place never loses it, whatever the order of the copies.
+    using Id = std::pair<unsigned long long, unsigned long long>;
+    const auto idOf = [](const QByteArray& path, bool follow, Id* id) {
+        struct stat st;
+        if ((follow ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        *id = {(unsigned long long)st.st_dev, (unsigned long long)st.st_ino};
+        return true;
+    };
+    const QString& root = target_.root;
+    std::map<Id, QString> replaced; // file now in the album -> its place
+    const auto target = [&](const QString& path, const QString& source) {
+        const QString rel = AlbumFolderWriter::relativeTo(root, path);
+        Id now, from;
+        if (rel.isEmpty() || !idOf(QFile::encodeName(path), false, &now))
+            return;
+        if (source.isEmpty() || !idOf(QFile::encodeName(source), true, &from) || from != now)
+            replaced.emplace(now, rel);
+    };
+    const ProjectSnapshot& project = *project_;
+    for (const char* name : orv::kProgramFiles)
+        target(root + QLatin1String(name), programFolder_ + QLatin1String(name));
+    for (int i = 0; i < project.photos.size(); ++i)
+        target(target_.photoFolder + fromNative(orv::photoCopyName(size_t(i), native(project.photos[i]))),
+               project.photos[i]);
+    if (!project.background.isEmpty())
+        target(root + fromNative(orv::backgroundPackageName(native(project.background))), project.background);
+    if (!project.music.isEmpty())
+        target(target_.musicFolder + fromNative(orv::fileNamePart(native(project.music))), project.music);
+    for (const char* name : {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig})
+        target(root + QLatin1String(name), QString());
+    if (replaced.empty())
+        return true;
+
+    std::map<Id, QString> heldById;
+    QStringList sources = project.photos;
+    sources << project.background << project.music;
+    for (const QString& source : std::as_const(sources)) {
+        Id id;
+        if (source.isEmpty() || heldSources_.contains(source) || !idOf(QFile::encodeName(source), true, &id))
+            continue;
+        const auto place = replaced.find(id);
+        if (place == replaced.end())
+            continue;
+        auto held = heldById.find(id);
+        if (held == heldById.end()) {
+            const QString kept = writer_->hold(place->second);
+            if (kept.isEmpty()) {
+                failed(writer_->error());
+                return false;
+            }
+            held = heldById.emplace(id, kept).first;
+        }
+        heldSources_.insert(source, held->second);
+    }
+    return true;
+}
+
+QString AlbumCompiler::copySource(const QString& source) const
+{
+    return heldSources_.value(source, source);
+}
+
+bool AlbumCompiler::writeInAlbum(const QString& relative,
+                                 const std::function<bool(const std::string&, std::string*)>& write)
+{
+    const AlbumFolderWriter::Slot slot = writer_->slot(relative);
+    if (slot != AlbumFolderWriter::Slot::Free && slot != AlbumFolderWriter::Slot::Ours) {
+        failed(tr("\"%1\" is not a file of an earlier album and was left as it is.").arg(writer_->pathOf(relative)));
+        return false;
+    }
+    std::string error;
+    if (!write(native(writer_->pathOf(relative)), &error)) {
+        failed(fromNative(error));
+        return false;
+    }
+    writer_->record(relative);
+    return true;
+}
+
+void AlbumCompiler::copyProgramFiles()
+{
+    for (const char* name : orv::kProgramFiles)
+        copyFile(programFolder_ + QLatin1String(name), target_.root + QLatin1String(name),
+                 AlbumFolderWriter::Kind::Program);
+}
+
+void AlbumCompiler::copyBackground()
+{
+    const QString& bg = project_->background;
+    if (!bg.isEmpty())
+        copyFile(copySource(bg), target_.root + fromNative(orv::backgroundPackageName(native(bg))));
+}
+
+void AlbumCompiler::copyMusic()
+{
+    const QString& music = project_->music;
+    if (!music.isEmpty())
+        copyFile(copySource(music), target_.musicFolder + fromNative(orv::fileNamePart(native(music))));
+}
+
+void AlbumCompiler::copyPhotos()
+{
+    std::vector<std::string> names;
+    const QStringList& photos = project_->photos;
+    if (QFileInfo(target_.photoFolder).isDir()) {
+        for (int i = 0; i < photos.size(); ++i) {
+            const QString target = target_.photoFolder + fromNative(orv::photoCopyName(size_t(i), native(photos[i])));
+            if (stopped())
+                return;
+            // A photo that could not be copied is left out of the list, so
+            // the album plays the others; the result names it.
+            if (copyFile(copySource(photos[i]), target))
+                names.push_back(orv::fileNamePart(native(target)));
+        }
+    }
+    writeInAlbum(QLatin1String(orv::kPhotoList), [&](const std::string& path, std::string* e) {
+        return orv::writePhotoListFile(path, names, e);
+    });
+}
+
+bool AlbumCompiler::copyFile(const QString& source, const QString& target, AlbumFolderWriter::Kind kind)
+{
+    listener_->copyStarted(source, target);
+    const QString rel = AlbumFolderWriter::relativeTo(writer_->root(), target);
+    if (rel.isEmpty()) {
+        failed(tr("\"%1\" lies outside the album folder and was not written.").arg(target));
+        return false;
+    }
+    if (writer_->slot(rel, source) == AlbumFolderWriter::Slot::SameAsSource) {
+        // The file already is where the album needs it.
+        result_.done += AlbumSize::fileSize(source);
+        listener_->progressed(result_.total, result_.done);
+        return true;
+    }
+    const int in = fileExists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (in < 0) {
+        failed(tr("\"%1\" cannot be read: %2")
+                   .arg(source, fileExists(source) ? systemError(errno) : tr("the file is missing")));
+        return false;
+    }
+    // What the source is at the start: a file that changes while it is
+    // copied (a photo still being written) would give a broken copy.
+    struct stat before;
+    if (::fstat(in, &before) != 0) {
+        failed(tr("\"%1\" cannot be read: %2").arg(source, systemError(errno)));
+        ::close(in);
+        return false;
+    }
+    const qint64 expected = qint64(before.st_size);
+    const int out = writer_->create(rel, kind);
+    if (out < 0) {
+        ::close(in);
+        failed(writer_->error());
+        return false;
+    }
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    // Read and written in large blocks (few system calls), reported in
+    // steps of one chunk each: progress and stopping behave as with
+    // chunk-sized copies, and a stopped copy is cut back to the chunk it
+    // stopped at.
+    constexpr qint64 kBlock = qint64(kCopyChunk) * 100;
+    QByteArray buffer(int(std::min<qint64>(kBlock, std::max<qint64>(expected, kCopyChunk))), Qt::Uninitialized);
+    qint64 copied = 0;
+    QString failure;
+    bool cancelled = false;
+    // The kernel copies without the bytes passing through this program
+    // where it can; any error there is left to read and write to name.
+    bool inKernel = true;
+    for (bool more = true; more;) {
+        // A kernel copy moves more at once; it is a few milliseconds all the same.
+        const qint64 block = inKernel ? kBlock * 8 : buffer.size();
+        const qint64 want = expected > copied ? std::min<qint64>(block, expected - copied) : kCopyChunk;
+        ssize_t got;
+        ssize_t written = 0;
+        if (inKernel) {
+            got = ::copy_file_range(in, nullptr, out, nullptr, size_t(want), 0);
+            if (got < 0) {
+                if (errno != EINTR)
+                    inKernel = false;
+                continue;
+            }
+            written = got;
+        } else {
+            got = ::read(in, buffer.data(), size_t(want));
+        }
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = tr("\"%1\" cannot be read: %2").arg(source, systemError(errno));
+            break;
+        }
+        while (written < got) {
+            const ssize_t w = ::write(out, buffer.constData() + written, size_t(got - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(w < 0 ? errno : ENOSPC));
+                break;
+            }
+            written += w;
+        }
+        qint64 shown = 0;
+        do {
+            const qint64 step = std::min<qint64>(kCopyChunk, written - shown);
+            shown += step;
+            copied += step;
+            result_.done += step;
+            listener_->progressed(result_.total, result_.done);
+            if (stopped()) {
+                cancelled = true;
+                more = false;
+            } else if (!failure.isEmpty() || copied >= expected || got == 0) {
+                more = false;
+            }
+        } while (more && shown < written);
+    }
+    if (cancelled && ::ftruncate(out, off_t(copied)) != 0 && failure.isEmpty())
+        failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
+    struct stat after;
+    if (failure.isEmpty() && !cancelled
+        && (::fstat(in, &after) != 0 || after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec
+            || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || copied != expected))
+        failure = tr("\"%1\" changed while it was copied; compile again once it is complete.").arg(source);
+    ::close(in);
+    if (::close(out) != 0 && failure.isEmpty())
+        failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
+    if (!failure.isEmpty()) {
+        // An incomplete copy would break the album; it goes.
+        writer_->discard(rel);
+        failed(failure);
+        return false;
+    }
+    writer_->record(rel);
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// How many bytes an album of the project takes: the program files every
+// album carries, the photos, the background and the music. Files are
+// counted by what they are now; a missing one counts nothing.
+
+#include <QString>
+#include <QStringList>
+
+#include "project/ProjectSnapshot.h"
+
+class AlbumSize {
+public:
+    // What a 700 MB CD holds: 700 x 1,048,576 bytes.
+    static constexpr qint64 kCdCapacity = 734003200;
+
+    // programFolder ends in "/"; the program files are counted from there.
+    explicit AlbumSize(const QString& programFolder);
+
+    qint64 of(const ProjectSnapshot& project) const;
+    // The same with the photos' bytes already counted.
+    qint64 withPhotoBytes(qint64 photoBytes, const QString& background, const QString& music) const;
+
+    // Bytes of a regular file (links followed); 0 for anything else.
+    static qint64 fileSize(const QString& path);
+    // The paths that name regular files, in their order, with one look at
+    // each file; bytes receives their total.
+    static QStringList existingFiles(const QStringList& paths, qint64* bytes);
+
+private:
+    QString programFolder_;
+};

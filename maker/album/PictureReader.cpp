@@ -1,0 +1,85 @@
+#include "album/PictureReader.h"
+
+#include "common/ColorKey.h"
+#include "common/JpegRisk.h"
+
+#include <QFile>
+#include <QImageReader>
+
+namespace {
+
+// A bitmap's bottom-left colour is see-through, so the background shows
+// around a shaped picture, as in the album.
+void keyOutBottomLeft(QImage& image)
+{
+    if (image.isNull())
+        return;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    orv::keyOutBottomLeft(reinterpret_cast<uint32_t*>(image.bits()), image.width(), image.height(),
+                          size_t(image.bytesPerLine() / 4));
+}
+
+} // namespace
+
+QSize PictureReader::fitSize(const QSize& photo, const QSize& box)
+{
+    if (photo.isEmpty() || box.isEmpty())
+        return QSize();
+    if (photo.width() < box.width() && photo.height() < box.height())
+        return photo;
+    // Compare the aspect ratios in whole numbers: which side limits?
+    if (qint64(photo.width()) * box.height() > qint64(photo.height()) * box.width())
+        return QSize(box.width(), int(qint64(photo.height()) * box.width() / photo.width()));
+    return QSize(int(qint64(photo.width()) * box.height() / photo.height()), box.height());
+}
+
+DecodedPicture PictureReader::read(const PictureRequest& request)
+{
+    DecodedPicture out;
+    const std::string risk = orv::jpegDecodeRisk(QFile::encodeName(request.path).toStdString());
+    if (!risk.empty()) {
+        out.error = QString::fromStdString(risk);
+        return out;
+    }
+    QImageReader reader(request.path);
+    reader.setAutoTransform(true); // phone photos stand upright
+    const bool bitmap = reader.format() == "bmp";
+    const QSize raw = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    QSize upright = turned ? raw.transposed() : raw;
+
+    // Large photos are decoded at the size they are shown (JPEG scales
+    // while decoding); a keyed bitmap is decoded whole so its key colour
+    // stays exact.
+    if (!(bitmap && request.keyBitmap) && raw.isValid() && !request.box.isEmpty()) {
+        const QSize shown = fitSize(upright, request.box);
+        if (!shown.isEmpty() && shown.width() < upright.width() && shown.height() <= upright.height()) {
+            reader.setScaledSize(turned ? shown.transposed() : shown);
+            out.scaled = true;
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        out.error = reader.errorString();
+        out.scaled = false;
+        return out;
+    }
+    if (!upright.isValid())
+        upright = image.size();
+    if (bitmap && request.keyBitmap)
+        keyOutBottomLeft(image);
+    out.image = std::move(image);
+    out.natural = upright;
+    return out;
+}
+
+bool PictureReader::canRead(const QString& path, QString* error)
+{
+    // Only the header: a picture can take seconds and gigabytes to decode.
+    QImageReader reader(path);
+    if (reader.canRead())
+        return true;
+    if (error)
+        *error = reader.errorString();
+    return false;
+}

@@ -1,0 +1,287 @@
+#include "commands/ProjectCommands.h"
+
+#include "album/AlbumSize.h"
+#include "album/PictureReader.h"
+#include "commands/FileDialogs.h"
+#include "commands/ProjectDialogs.h"
+#include "platform/MakerSettings.h"
+#include "platform/Prompts.h"
+#include "platform/WorkingFolders.h"
+#include "project/Project.h"
+#include "project/ProjectFile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+bool fileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+ProjectCommands::ProjectCommands(Project& project, const WorkingFolders& folders, MakerSettings& settings,
+                                 IPrompts& prompts, IProjectDialogs& dialogs, FileDialogs& fileDialogs,
+                                 QObject* parent)
+    : QObject(parent),
+      project_(project),
+      folders_(folders),
+      settings_(settings),
+      prompts_(prompts),
+      dialogs_(dialogs),
+      fileDialogs_(fileDialogs)
+{
+}
+
+void ProjectCommands::showError(const QString& text)
+{
+    prompts_.message(nullptr, QStringLiteral("Orvella"), text, MsgIcon::Error, MsgButtons::Ok);
+}
+
+// ---------------------------------------------------------------- photos
+
+void ProjectCommands::addPhotos()
+{
+    if (locked_)
+        return;
+    const QStringList files = prompts_.fileDialog(nullptr, fileDialogs_.pictures());
+    if (files.isEmpty())
+        return;
+    project_.appendPhotos(AlbumSize::existingFiles(files, nullptr));
+    const int last = project_.photos()->count() - 1;
+    if (last >= 0 && fileExists(project_.photos()->at(last))) {
+        emit selectPhoto(last);
+        updateProjectSize();
+    }
+}
+
+void ProjectCommands::insertPhotos(int row)
+{
+    if (locked_)
+        return;
+    const QStringList files = prompts_.fileDialog(nullptr, fileDialogs_.pictures());
+    if (files.isEmpty())
+        return;
+    row = std::clamp(row, 0, project_.photos()->count());
+    project_.insertPhotos(row, AlbumSize::existingFiles(files, nullptr));
+    if (row < project_.photos()->count() && fileExists(project_.photos()->at(row)))
+        emit selectPhoto(row);
+    updateProjectSize();
+}
+
+void ProjectCommands::removePhoto(int row)
+{
+    // The size stays as shown until the next count.
+    if (locked_ || row < 0 || row >= project_.photos()->count())
+        return;
+    project_.removePhotos({row});
+}
+
+void ProjectCommands::movePhotoUp(int row)
+{
+    if (!locked_ && project_.movePhotoUp(row))
+        emit selectPhoto(row - 1);
+}
+
+void ProjectCommands::movePhotoDown(int row)
+{
+    if (!locked_ && project_.movePhotoDown(row))
+        emit selectPhoto(row + 1);
+}
+
+// ---------------------------------------------- background, music, delay
+
+void ProjectCommands::chooseBackground()
+{
+    if (locked_)
+        return;
+    const auto choice = dialogs_.chooseBackground();
+    if (!choice)
+        return;
+    QString why;
+    if (!PictureReader::canRead(choice->picture, &why)) {
+        showError(tr("The picture \"%1\" cannot be shown: %2").arg(choice->picture, why));
+        return;
+    }
+    project_.setBackground(choice->picture, choice->tiled);
+    updateProjectSize();
+}
+
+void ProjectCommands::chooseMusic()
+{
+    if (locked_)
+        return;
+    if (const auto music = dialogs_.chooseMusic())
+        setMusic(*music);
+}
+
+void ProjectCommands::setMusic(const QString& path)
+{
+    if (locked_)
+        return;
+    project_.setMusic(path);
+    updateProjectSize();
+}
+
+void ProjectCommands::choosePhotoDelay()
+{
+    if (locked_)
+        return;
+    if (const auto delay = dialogs_.choosePhotoDelay(project_.delay()))
+        project_.setDelay(*delay);
+}
+
+void ProjectCommands::importCdTrack()
+{
+    if (locked_)
+        return;
+    if (const auto music = dialogs_.runCdImport())
+        setMusic(*music);
+}
+
+// -------------------------------------------------------------- projects
+
+QString ProjectCommands::savePromptText()
+{
+    return QStringLiteral("Changes in the current project have not been saved.") + QString(17, QLatin1Char(' '))
+        + QStringLiteral("\r\nWould you like to save the project now?");
+}
+
+bool ProjectCommands::querySaveChanges()
+{
+    if (project_.isSaved())
+        return true;
+    switch (prompts_.message(nullptr, QStringLiteral("Save Project?"), savePromptText(), MsgIcon::Question,
+                             MsgButtons::YesNoCancel)) {
+    case MsgAnswer::Yes: return save();
+    case MsgAnswer::No: return true;
+    default: return false;
+    }
+}
+
+void ProjectCommands::startUp()
+{
+    const QString last = settings_.lastFile();
+    const bool canOpenLast = fileExists(last);
+    switch (dialogs_.chooseStart(canOpenLast)) {
+    case StartChoice::OpenLast:
+        if (canOpenLast)
+            openProjectAfterPrompt(last);
+        break;
+    case StartChoice::Wizard: newProjectWithWizard(); break;
+    case StartChoice::Blank: break;
+    }
+}
+
+void ProjectCommands::newProjectWithWizard()
+{
+    if (locked_ || !querySaveChanges())
+        return;
+    if (const auto answers = dialogs_.runNewProjectWizard())
+        createProject(*answers);
+}
+
+void ProjectCommands::createProject(const NewProjectAnswers& answers)
+{
+    if (locked_)
+        return;
+    // The wizard's answers go into the project as they are (a background
+    // that cannot be shown is reported where it is shown) and are saved;
+    // should the save fail, the project stays unsaved and closing it asks.
+    project_.setBackground(answers.background, answers.tiled);
+    project_.setMusic(answers.music);
+    project_.appendPhotos(AlbumSize::existingFiles(answers.photos, nullptr));
+    project_.setSaved(false);
+    saveTo(answers.projectFile);
+}
+
+void ProjectCommands::openProjectAfterPrompt(const QString& path)
+{
+    if (fileExists(path) && querySaveChanges())
+        openProject(path);
+}
+
+void ProjectCommands::openProjectWithDialog()
+{
+    if (locked_ || !querySaveChanges())
+        return;
+    fileDialogs_.openProject().initialDir = folders_.projects();
+    const QStringList files = prompts_.fileDialog(nullptr, fileDialogs_.openProject());
+    if (!files.isEmpty())
+        openProject(files.first());
+}
+
+void ProjectCommands::openProject(const QString& path)
+{
+    if (locked_ || !fileExists(path))
+        return;
+    ProjectFile::Loaded loaded = ProjectFile::load(path);
+    if (!loaded.ok) {
+        // The open project stays as it was: nothing of it is lost.
+        showError(tr("The project file \"%1\" cannot be read: %2").arg(path, loaded.error));
+        return;
+    }
+    qint64 photoBytes = 0;
+    const QStringList photos = AlbumSize::existingFiles(loaded.content.photos, &photoBytes);
+    project_.adopt(path, std::move(loaded.content), photos);
+    remember(path);
+    showSize(photoBytes);
+}
+
+bool ProjectCommands::saveTo(const QString& path)
+{
+    if (locked_)
+        return false;
+    QString why;
+    if (!project_.saveAs(path, &why)) {
+        showError(tr("The project could not be saved.\r\n%1").arg(why));
+        return false;
+    }
+    remember(path);
+    updateProjectSize();
+    return true;
+}
+
+bool ProjectCommands::saveAs()
+{
+    if (locked_)
+        return false;
+    fileDialogs_.saveProject().initialDir = folders_.projects();
+    const QStringList files = prompts_.fileDialog(nullptr, fileDialogs_.saveProject());
+    if (files.isEmpty())
+        return false;
+    return saveTo(files.first());
+}
+
+bool ProjectCommands::save()
+{
+    if (fileExists(project_.file()))
+        return saveTo(project_.file());
+    return saveAs();
+}
+
+void ProjectCommands::remember(const QString& projectFile)
+{
+    settings_.setLastFile(projectFile);
+    settings_.addRecentFile(projectFile);
+    emit recentProjectsChanged();
+}
+
+// ------------------------------------------------------------------ size
+
+void ProjectCommands::updateProjectSize()
+{
+    qint64 photoBytes = 0;
+    for (const QString& p : project_.photos()->paths())
+        photoBytes += AlbumSize::fileSize(p);
+    showSize(photoBytes);
+}
+
+void ProjectCommands::showSize(qint64 photoBytes)
+{
+    projectSize_ = AlbumSize(folders_.programFolder()).withPhotoBytes(photoBytes, project_.background(), project_.music());
+    emit projectSizeChanged(projectSize_);
+}

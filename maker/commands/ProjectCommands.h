@@ -1,0 +1,87 @@
+#pragma once
+// The commands that change the open project or replace it: photos,
+// background, music, delay, new, open, save, save as, the recent projects
+// and the question whether to save first. Each asks the user what it needs
+// (through the prompts and the project dialogs), then acts on the project.
+// While an album is being built they all do nothing.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class FileDialogs;
+class IProjectDialogs;
+class IPrompts;
+class MakerSettings;
+class Project;
+class WorkingFolders;
+struct NewProjectAnswers;
+
+class ProjectCommands : public QObject {
+    Q_OBJECT
+public:
+    ProjectCommands(Project& project, const WorkingFolders& folders, MakerSettings& settings, IPrompts& prompts,
+                    IProjectDialogs& dialogs, FileDialogs& fileDialogs, QObject* parent = nullptr);
+
+    // --- photos ---
+    void addPhotos();
+    // Before row, which must be a photo of the list.
+    void insertPhotos(int row);
+    void removePhoto(int row);
+    void movePhotoUp(int row);
+    void movePhotoDown(int row);
+
+    // --- background, music, delay ---
+    void chooseBackground();
+    void chooseMusic();
+    void setMusic(const QString& path);
+    void choosePhotoDelay();
+    void importCdTrack();
+
+    // --- projects ---
+    // The start-up choice: the last project, the wizard, or blank.
+    void startUp();
+    void newProjectWithWizard();
+    void createProject(const NewProjectAnswers& answers);
+    // True when the project may be replaced: it is saved, the user saved it
+    // now, or does not want to.
+    bool querySaveChanges();
+    void openProject(const QString& path);
+    void openProjectAfterPrompt(const QString& path);
+    void openProjectWithDialog();
+    // Saves to the project's file, or through the save dialog when it has
+    // none yet.
+    bool save();
+    bool saveAs();
+    bool saveTo(const QString& path);
+
+    // The album's size as last counted; projectSizeChanged tells each count.
+    qint64 projectSize() const { return projectSize_; }
+    void updateProjectSize();
+
+    // A build reads the project as it goes: meanwhile nothing changes it.
+    void setLocked(bool locked) { locked_ = locked; }
+    bool isLocked() const { return locked_; }
+
+    static QString savePromptText();
+
+signals:
+    // The photo at row is the one to show and select.
+    void selectPhoto(int row);
+    void projectSizeChanged(qint64 bytes);
+    void recentProjectsChanged();
+
+private:
+    void showError(const QString& text);
+    void remember(const QString& projectFile);
+    void showSize(qint64 photoBytes);
+
+    Project& project_;
+    const WorkingFolders& folders_;
+    MakerSettings& settings_;
+    IPrompts& prompts_;
+    IProjectDialogs& dialogs_;
+    FileDialogs& fileDialogs_;
+    qint64 projectSize_ = 0;
+    bool locked_ = false;
+};

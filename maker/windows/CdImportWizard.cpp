@@ -1,0 +1,565 @@
+#include "windows/CdImportWizard.h"
+#include "windows/WizardParts.h"
+
+#include "audio/OrvSound.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace {
+
+using WizardParts::wrapped;
+
+QLabel* panel(const QString& name)
+{
+    auto* l = new QLabel;
+    l->setObjectName(name);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setMinimumHeight(22);
+    l->setTextFormat(Qt::PlainText);
+    // Long paths are cut at the panel's edge instead of widening the page.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return l;
+}
+
+// Shows the rip on the import page. Each change is drawn at once; the rest
+// of the window gets a chance to repaint now and then, while clicks and
+// keys wait until the rip is over.
+class PageRipView final : public IRipView {
+public:
+    explicit PageRipView(CdImportWizard& w) : w_(w) { since_.start(); }
+
+    void showTrack(const QString& text) override { set(w_.trackPanel, text); }
+    void showTime(const QString& text) override { set(w_.timePanel, text); }
+    void showFile(const QString& text) override { set(w_.filePanel, text); }
+    void showWritten(const QString& text) override { set(w_.writtenLabel, text); }
+    void setBarMaximum(qint64 total) override
+    {
+        // The bar counts in int; tracks beyond that count in kilobytes.
+        shift_ = total > INT_MAX ? 10 : 0;
+        w_.progressBar->setRange(0, total > 0 ? int(total >> shift_) : 100);
+        w_.progressBar->repaint();
+    }
+    void setBarPosition(qint64 position) override
+    {
+        w_.progressBar->setValue(int(std::min<qint64>(position >> shift_, w_.progressBar->maximum())));
+        w_.progressBar->repaint();
+        breathe();
+    }
+
+private:
+    void set(QLabel* l, const QString& text)
+    {
+        l->setText(text);
+        l->repaint();
+    }
+    void breathe()
+    {
+        if (since_.elapsed() < 100)
+            return;
+        since_.restart();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    CdImportWizard& w_;
+    int shift_ = 0;
+    QElapsedTimer since_;
+};
+
+} // namespace
+
+QImage CdImportWizard::sidePicture(int width, int height)
+{
+    // A disc over an evening sky, with a note rising from it.
+    QImage img(width, height, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(0x1f, 0x3a, 0x5f));
+    sky.setColorAt(0.7, QColor(0x5b, 0x86, 0xb0));
+    sky.setColorAt(1, QColor(0xc9, 0x9a, 0x86));
+    p.fillRect(img.rect(), sky);
+    const QPointF c(width * 0.5, height * 0.62);
+    const qreal r = width * 0.4;
+    QRadialGradient shine(c, r);
+    shine.setColorAt(0, QColor(0xf4, 0xf4, 0xf8));
+    shine.setColorAt(0.5, QColor(0xc8, 0xd4, 0xe6));
+    shine.setColorAt(0.8, QColor(0xe6, 0xc8, 0xe0));
+    shine.setColorAt(1, QColor(0xb8, 0xc8, 0xe0));
+    p.setPen(QPen(QColor(0x40, 0x50, 0x70), 1.5));
+    p.setBrush(shine);
+    p.drawEllipse(c, r, r);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.setPen(Qt::NoPen);
+    QPainterPath glint;
+    glint.moveTo(c);
+    glint.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 20, 35);
+    glint.closeSubpath();
+    p.drawPath(glint);
+    p.setPen(QPen(QColor(0x40, 0x50, 0x70), 1.5));
+    p.setBrush(sky);
+    p.drawEllipse(c, r * 0.14, r * 0.14);
+    // The note.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xff, 0xe0, 0x8a));
+    const QPointF n(width * 0.42, height * 0.3);
+    p.drawEllipse(n, r * 0.17, r * 0.12);
+    p.drawEllipse(n + QPointF(r * 0.6, -r * 0.15), r * 0.17, r * 0.12);
+    p.setPen(QPen(QColor(0xff, 0xe0, 0x8a), 3));
+    p.drawLine(n + QPointF(r * 0.15, 0), n + QPointF(r * 0.15, -r * 0.7));
+    p.drawLine(n + QPointF(r * 0.75, -r * 0.15), n + QPointF(r * 0.75, -r * 0.85));
+    p.setPen(QPen(QColor(0xff, 0xe0, 0x8a), 6));
+    p.drawLine(n + QPointF(r * 0.15, -r * 0.7), n + QPointF(r * 0.75, -r * 0.85));
+    return img;
+}
+
+CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, ImportServices services, QWidget* parent)
+    : QDialog(parent), prompts_(prompts), importsFolder_(importsFolder), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(QStringLiteral("Import from Audio CD"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    saveWavDialog.name = QStringLiteral("saveWavDialog");
+    saveWavDialog.kind = FileDialogSetup::Save;
+    saveWavDialog.title = QStringLiteral("Save Imported File As...");
+    saveWavDialog.filter = QStringLiteral("Wav Files (*.wav)|*.wav");
+    saveWavDialog.defaultSuffix = QStringLiteral("wav");
+    saveWavDialog.confirmOverwrite = true;
+    openImageDialog.name = QStringLiteral("openImageDialog");
+    openImageDialog.kind = FileDialogSetup::OpenOne;
+    openImageDialog.title = QStringLiteral("Open Disc Image");
+    openImageDialog.filter = QStringLiteral("CD Images (*.cue)|*.cue");
+
+    QFrame* PImg = WizardParts::sidePanel(sidePicture(163, 314), &picture);
+
+    pages = new QStackedWidget;
+    pages->setObjectName(QStringLiteral("pages"));
+
+    // 0: welcome
+    pages->addWidget(makePage(
+        0, QStringLiteral("Audio CD Import (Ripper) Wizard"),
+        WizardParts::welcomeBody(
+            QStringLiteral("This Wizard will help you import a track from a Music CD and save it as a file on your "
+                           "computer. Once you import the CD track, the file can be used as background music for "
+                           "your Orvella."),
+            QStringLiteral("If you do not have an Audio CD in your CD Player now, please close this wizard and "
+                           "insert the Audio CD. Then start the Wizard again.")),
+        false));
+    // 1: drive and track
+    {
+        auto* body = new QWidget;
+        auto* l = new QVBoxLayout(body);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(wrapped(QStringLiteral("Please select the drive to import from, then select the track to "
+                                            "import. You may preview the tracks.")));
+        driveCombo = new QComboBox;
+        driveCombo->setObjectName(QStringLiteral("driveCombo"));
+        driveCombo->setEditable(false);
+        imageButton = new QPushButton(QStringLiteral("Image..."));
+        imageButton->setObjectName(QStringLiteral("imageButton"));
+        imageButton->setAutoDefault(false);
+        imageButton->setToolTip(QStringLiteral("Open a disc image (.cue) as a drive"));
+        auto* driveRow = new QHBoxLayout;
+        driveRow->addWidget(driveCombo, 1);
+        driveRow->addWidget(imageButton);
+        l->addLayout(driveRow);
+        l->addWidget(new QLabel(QStringLiteral("Track to Import:")));
+        trackEdit = new QLineEdit;
+        trackEdit->setObjectName(QStringLiteral("trackEdit"));
+        trackEdit->setReadOnly(true);
+        playButton = new QPushButton(QStringLiteral("Preview"));
+        playButton->setObjectName(QStringLiteral("playButton"));
+        playButton->setAutoDefault(false);
+        auto* trackRow = new QHBoxLayout;
+        trackRow->addWidget(trackEdit, 1);
+        trackRow->addWidget(playButton);
+        l->addLayout(trackRow);
+        trackList = new QListWidget;
+        trackList->setObjectName(QStringLiteral("trackList"));
+        l->addWidget(trackList, 1);
+        pages->addWidget(makePage(1, QStringLiteral("Select a Track for Import"), body, false));
+    }
+    // 2: target file
+    {
+        auto* body = new QWidget;
+        auto* l = new QVBoxLayout(body);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(wrapped(QStringLiteral("Please browse for a folder to save the imported sound file.")));
+        l->addSpacing(10);
+        l->addWidget(new QLabel(QStringLiteral("Save File As:")));
+        wavFileEdit = new QLineEdit;
+        wavFileEdit->setObjectName(QStringLiteral("wavFileEdit"));
+        wavFileButton = new QPushButton(QStringLiteral("..."));
+        wavFileButton->setObjectName(QStringLiteral("wavFileButton"));
+        wavFileButton->setAutoDefault(false);
+        wavFileButton->setFixedWidth(32);
+        auto* row = new QHBoxLayout;
+        row->addWidget(wavFileEdit, 1);
+        row->addWidget(wavFileButton);
+        l->addLayout(row);
+        pages->addWidget(makePage(2, QStringLiteral("Select Name and Location for Import"), body, false));
+    }
+    // 3: import
+    {
+        auto* body = new QWidget;
+        auto* l = new QVBoxLayout(body);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(wrapped(QStringLiteral("Press the \"Import Track\" button to begin the import process.")));
+        l->addSpacing(6);
+        trackPanel = panel(QStringLiteral("trackPanel"));
+        timePanel = panel(QStringLiteral("timePanel"));
+        filePanel = panel(QStringLiteral("filePanel"));
+        writtenLabel = panel(QStringLiteral("writtenLabel"));
+        for (QLabel* p : {trackPanel, timePanel, filePanel, writtenLabel})
+            l->addWidget(p);
+        progressBar = new QProgressBar;
+        progressBar->setObjectName(QStringLiteral("progressBar"));
+        progressBar->setRange(0, 100);
+        progressBar->setValue(0);
+        progressBar->setTextVisible(false);
+        l->addWidget(progressBar);
+        importButton = new QPushButton(QStringLiteral("Import Track"));
+        importButton->setObjectName(QStringLiteral("importButton"));
+        importButton->setAutoDefault(false);
+        l->addWidget(importButton, 0, Qt::AlignLeft);
+        pages->addWidget(makePage(3, QString(), body, false));
+    }
+    // 4: finish
+    {
+        auto* body = new QWidget;
+        auto* l = new QVBoxLayout(body);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(wrapped(QStringLiteral("Select whether to set this file as the background sound and click "
+                                            "\"Finish\" to close the Wizard.")));
+        l->addSpacing(10);
+        useAsMusicCheck = new QCheckBox(QStringLiteral("Set File as background sound when window closes."));
+        useAsMusicCheck->setObjectName(QStringLiteral("useAsMusicCheck"));
+        l->addWidget(useAsMusicCheck);
+        pages->addWidget(makePage(4, QStringLiteral("Finish and Set Sound"), body, true));
+    }
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(PImg, 0, Qt::AlignTop);
+    top->addWidget(pages, 1);
+
+    auto* rule = new QFrame;
+    rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+
+    auto button = [](const QString& caption, const QString& name) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    backButton = button(QStringLiteral("Back"), QStringLiteral("backButton"));
+    backButton->setEnabled(false);
+    nextButton = button(QStringLiteral("Next"), QStringLiteral("nextButton"));
+    cancelButton = button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    helpButton = button(QStringLiteral("Help"), QStringLiteral("helpButton"));
+    helpButton->setVisible(bool(services_.showTopic));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(backButton);
+    buttons->addWidget(nextButton);
+    buttons->addSpacing(8);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(helpButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(rule);
+    layout->addLayout(buttons);
+
+    // Laid out for 540 x 368; larger fonts may need more, never less.
+    resize(540, 368);
+    setFixedSize(size().expandedTo(sizeHint()));
+
+    pages->setCurrentIndex(0);
+
+    connect(backButton, &QPushButton::clicked, this, &CdImportWizard::back);
+    connect(nextButton, &QPushButton::clicked, this, &CdImportWizard::next);
+    connect(cancelButton, &QPushButton::clicked, this, &CdImportWizard::cancel);
+    connect(helpButton, &QPushButton::clicked, this, &CdImportWizard::showHelp);
+    connect(playButton, &QPushButton::clicked, this, &CdImportWizard::togglePreview);
+    connect(imageButton, &QPushButton::clicked, this, &CdImportWizard::addDiscImage);
+    connect(wavFileButton, &QPushButton::clicked, this, &CdImportWizard::chooseWavFile);
+    connect(importButton, &QPushButton::clicked, this, &CdImportWizard::importTrack);
+    connect(trackList, &QListWidget::itemClicked, this, &CdImportWizard::trackChosen);
+    connect(trackList, &QListWidget::itemSelectionChanged, this, &CdImportWizard::trackChosen);
+
+    listDrives();
+    connect(driveCombo, &QComboBox::currentIndexChanged, this, &CdImportWizard::driveChanged);
+}
+
+QWidget* CdImportWizard::makePage(int index, const QString& title, QWidget* body, bool last)
+{
+    // The track page's list takes the free height.
+    return WizardParts::page(QStringLiteral("TabSheet%1").arg(index + 1), title, body, index == 1, last);
+}
+
+void CdImportWizard::listDrives()
+{
+    const QSignalBlocker quiet(driveCombo);
+    driveCombo->clear();
+    driveCount = 0;
+    while (const char* d = orvsound_cd_drive_description(uint32_t(driveCount))) {
+        driveCombo->addItem(QString::fromUtf8(d));
+        ++driveCount;
+    }
+    driveCombo->setCurrentIndex(driveCount > 0 ? 0 : -1);
+    fillTrackList();
+}
+
+void CdImportWizard::fillTrackList()
+{
+    trackList->clear();
+    trackEdit->clear();
+    trackFile.clear();
+    const int drive = driveCombo->currentIndex();
+    if (drive < 0)
+        return;
+    const char* root = orvsound_cd_drive_root(uint32_t(drive));
+    if (!root)
+        return;
+    const uint32_t count = orvsound_cd_track_count(root);
+    for (uint32_t i = 0; i < count; ++i)
+        if (const char* e = orvsound_cd_track_entry(root, i))
+            trackList->addItem(QString::fromUtf8(e));
+}
+
+void CdImportWizard::driveChanged()
+{
+    fillTrackList();
+}
+
+void CdImportWizard::trackChosen()
+{
+    for (int i = 0; i < trackList->count(); ++i) {
+        if (trackList->item(i)->isSelected()) {
+            trackFile = trackList->item(i)->text();
+            trackEdit->setText(trackFile);
+            nextButton->setEnabled(true);
+            return;
+        }
+    }
+}
+
+void CdImportWizard::addDiscImage()
+{
+    const QStringList chosen = prompts_.fileDialog(this, openImageDialog);
+    if (chosen.isEmpty())
+        return;
+    if (!orvsound_cd_add_image(chosen.first().toUtf8().constData())) {
+        prompts_.message(this, QStringLiteral("Disc Image"),
+                         chosen.first() + QStringLiteral("\r\n\r\nis not a disc image that can be read."),
+                         MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
+    listDrives();
+    const QString root = chosen.first() + QLatin1Char('/');
+    for (int i = 0; i < driveCount; ++i) {
+        if (QString::fromUtf8(orvsound_cd_drive_root(uint32_t(i))) == root) {
+            driveCombo->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void CdImportWizard::togglePreview()
+{
+    if (playButton->text() == QLatin1String("Preview"))
+        startTrackPreview();
+    else
+        stopTrackPreview();
+}
+
+void CdImportWizard::startTrackPreview()
+{
+    if (!trackFile.isEmpty() && orvsound_cd_track_exists(trackFile.toUtf8().constData())) {
+        if (services_.playTrack)
+            services_.playTrack(trackFile);
+        playButton->setText(QStringLiteral("Stop"));
+    } else {
+        prompts_.message(this, QStringLiteral("No Track Selected"),
+                         QStringLiteral("Please select a track to preview first."), MsgIcon::Information,
+                         MsgButtons::Ok);
+    }
+}
+
+void CdImportWizard::stopTrackPreview()
+{
+    if (services_.stopSound)
+        services_.stopSound();
+    playButton->setText(QStringLiteral("Preview"));
+}
+
+void CdImportWizard::chooseWavFile()
+{
+    if (scdFolder_.isEmpty())
+        scdFolder_ = importsFolder_;
+    saveWavDialog.initialDir = scdFolder_;
+    const QString name = QFileInfo(trackFile).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    saveWavDialog.fileName = (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".wav");
+    const QStringList chosen = prompts_.fileDialog(this, saveWavDialog);
+    if (chosen.isEmpty())
+        return;
+    targetFile = chosen.first();
+    wavFileEdit->setText(targetFile);
+    nextButton->setEnabled(true);
+}
+
+void CdImportWizard::importTrack()
+{
+    if (!trackFile.isEmpty() && !targetFile.isEmpty()) {
+        backButton->setEnabled(false);
+        importButton->setEnabled(false);
+        ripTrack();
+        return;
+    }
+    prompts_.message(this, QStringLiteral("Missing Information!"),
+                     QStringLiteral("You must select a track to import and a location and name to save it to."),
+                     MsgIcon::Information, MsgButtons::Ok);
+    pages->setCurrentIndex(trackFile.isEmpty() ? 1 : 2);
+}
+
+void CdImportWizard::ripTrack()
+{
+    stopTrackPreview();
+    ripping_ = true;
+    PageRipView view(*this);
+    const RipResult r = TrackRipper::rip(trackFile, targetFile, view, services_.openStream);
+    ripping_ = false;
+    if (r.outcome != RipOutcome::Done) {
+        prompts_.message(this, TrackRipper::failureCaption(r), TrackRipper::failureText(r, trackFile, targetFile),
+                         MsgIcon::Error, MsgButtons::Ok);
+        // Nothing was written: the user may go back or try again.
+        backButton->setEnabled(true);
+        importButton->setEnabled(true);
+        return;
+    }
+    prompts_.message(this, QStringLiteral("Import Success!"),
+                     trackFile + QStringLiteral("\r\n\r\n was successfully imported (ripped) to\r\n\r\n") + targetFile,
+                     MsgIcon::Information, MsgButtons::Ok);
+    next();
+}
+
+void CdImportWizard::next()
+{
+    const int page = pages->currentIndex();
+    if (page < LastPage) {
+        pages->setCurrentIndex(page + 1);
+        pageChanged();
+        return;
+    }
+    setAsMusic = useAsMusicCheck->isChecked();
+    cancelled = false;
+    accept();
+}
+
+void CdImportWizard::back()
+{
+    const int page = pages->currentIndex();
+    if (page > 0) {
+        pages->setCurrentIndex(page - 1);
+        pageChanged();
+    }
+}
+
+void CdImportWizard::pageChanged()
+{
+    const int page = pages->currentIndex();
+    switch (page) {
+    case 0:
+        backButton->setEnabled(false);
+        nextButton->setEnabled(true);
+        break;
+    case 1:
+        backButton->setEnabled(true);
+        nextButton->setEnabled(!trackFile.isEmpty());
+        break;
+    case 2:
+        backButton->setEnabled(true);
+        nextButton->setEnabled(!targetFile.isEmpty());
+        break;
+    case 3:
+        backButton->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+    if (page == LastPage) {
+        nextButton->setText(QStringLiteral("Finish"));
+        backButton->setEnabled(false);
+    } else {
+        nextButton->setText(QStringLiteral("Next"));
+    }
+    // Focus to the page's first control that takes it.
+    QWidget* current = pages->currentWidget();
+    current->setFocus();
+    for (QWidget* w = current->nextInFocusChain(); w && w != current; w = w->nextInFocusChain()) {
+        if (!current->isAncestorOf(w))
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+            w->setFocus();
+            break;
+        }
+    }
+}
+
+void CdImportWizard::cancel()
+{
+    cancelled = true;
+    QDialog::reject();
+}
+
+void CdImportWizard::showHelp()
+{
+    if (services_.showTopic)
+        services_.showTopic(QStringLiteral("root/cdimport.html"), this);
+}
+
+void CdImportWizard::reject()
+{
+    // Esc and the close box end the wizard as Cancel does, but not while a
+    // rip is writing its file.
+    if (ripping_)
+        return;
+    cancelled = true;
+    QDialog::reject();
+}
+
+void CdImportWizard::closeEvent(QCloseEvent* e)
+{
+    if (ripping_) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+std::optional<QString> CdImportWizard::musicChosen() const
+{
+    if (cancelled || !setAsMusic)
+        return std::nullopt;
+    return targetFile;
+}

@@ -1,0 +1,75 @@
+#include "windows/MainActions.h"
+
+#include "windows/Artwork.h"
+
+MainActions::MainActions(QObject* parent) : QObject(parent)
+{
+    using G = Artwork::Glyph;
+    for (int i = 0; i < kRecentCount; ++i) {
+        recent[i] = make(QStringLiteral("ActionMru%1").arg(i).toLatin1().constData(), QString(), QString());
+        recent[i]->setVisible(false);
+        recent[i]->setEnabled(false);
+    }
+    remove = make("ActionRemove", QStringLiteral("Remove"), QStringLiteral("Remove Selected Photo"));
+    add = make("ActionAdd", QStringLiteral("Add Photos"), QStringLiteral("Add Photo to Project"));
+    compile = make("ActionCompile", QStringLiteral("Compile Project to Folder"), QStringLiteral("Compile Project to Folder"));
+    setMusic = make("ActionAddWav", QStringLiteral("Set Project Background Sound"),
+                    QStringLiteral("Set Project Background Sound"));
+    save = make("ActionSave", QStringLiteral("Save Project"), QStringLiteral("Save Project"));
+    saveAs = make("ActionSaveAs", QStringLiteral("Save Project As..."), QStringLiteral("Save Project As"));
+    exit = make("ActionExit", QStringLiteral("Exit"), QStringLiteral("Close Program"));
+    setBackground = make("ActionBgSet", QStringLiteral("Set Background Image"), QStringLiteral("Set Project Background Image"));
+    open = make("ActionOpen", QStringLiteral("Open Project..."), QStringLiteral("Open Existing Project"));
+    moveUp = make("ActionPicUp", QStringLiteral("Move Up"), QStringLiteral("Move Selected Photo Up"));
+    moveDown = make("ActionPicDown", QStringLiteral("Move Down"), QStringLiteral("Move Selected Photo Down"));
+    cdImport = make("ActionCDRipper", QStringLiteral("Audio CD Import Wizard"), QStringLiteral("Open Audio CD Import Wizard"));
+    newProjectWizard = make("ActionNewWiz", QStringLiteral("New Project Wizard"), QStringLiteral("New Project Wizard"));
+    burn = make("ActionBurnProject", QStringLiteral("Burn Project To CD"), QStringLiteral("Burn Project To CD"));
+    preview = make("ActionPreview", QStringLiteral("Preview Project"), QStringLiteral("Preview Project"));
+    help = make("ActionHelp", QStringLiteral("Help"), QStringLiteral("Help with Orvella"));
+    about = make("ActionAbout", QStringLiteral("About Orvella"), QString());
+    webSite = make("ActionQuillmontOnline", QStringLiteral("Quillmont Online"), QString());
+    photoDelay = make("ActionTimer", QStringLiteral("Set Photo Time Delay"), QString());
+    insert = make("ActionInsert", QStringLiteral("Insert Photos"), QString());
+
+    // Tool bar captions where they differ from the menus.
+    newProjectWizard->setIconText(QStringLiteral("New Project"));
+    open->setIconText(QStringLiteral("Open"));
+    save->setIconText(QStringLiteral("Save"));
+    setBackground->setIconText(QStringLiteral("Background"));
+    setMusic->setIconText(QStringLiteral("Set Sound"));
+    cdImport->setIconText(QStringLiteral("CD Import"));
+    compile->setIconText(QStringLiteral("Compile"));
+    burn->setIconText(QStringLiteral("Burn To CD"));
+    preview->setIconText(QStringLiteral("Preview"));
+
+    newProjectWizard->setIcon(Artwork::icon(G::NewProject));
+    open->setIcon(Artwork::icon(G::Open));
+    save->setIcon(Artwork::icon(G::Save));
+    add->setIcon(Artwork::icon(G::AddPhotos));
+    setBackground->setIcon(Artwork::icon(G::Background));
+    setMusic->setIcon(Artwork::icon(G::Sound));
+    cdImport->setIcon(Artwork::icon(G::CdImport));
+    compile->setIcon(Artwork::icon(G::Compile));
+    burn->setIcon(Artwork::icon(G::Burn));
+    preview->setIcon(Artwork::icon(G::Preview));
+    help->setIcon(Artwork::icon(G::Help));
+    moveUp->setIcon(Artwork::icon(G::MoveUp));
+    moveDown->setIcon(Artwork::icon(G::MoveDown));
+    remove->setIcon(Artwork::icon(G::Remove));
+    photoDelay->setIcon(Artwork::icon(G::Timer));
+    insert->setIcon(Artwork::icon(G::Insert));
+
+    // Burning also needs a recordable drive, checked at every showing.
+    burn->setEnabled(false);
+}
+
+QAction* MainActions::make(const char* objectName, const QString& caption, const QString& hint)
+{
+    auto* a = new QAction(caption, parent());
+    a->setObjectName(QLatin1String(objectName));
+    a->setToolTip(hint.isEmpty() ? caption : hint);
+    a->setProperty("hint", hint);
+    all << a;
+    return a;
+}

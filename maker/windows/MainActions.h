@@ -1,0 +1,46 @@
+#pragma once
+// Every command of the main window as an action: its caption, hint, tool
+// bar caption and picture. The window puts them into its menus and tool
+// bars and connects them to the commands.
+
+#include <QAction>
+#include <QList>
+#include <QObject>
+
+#include "platform/MakerSettings.h"
+
+class MainActions : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRecentCount = MakerSettings::kMaxRecentFiles;
+
+    explicit MainActions(QObject* parent);
+
+    // In the order the window lists them, the recent projects first.
+    QList<QAction*> all;
+
+    QAction* recent[kRecentCount];
+    QAction* remove;
+    QAction* add;
+    QAction* compile;
+    QAction* setMusic;
+    QAction* save;
+    QAction* saveAs;
+    QAction* exit;
+    QAction* setBackground;
+    QAction* open;
+    QAction* moveUp;
+    QAction* moveDown;
+    QAction* cdImport;
+    QAction* newProjectWizard;
+    QAction* burn;
+    QAction* preview;
+    QAction* help;
+    QAction* about;
+    QAction* webSite;
+    QAction* photoDelay;
+    QAction* insert;
+
+private:
+    QAction* make(const char* objectName, const QString& caption, const QString& hint);
+};

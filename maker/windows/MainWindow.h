@@ -1,0 +1,112 @@
+#pragma once
+// The maker's main window: the photo list, the preview pane, the 700 MB
+// gauge, the status bar, the menus and the tool bars. It turns clicks into
+// calls on the commands and shows what the project and the commands tell
+// it; it decides nothing itself.
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include "project/Project.h"
+
+class AlbumCommands;
+class IPrompts;
+class MainActions;
+class MakerSettings;
+class PreviewPane;
+class ProjectCommands;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QToolBar;
+class WorkingFolders;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(Project& project, ProjectCommands& projectCommands, AlbumCommands& albumCommands,
+               MakerSettings& settings, const WorkingFolders& folders, IPrompts& prompts, QWidget* parent = nullptr);
+
+    // False when the default background could not be shown; start-up ends.
+    bool isReady() const { return ready_; }
+
+    static const char* webAddress();
+    static QString projectSizeText(qint64 bytes, const QLocale& locale);
+
+    MainActions* actions() const { return actions_; }
+    PreviewPane* previewPane() const { return previewPane_; }
+    QListView* photoList() const { return photoList_; }
+    QProgressBar* sizeGauge() const { return sizeGauge_; }
+    QLabel* sizePanel() const { return sizePanel_; }
+    QLabel* projectPanel() const { return projectPanel_; }
+    QToolBar* mainToolBar() const { return mainToolBar_; }
+    QMenu* filesMenu() const { return filesMenu_; }
+    QMenu* photosMenu() const { return photosMenu_; }
+    QMenu* soundMenu() const { return soundMenu_; }
+    QMenu* buildMenu() const { return buildMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
+    // The first selected photo, or -1.
+    int selectedRow() const;
+    // True once the start-up choice has been offered.
+    bool startedUp() const { return startedUp_; }
+
+    void showProjectSize(qint64 bytes);
+    void showRecentProjects();
+
+signals:
+    // A help topic ("root/default.html") to show, owned by owner.
+    void helpRequested(const QString& topic, QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void buildToolBar();
+    void fitToolBar();
+    void fitSizePanel();
+    void connectActions();
+    void projectChanged(Project::Changes what);
+    void showProjectFile(const QString& path);
+    void selectRow(int row);
+    void photoSelected();
+    void setGaugeColour(const QColor& colour);
+    void lockWhileBuilding(bool building);
+    void settingsWriteFailed(const QString& message);
+    void showAbout();
+
+    Project& project_;
+    ProjectCommands& projectCommands_;
+    AlbumCommands& albumCommands_;
+    MakerSettings& settings_;
+    const WorkingFolders& folders_;
+    IPrompts& prompts_;
+
+    MainActions* actions_;
+    QToolBar* mainToolBar_ = nullptr;
+    QToolBar* listToolBar_ = nullptr;
+    QMenu* filesMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QMenu* photosMenu_ = nullptr;
+    QMenu* soundMenu_ = nullptr;
+    QMenu* buildMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QMenu* listMenu_ = nullptr;
+    QListView* photoList_ = nullptr;
+    PreviewPane* previewPane_ = nullptr;
+    QProgressBar* sizeGauge_ = nullptr;
+    QLabel* sizePanel_ = nullptr;
+    QLabel* projectPanel_ = nullptr;
+
+    bool ready_ = false;
+    bool startedUp_ = false;
+    bool removing_ = false;
+    bool settingsFailureShown_ = false;
+    bool closeAfterBuild_ = false;
+    QList<QAction*> lockedActions_;
+};

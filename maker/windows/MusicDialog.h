@@ -1,0 +1,53 @@
+#pragma once
+// "Set Background Music": the user picks the album's music file and may
+// listen to it first on a chosen device. It only gathers the answer; the
+// document takes the file. Previews belong to the sound manager.
+
+#include <QDialog>
+#include <functional>
+
+#include "platform/Prompts.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class SoundPreview;
+
+class MusicDialog : public QDialog {
+    Q_OBJECT
+public:
+    // musicDialog: the document's music dialog.
+    MusicDialog(SoundPreview& sound, IPrompts& prompts, FileDialogSetup& musicDialog, QWidget* parent = nullptr);
+
+    // The Help button shows only when there is help to show.
+    void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic);
+
+    // The answer: musicFile names an existing file when cancelled is false.
+    QString musicFile;
+    bool cancelled = true;
+
+    QLineEdit* musicEdit;
+    QPushButton* browseButton; // browse
+    QComboBox* deviceCombo;
+    QPushButton* playButton;
+    QPushButton* okButton; // OK
+    QPushButton* cancelButton; // Cancel
+    QPushButton* helpButton; // Help
+
+public slots:
+    void browse();
+    void togglePreview();
+    void chooseDevice(int index);
+    void confirm();
+    void cancel();
+    void showHelp();
+
+    // Every way of closing ends here: the preview stops.
+    void done(int result) override;
+
+private:
+    SoundPreview& sound_;
+    IPrompts& prompts_;
+    FileDialogSetup& musicDialog_;
+    std::function<void(const QString&, QWidget*)> showTopic_;
+};
