@@ -21,11 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "MakerFixture.h"
+#include "common/PackageNames.h"
 #include "windows/CompileProgressWindow.h"
-#include "FileMgr.h"
-#include "platform/MakerSettings.h"
-#include "Scripted.h"
-#include "TestSettings.h"
 
 namespace {
 
@@ -79,9 +77,14 @@ int main(int argc, char* argv[])
     const QString albums = dir.filePath(QStringLiteral("Albums/"));
     for (const QString& d : {program, src, albums})
         QDir().mkpath(d);
-    // Program files of about the real size.
-    writeFile(program + QStringLiteral("viewer"), 2'000'000, 1);
-    writeFile(program + QStringLiteral("liborvsound.so"), 500'000, 2);
+    // Every program file an album carries, of about its real size.
+    const qint64 programSizes[] = {700'000, 1'600'000, 1'900'000, 1'200'000};
+    static_assert(std::size(programSizes) == std::size(orv::kProgramFiles));
+    for (size_t i = 0; i < std::size(programSizes); ++i)
+        if (!writeFile(program + QLatin1String(orv::kProgramFiles[i]), programSizes[i], quint32(1 + i))) {
+            std::fprintf(stderr, "bench_compile: cannot write the program files\n");
+            return 1;
+        }
     QStringList photos;
     for (int i = 0; i < photoCount; ++i) {
         photos << src + QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
@@ -100,25 +103,24 @@ int main(int argc, char* argv[])
     ScriptedPrompts prompts;
     ScriptedShell shell;
     ScriptedDialogs dialogs;
-    MakerSettings reg;
-    TFileManager doc(program, reg, prompts, shell);
+    ScriptedDiscWriter disc;
+    MakerParts maker(program, prompts, shell, dialogs, disc);
     QWidget mainWindow;
     mainWindow.resize(760, 550);
     mainWindow.show();
-    CompileProgressWindow window(doc, &mainWindow);
-    doc.setDialogs(&dialogs);
-    doc.setCompileProgress(&window);
-    doc.AppendPhotos(photos);
+    CompileProgressWindow window(&mainWindow);
+    maker.albumCommands.setProgress(&window);
+    maker.havePhotos(photos);
     dialogs.backgrounds.enqueue(BackgroundChoice{bg, false});
-    doc.ChooseBackground();
-    doc.SetBgSound(music);
-    if (!doc.SaveProjectTo(albums + QStringLiteral("Big.orv"))) {
+    maker.projectCommands.chooseBackground();
+    maker.projectCommands.setMusic(music);
+    if (!maker.projectCommands.saveTo(albums + QStringLiteral("Big.orv"))) {
         std::fprintf(stderr, "bench_compile: the project cannot be saved\n");
         return 1;
     }
     const QString package = albums + QStringLiteral("Big/");
     const QString cpTarget = dir.filePath(QStringLiteral("cp-copy"));
-    const double mb = double(doc.ProjectSize()) / 1e6;
+    const double mb = double(maker.projectCommands.projectSize()) / 1e6;
 
     // Everything read once, so both read from the page cache.
     {
@@ -142,18 +144,23 @@ int main(int argc, char* argv[])
         cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), src, program, cpTarget});
         cp.waitForFinished(-1);
         cpMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (cp.exitCode() != 0)
+        if (cp.exitCode() != 0) {
             std::fprintf(stderr, "bench_compile: cp failed\n");
+            return 1;
+        }
 
         removeTree(cpTarget);
         ::sync();
         prompts.messages.clear();
         t.start();
-        doc.CompileProject(false);
+        maker.albumCommands.compile();
         compileMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (prompts.messages.size() != 1 || prompts.messages[0].caption != QLatin1String("Success!"))
+        // A time for work that failed means nothing.
+        if (prompts.messages.size() != 1 || prompts.messages[0].caption != QLatin1String("Success!")) {
             std::fprintf(stderr, "bench_compile: the compile did not succeed: %s\n",
                          prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages.last().text));
+            return 1;
+        }
 
         // Cancel pressed a while into the next compile.
         removeTree(package);
@@ -167,13 +174,15 @@ int main(int argc, char* argv[])
             if (!building)
                 return;
             pressed.start();
-            window.Button1->click();
+            window.cancelButton->click();
         });
-        doc.CompileProject(false);
+        maker.albumCommands.compile();
         building = false;
         cancelMs.push_back(pressed.isValid() ? double(pressed.nsecsElapsed()) / 1e6 : -1);
-        if (prompts.messages.isEmpty() || prompts.messages[0].caption != QLatin1String("Compile Cancelled"))
+        if (prompts.messages.isEmpty() || prompts.messages[0].caption != QLatin1String("Compile Cancelled")) {
             std::fprintf(stderr, "bench_compile: the cancel was not heard\n");
+            return 1;
+        }
     }
     removeTree(package);
     removeTree(cpTarget);

@@ -22,14 +22,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "FileMgr.h"
-#include "platform/MakerSettings.h"
-#include "Scripted.h"
-#include "TestSettings.h"
+#include "MakerFixture.h"
+#include "windows/MainActions.h"
 #include "windows/MainWindow.h"
+#include "windows/PreviewPane.h"
 
 namespace {
 
@@ -63,9 +63,12 @@ double timeToPaint(const QString& program, const QProcessEnvironment& env)
     }
     if (!p.waitForFinished(10000))
         p.kill();
-    if (ms < 0)
+    if (ms < 0) {
+        // A time for a start that failed means nothing.
         std::fprintf(stderr, "bench_maker: %s did not paint: %s\n", qPrintable(program),
                      p.readAllStandardError().constData());
+        std::exit(1);
+    }
     return ms;
 }
 
@@ -106,12 +109,14 @@ private:
 struct Maker {
     ScriptedPrompts prompts;
     ScriptedShell shell;
-    MakerSettings reg;
-    TFileManager fm;
+    ScriptedDialogs dialogs; // the start-up choice: a blank project
+    ScriptedDiscWriter disc;
+    MakerParts parts;
     MainWindow win;
-    Maker(const QString& program) : fm(program, reg, prompts, shell), win(reg, fm, prompts)
+    explicit Maker(const QString& program)
+        : parts(program, prompts, shell, dialogs, disc),
+          win(parts.project, parts.projectCommands, parts.albumCommands, parts.settings, parts.folders, prompts)
     {
-        win.setStartupChooser([](bool, bool) { return 2; });
         win.resize(1024, 700);
         win.show();
         QElapsedTimer t;
@@ -174,7 +179,7 @@ int main(int argc, char* argv[])
     const QString program = dir.filePath(QStringLiteral("app/"));
     QDir().mkpath(program);
     QImage(64, 48, QImage::Format_RGB32).save(program + QStringLiteral("bg.jpg"));
-    for (const char* name : {"viewer", "liborvsound.so"}) {
+    for (const char* name : orv::kProgramFiles) {
         QFile f(program + QLatin1String(name));
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray(1000, 'x'));
@@ -200,11 +205,14 @@ int main(int argc, char* argv[])
         m.prompts.files.enqueue(many);
         QElapsedTimer t;
         t.start();
-        m.win.ActionAdd->trigger();
+        m.win.actions()->add->trigger();
         QCoreApplication::processEvents(); // the list laid out and drawn
         addMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (m.fm.photos()->count() != photoCount || !m.win.StatusPanel0->text().contains(QLatin1String("Total")))
+        if (m.parts.project.photos()->count() != photoCount
+            || !m.win.sizePanel()->text().contains(QLatin1String("Total"))) {
             std::fprintf(stderr, "bench_maker: the photos were not added\n");
+            return 1;
+        }
     }
 
     // --- select to preview ---
@@ -216,7 +224,7 @@ int main(int argc, char* argv[])
     std::vector<double> selectMs, stallMs;
     {
         Maker m(program);
-        m.fm.AppendPhotos(big);
+        m.parts.havePhotos(big);
         StallMeter meter;
         for (int r = 0; r < rounds * 2; ++r) {
             const int row = r % big.size();
@@ -233,23 +241,25 @@ int main(int argc, char* argv[])
                 }
             } watch;
             watch.seen = [&] {
-                if (painted < 0 && m.win.PBbg->photoPath() == big[row]) {
+                if (painted < 0 && m.win.previewPane()->photoPath() == big[row]) {
                     painted = double(t.nsecsElapsed()) / 1e6;
                     QTimer::singleShot(0, &loop, &QEventLoop::quit);
                 }
             };
-            m.win.PBbg->installEventFilter(&watch);
+            m.win.previewPane()->installEventFilter(&watch);
             meter.start();
             QTimer::singleShot(20, &m.win, [&] {
                 t.start();
-                m.win.ListBox->setCurrentIndex(m.fm.photos()->index(row, 0));
+                m.win.photoList()->setCurrentIndex(m.parts.project.photos()->index(row, 0));
             });
             QTimer::singleShot(10000, &loop, &QEventLoop::quit);
             loop.exec();
             stallMs.push_back(meter.stop());
-            m.win.PBbg->removeEventFilter(&watch);
-            if (painted < 0)
+            m.win.previewPane()->removeEventFilter(&watch);
+            if (painted < 0) {
                 std::fprintf(stderr, "bench_maker: the preview was not painted\n");
+                return 1;
+            }
             selectMs.push_back(painted);
         }
     }

@@ -21,26 +21,19 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "FileMgr.h"
-#include "platform/MakerSettings.h"
-#include "platform/Shell.h"
+#include "MakerFixture.h"
 
 namespace {
 
-class SilentPrompts : public IPrompts {
-public:
-    MsgAnswer message(QWidget*, const QString&, const QString&, MsgIcon, MsgButtons) override
-    {
-        return MsgAnswer::Ok;
-    }
-    QStringList fileDialog(QWidget*, FileDialogSetup&) override { return {}; }
-};
-
-class NoShell : public IShell {
-public:
-    bool open(const QString&) override { return false; }
-    bool explore(const QString&) override { return false; }
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return false; }
+// Nobody at the screen: every question keeps its default answer.
+struct QuietMaker {
+    explicit QuietMaker(const QString& programFolder) : parts(programFolder, prompts, shell, dialogs, disc) {}
+    ScriptedPrompts prompts;
+    ScriptedShell shell;
+    ScriptedDialogs dialogs;
+    ScriptedDiscWriter disc;
+    MakerParts parts;
+    ProjectCommands& commands = parts.projectCommands;
 };
 
 long peakKb()
@@ -64,14 +57,11 @@ int commas(int megabytes)
             f.write(chunk);
         f.write("\r\n[Settings]\r\nPicDelay=3000\r\n");
     }
-    SilentPrompts prompts;
-    NoShell shell;
-    MakerSettings reg;
-    TFileManager doc(dir.filePath("app/"), reg, prompts, shell);
+    QuietMaker maker(dir.filePath("app/"));
     const long before = peakKb();
     QElapsedTimer t;
     t.start();
-    doc.OpenProject(project);
+    maker.commands.openProject(project);
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const long after = peakKb();
     std::printf("ImageList of %d MB of commas: open %.0f ms, peak memory %ld MB before open, %ld MB after "
@@ -116,10 +106,8 @@ int main(int argc, char* argv[])
         f.write(("[Paths]\r\nImageList=" + list + "\r\n[Settings]\r\nPicDelay=3000\r\n").toUtf8());
     }
 
-    SilentPrompts prompts;
-    NoShell shell;
-    MakerSettings reg;
-    TFileManager doc(dir.filePath("app/"), reg, prompts, shell);
+    QuietMaker maker(dir.filePath("app/"));
+    ProjectCommands& doc = maker.commands;
 
     volatile long long sink = 0;
     const double statMs = medianMs(rounds, [&] {
@@ -128,12 +116,12 @@ int main(int argc, char* argv[])
             if (::stat(p.constData(), &st) == 0)
                 sink = sink + st.st_size;
     });
-    const double openMs = medianMs(rounds, [&] { doc.OpenProject(project); });
-    const double saveMs = medianMs(rounds, [&] { doc.SaveProjectTo(project); });
-    const double sizeMs = medianMs(rounds, [&] { doc.UpdateProjectSize(); });
+    const double openMs = medianMs(rounds, [&] { doc.openProject(project); });
+    const double saveMs = medianMs(rounds, [&] { doc.saveTo(project); });
+    const double sizeMs = medianMs(rounds, [&] { doc.updateProjectSize(); });
 
-    if (doc.photos()->count() != count) {
-        std::fprintf(stderr, "opened %d photos, expected %d\n", doc.photos()->count(), count);
+    if (maker.parts.project.photos()->count() != count) {
+        std::fprintf(stderr, "opened %d photos, expected %d\n", maker.parts.project.photos()->count(), count);
         return 1;
     }
     std::printf("project of %d photos, median of %d rounds\n", count, rounds);
@@ -141,7 +129,7 @@ int main(int argc, char* argv[])
     std::printf("%-28s %10.2f %10.2f\n", "stat of every photo", statMs, 1.0);
     std::printf("%-28s %10.2f %10.2f\n", "open (with photo model)", openMs, openMs / statMs);
     std::printf("%-28s %10.2f %10.2f\n", "save", saveMs, saveMs / statMs);
-    std::printf("%-28s %10.2f %10.2f\n", "UpdateProjectSize", sizeMs, sizeMs / statMs);
+    std::printf("%-28s %10.2f %10.2f\n", "size of the album", sizeMs, sizeMs / statMs);
     std::printf("goal: open <= 3.00 x stat -> %s\n", openMs <= 3 * statMs ? "met" : "NOT met");
 
     // Names with a comma go into the [PhotoList] section, one key each.
@@ -156,9 +144,13 @@ int main(int argc, char* argv[])
         exact << p;
     }
     const QString exactProject = dir.filePath("Party.orv");
-    TFileManager exactDoc(dir.filePath("app/"), reg, prompts, shell);
-    exactDoc.AppendPhotos(exact);
-    exactDoc.SaveProjectTo(exactProject);
+    QuietMaker exactMaker(dir.filePath("app/"));
+    ProjectCommands& exactDoc = exactMaker.commands;
+    exactMaker.parts.havePhotos(exact);
+    if (!exactDoc.saveTo(exactProject)) {
+        std::fprintf(stderr, "the [PhotoList] project could not be saved\n");
+        return 1;
+    }
     const int exactRounds = std::max(1, std::min(rounds, 3));
     std::vector<QByteArray> exactNative;
     for (const QString& p : exact)
@@ -169,9 +161,9 @@ int main(int argc, char* argv[])
             if (::stat(p.constData(), &st) == 0)
                 sink = sink + st.st_size;
     });
-    const double exactOpenMs = medianMs(exactRounds, [&] { exactDoc.OpenProject(exactProject); });
-    const double exactSaveMs = medianMs(exactRounds, [&] { exactDoc.SaveProjectTo(exactProject); });
-    if (exactDoc.photos()->paths() != exact) {
+    const double exactOpenMs = medianMs(exactRounds, [&] { exactDoc.openProject(exactProject); });
+    const double exactSaveMs = medianMs(exactRounds, [&] { exactDoc.saveTo(exactProject); });
+    if (exactMaker.parts.photos() != exact) {
         std::fprintf(stderr, "the [PhotoList] project did not come back as saved\n");
         return 1;
     }

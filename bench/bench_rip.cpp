@@ -109,12 +109,12 @@ int main(int argc, char* argv[])
         SilentPrompts prompts;
         prompts.files = {out};
         CdImportWizard w(prompts, dir.path() + QLatin1Char('/'), {});
-        w.ComboDrives->setCurrentIndex(w.ComboDrives->findText(QStringLiteral("disc.cue (disc image)")));
-        w.ListTracks->item(0)->setSelected(true);
-        w.ButFile->click();
-        w.PageC->setCurrentIndex(3);
+        w.driveCombo->setCurrentIndex(w.driveCombo->findText(QStringLiteral("disc.cue (disc image)")));
+        w.trackList->item(0)->setSelected(true);
+        w.wavFileButton->click();
+        w.pages->setCurrentIndex(3);
         w.show();
-        w.ButImport->click();
+        w.importButton->click();
     });
     if (QFile(out).size() != pcm.size() + 44)
         std::fprintf(stderr, "bench_rip: the WAV has the wrong size\n");

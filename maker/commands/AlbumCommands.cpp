@@ -39,19 +39,7 @@ void AlbumCommands::compile()
     }
     const ProjectSnapshot snapshot = project_.snapshot();
     AlbumCompiler::clearEarlierAlbum(snapshot.albumFolder, snapshot);
-    const AlbumTarget target{snapshot.albumFolder, snapshot.photoFolder, snapshot.musicFolder};
-    if (!build(target))
-        return;
-    // The folder is offered only once the desktop has shown it; otherwise
-    // the message says where the album is.
-    if (shell_.explore(target.root))
-        showInfo(QStringLiteral("Success!"),
-                 QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
-    else
-        showInfo(QStringLiteral("Success!"),
-                 tr("View package compiled successfully! The folder could not be opened here; you find the album "
-                    "in:\r\n%1")
-                     .arg(target.root));
+    build({snapshot.albumFolder, snapshot.photoFolder, snapshot.musicFolder});
 }
 
 bool AlbumCommands::canBurn()
@@ -109,6 +97,16 @@ bool AlbumCommands::build(const AlbumTarget& target)
                          MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
+    // The folder is offered only once the desktop has shown it; otherwise
+    // the message says where the album is.
+    if (shell_.explore(target.root))
+        showInfo(QStringLiteral("Success!"),
+                 QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
+    else
+        showInfo(QStringLiteral("Success!"),
+                 tr("View package compiled successfully! The folder could not be opened here; you find the album "
+                    "in:\r\n%1")
+                     .arg(target.root));
     return true;
 }
 

@@ -45,7 +45,8 @@ signals:
     void buildingChanged(bool building);
 
 private:
-    // One build into target; false unless the album was completed.
+    // One build into target, then how it ended; false unless the album was
+    // completed.
     bool build(const AlbumTarget& target);
     void showInfo(const QString& caption, const QString& text);
 

@@ -53,6 +53,7 @@ public:
     // True once the start-up choice has been offered.
     bool startedUp() const { return startedUp_; }
 
+    void showProjectFile(const QString& path);
     void showProjectSize(qint64 bytes);
     void showRecentProjects();
 
@@ -72,7 +73,6 @@ private:
     void fitSizePanel();
     void connectActions();
     void projectChanged(Project::Changes what);
-    void showProjectFile(const QString& path);
     void selectRow(int row);
     void photoSelected();
     void setGaugeColour(const QColor& colour);

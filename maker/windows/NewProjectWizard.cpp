@@ -130,7 +130,7 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
     setWindowTitle(QStringLiteral("New Project Wizard"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    saveDialog = {QStringLiteral("saveDialog"), FileDialogSetup::Save, QStringLiteral("Save As..."),
+    saveDialog = {QStringLiteral("newProject"), FileDialogSetup::Save, QStringLiteral("Save As..."),
           QStringLiteral("Orvella Project(*.orv)|*.orv"), QStringLiteral("orv"), QString(), QString(), true};
 
     // Left: the picture in a sunken panel.

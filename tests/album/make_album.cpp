@@ -1,5 +1,5 @@
 // Compiles the test album (photos, tiled background, MP3) through the
-// maker's document into a folder, for players tested outside ctest or
+// maker's own commands into a folder, for players tested outside ctest or
 // on other systems:  make_album OUT_FOLDER [PROGRAM_FOLDER]
 // Prints the album folder. PROGRAM_FOLDER holds the program files
 // (default: ORV_BIN_DIR, else the build's bin folder beside tests/).

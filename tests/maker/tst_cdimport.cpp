@@ -16,7 +16,7 @@
 
 #include "windows/CdImportWizard.h"
 #include "CdImage.h"
-#include "FileMgr.h"
+#include "MakerFixture.h"
 #include "audio/OrvSound.h"
 #include "platform/MakerSettings.h"
 #include "Scripted.h"
@@ -77,14 +77,14 @@ private:
     std::unique_ptr<CdImportWizard> wizard(ScriptedPrompts& prompts, ImportServices services = {})
     {
         auto w = std::make_unique<CdImportWizard>(prompts, m_dir.filePath(QStringLiteral("Imports/")), services);
-        const int i = w->ComboDrives->findText(QStringLiteral("disc.cue (disc image)"));
-        w->ComboDrives->setCurrentIndex(i);
+        const int i = w->driveCombo->findText(QStringLiteral("disc.cue (disc image)"));
+        w->driveCombo->setCurrentIndex(i);
         return w;
     }
     static void next(CdImportWizard& w, int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            QTest::mouseClick(w.ButNext, Qt::LeftButton);
+            QTest::mouseClick(w.nextButton, Qt::LeftButton);
     }
 
 private slots:
@@ -271,41 +271,41 @@ private slots:
         ScriptedPrompts prompts;
         CdImportWizard w(prompts, QStringLiteral("/imports/"), {});
         QCOMPARE(w.windowTitle(), QStringLiteral("Import from Audio CD"));
-        QCOMPARE(w.PageC->currentIndex(), 0);
-        QVERIFY(!w.ButBack->isEnabled());
-        QVERIFY(w.ButNext->isEnabled());
-        QCOMPARE(w.ButNext->text(), QStringLiteral("Next"));
-        QVERIFY(w.Cancelled);
-        QVERIFY(w.TrackFile.isEmpty() && w.TargetFile.isEmpty());
-        QCOMPARE(w.PBar->value(), 0);
-        QVERIFY(!w.CheckSetBg->isChecked());
-        QVERIFY(!w.ButHelp->isVisible() && w.ButHelp->isHidden()); // no help to show
-        QVERIFY(w.DriveCount >= 1);
-        QCOMPARE(w.ComboDrives->count(), w.DriveCount);
-        QCOMPARE(w.ComboDrives->currentIndex(), 0);
+        QCOMPARE(w.pages->currentIndex(), 0);
+        QVERIFY(!w.backButton->isEnabled());
+        QVERIFY(w.nextButton->isEnabled());
+        QCOMPARE(w.nextButton->text(), QStringLiteral("Next"));
+        QVERIFY(w.cancelled);
+        QVERIFY(w.trackFile.isEmpty() && w.targetFile.isEmpty());
+        QCOMPARE(w.progressBar->value(), 0);
+        QVERIFY(!w.useAsMusicCheck->isChecked());
+        QVERIFY(!w.helpButton->isVisible() && w.helpButton->isHidden()); // no help to show
+        QVERIFY(w.driveCount >= 1);
+        QCOMPARE(w.driveCombo->count(), w.driveCount);
+        QCOMPARE(w.driveCombo->currentIndex(), 0);
         // The image comes after the system's drives.
-        QCOMPARE(w.ComboDrives->itemText(w.DriveCount - 1), QStringLiteral("disc.cue (disc image)"));
-        QCOMPARE(w.SCD.title, QStringLiteral("Save Imported File As..."));
-        QCOMPARE(w.SCD.filter, QStringLiteral("Wav Files (*.wav)|*.wav"));
-        QCOMPARE(w.SCD.defaultSuffix, QStringLiteral("wav"));
-        QVERIFY(w.SCD.confirmOverwrite);
+        QCOMPARE(w.driveCombo->itemText(w.driveCount - 1), QStringLiteral("disc.cue (disc image)"));
+        QCOMPARE(w.saveWavDialog.title, QStringLiteral("Save Imported File As..."));
+        QCOMPARE(w.saveWavDialog.filter, QStringLiteral("Wav Files (*.wav)|*.wav"));
+        QCOMPARE(w.saveWavDialog.defaultSuffix, QStringLiteral("wav"));
+        QVERIFY(w.saveWavDialog.confirmOverwrite);
     }
 
     void choosingADriveListsItsTracks()
     {
         ScriptedPrompts prompts;
         auto w = wizard(prompts);
-        QCOMPARE(w->ListTracks->count(), 2);
-        QCOMPARE(w->ListTracks->item(0)->text(), entry(m_cue, 1));
-        QCOMPARE(w->ListTracks->item(1)->text(), entry(m_cue, 2));
+        QCOMPARE(w->trackList->count(), 2);
+        QCOMPARE(w->trackList->item(0)->text(), entry(m_cue, 1));
+        QCOMPARE(w->trackList->item(1)->text(), entry(m_cue, 2));
         next(*w);
-        QCOMPARE(w->PageC->currentIndex(), 1);
-        QVERIFY(w->ButBack->isEnabled());
-        QVERIFY(!w->ButNext->isEnabled());
-        w->ListTracks->item(1)->setSelected(true);
-        QCOMPARE(w->TrackFile, entry(m_cue, 2));
-        QCOMPARE(w->EditTrack->text(), entry(m_cue, 2));
-        QVERIFY(w->ButNext->isEnabled());
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QVERIFY(w->backButton->isEnabled());
+        QVERIFY(!w->nextButton->isEnabled());
+        w->trackList->item(1)->setSelected(true);
+        QCOMPARE(w->trackFile, entry(m_cue, 2));
+        QCOMPARE(w->trackEdit->text(), entry(m_cue, 2));
+        QVERIFY(w->nextButton->isEnabled());
     }
 
     // Choosing a track, then another drive: Next stays, the track is gone,
@@ -319,23 +319,23 @@ private slots:
         prompts.files.enqueue({target(QStringLiteral("a.wav"))});
         auto w = wizard(prompts);
         next(*w);
-        w->ListTracks->item(0)->setSelected(true);
-        w->ComboDrives->setCurrentIndex(w->ComboDrives->findText(QStringLiteral("other.cue (disc image)")));
-        QVERIFY(w->TrackFile.isEmpty());
-        QVERIFY(w->EditTrack->text().isEmpty());
-        QCOMPARE(w->ListTracks->count(), 1);
-        QVERIFY(w->ButNext->isEnabled());
+        w->trackList->item(0)->setSelected(true);
+        w->driveCombo->setCurrentIndex(w->driveCombo->findText(QStringLiteral("other.cue (disc image)")));
+        QVERIFY(w->trackFile.isEmpty());
+        QVERIFY(w->trackEdit->text().isEmpty());
+        QCOMPARE(w->trackList->count(), 1);
+        QVERIFY(w->nextButton->isEnabled());
         next(*w);
-        QTest::mouseClick(w->ButFile, Qt::LeftButton);
+        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
         next(*w);
-        QCOMPARE(w->PageC->currentIndex(), 3);
-        QTest::mouseClick(w->ButImport, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 3);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Missing Information!"));
         QCOMPARE(prompts.messages[0].text,
                  QStringLiteral("You must select a track to import and a location and name to save it to."));
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
-        QCOMPARE(w->PageC->currentIndex(), 1);
+        QCOMPARE(w->pages->currentIndex(), 1);
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("a.wav"))));
     }
 
@@ -344,18 +344,18 @@ private slots:
         ScriptedPrompts prompts;
         auto w = wizard(prompts);
         next(*w);
-        w->ListTracks->item(0)->setSelected(true);
+        w->trackList->item(0)->setSelected(true);
         next(*w);
-        QVERIFY(!w->ButNext->isEnabled());
-        w->ButNext->setEnabled(true); // as if a target had been chosen and not kept
+        QVERIFY(!w->nextButton->isEnabled());
+        w->nextButton->setEnabled(true); // as if a target had been chosen and not kept
         next(*w);
-        QTest::mouseClick(w->ButImport, Qt::LeftButton);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Missing Information!"));
-        QCOMPARE(w->PageC->currentIndex(), 2);
+        QCOMPARE(w->pages->currentIndex(), 2);
         // A direct jump: the buttons keep what they had on page 3.
-        QVERIFY(w->ButBack->isEnabled());
-        QVERIFY(w->ButNext->isEnabled());
+        QVERIFY(w->backButton->isEnabled());
+        QVERIFY(w->nextButton->isEnabled());
     }
 
     void pageRules()
@@ -364,29 +364,29 @@ private slots:
         prompts.files.enqueue({target(QStringLiteral("p.wav"))});
         auto w = wizard(prompts);
         next(*w);
-        QCOMPARE(w->PageC->currentIndex(), 1);
-        w->ListTracks->item(0)->setSelected(true);
+        QCOMPARE(w->pages->currentIndex(), 1);
+        w->trackList->item(0)->setSelected(true);
         next(*w);
-        QCOMPARE(w->PageC->currentIndex(), 2);
-        QVERIFY(!w->ButNext->isEnabled());
+        QCOMPARE(w->pages->currentIndex(), 2);
+        QVERIFY(!w->nextButton->isEnabled());
         // Typing sets nothing; only the dialog does.
-        w->EditFile->setText(QStringLiteral("/tmp/typed.wav"));
-        QVERIFY(w->TargetFile.isEmpty());
-        QTest::mouseClick(w->ButFile, Qt::LeftButton);
-        QCOMPARE(w->TargetFile, target(QStringLiteral("p.wav")));
-        QCOMPARE(w->EditFile->text(), w->TargetFile);
-        QVERIFY(w->ButNext->isEnabled());
+        w->wavFileEdit->setText(QStringLiteral("/tmp/typed.wav"));
+        QVERIFY(w->targetFile.isEmpty());
+        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
+        QCOMPARE(w->targetFile, target(QStringLiteral("p.wav")));
+        QCOMPARE(w->wavFileEdit->text(), w->targetFile);
+        QVERIFY(w->nextButton->isEnabled());
         next(*w);
-        QCOMPARE(w->PageC->currentIndex(), 3);
-        QVERIFY(w->ButBack->isEnabled());
-        QVERIFY(w->ButNext->isEnabled()); // usable without importing
-        QCOMPARE(w->ButNext->text(), QStringLiteral("Next"));
+        QCOMPARE(w->pages->currentIndex(), 3);
+        QVERIFY(w->backButton->isEnabled());
+        QVERIFY(w->nextButton->isEnabled()); // usable without importing
+        QCOMPARE(w->nextButton->text(), QStringLiteral("Next"));
         next(*w);
-        QCOMPARE(w->PageC->currentIndex(), 4);
-        QCOMPARE(w->ButNext->text(), QStringLiteral("Finish"));
-        QVERIFY(!w->ButBack->isEnabled());
+        QCOMPARE(w->pages->currentIndex(), 4);
+        QCOMPARE(w->nextButton->text(), QStringLiteral("Finish"));
+        QVERIFY(!w->backButton->isEnabled());
         QCOMPARE(prompts.messages.size(), 0);
-        QVERIFY(!QFileInfo::exists(w->TargetFile));
+        QVERIFY(!QFileInfo::exists(w->targetFile));
     }
 
     void backWalksToTheStart()
@@ -394,15 +394,15 @@ private slots:
         ScriptedPrompts prompts;
         auto w = wizard(prompts);
         next(*w);
-        w->ListTracks->item(0)->setSelected(true);
+        w->trackList->item(0)->setSelected(true);
         next(*w);
-        QTest::mouseClick(w->ButBack, Qt::LeftButton);
-        QCOMPARE(w->PageC->currentIndex(), 1);
-        QVERIFY(w->ButNext->isEnabled()); // a track is chosen
-        QTest::mouseClick(w->ButBack, Qt::LeftButton);
-        QCOMPARE(w->PageC->currentIndex(), 0);
-        QVERIFY(!w->ButBack->isEnabled());
-        QVERIFY(w->ButNext->isEnabled());
+        QTest::mouseClick(w->backButton, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QVERIFY(w->nextButton->isEnabled()); // a track is chosen
+        QTest::mouseClick(w->backButton, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 0);
+        QVERIFY(!w->backButton->isEnabled());
+        QVERIFY(w->nextButton->isEnabled());
     }
 
     void saveDialogProposesTheTrackName()
@@ -410,23 +410,23 @@ private slots:
         ScriptedPrompts prompts;
         const QString imports = m_dir.filePath(QStringLiteral("Imports/"));
         auto w = wizard(prompts);
-        QTest::mouseClick(w->ButFile, Qt::LeftButton); // no track yet
+        QTest::mouseClick(w->wavFileButton, Qt::LeftButton); // no track yet
         QCOMPARE(prompts.dialogs.size(), 1);
         QCOMPARE(prompts.dialogs[0].fileName, QStringLiteral(".wav"));
         QCOMPARE(prompts.dialogs[0].initialDir, imports);
-        QCOMPARE(prompts.dialogs[0].name, QStringLiteral("SCD"));
+        QCOMPARE(prompts.dialogs[0].name, QStringLiteral("saveWavDialog"));
         QCOMPARE(prompts.dialogs[0].kind, FileDialogSetup::Save);
-        QVERIFY(w->TargetFile.isEmpty()); // cancelled: nothing changes
+        QVERIFY(w->targetFile.isEmpty()); // cancelled: nothing changes
 
-        w->ListTracks->item(1)->setSelected(true);
+        w->trackList->item(1)->setSelected(true);
         prompts.files.enqueue({target(QStringLiteral("elsewhere.wav"))});
-        QTest::mouseClick(w->ButFile, Qt::LeftButton);
+        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
         QCOMPARE(prompts.dialogs[1].fileName, QStringLiteral("Track 02.wav"));
         QCOMPARE(prompts.dialogs[1].initialDir, imports);
-        QCOMPARE(w->TargetFile, target(QStringLiteral("elsewhere.wav")));
-        QTest::mouseClick(w->ButFile, Qt::LeftButton);
+        QCOMPARE(w->targetFile, target(QStringLiteral("elsewhere.wav")));
+        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
         QCOMPARE(prompts.dialogs[2].initialDir, imports); // kept for later presses
-        QCOMPARE(w->TargetFile, target(QStringLiteral("elsewhere.wav")));
+        QCOMPARE(w->targetFile, target(QStringLiteral("elsewhere.wav")));
     }
 
     void preview()
@@ -438,21 +438,21 @@ private slots:
         s.playTrack = [&](const QString& t) { played << t; };
         s.stopSound = [&] { ++stops; };
         auto w = wizard(prompts, s);
-        QTest::mouseClick(w->ButPreview, Qt::LeftButton);
+        QTest::mouseClick(w->playButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("No Track Selected"));
         QCOMPARE(prompts.messages[0].text, QStringLiteral("Please select a track to preview first."));
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
         QVERIFY(played.isEmpty());
-        QCOMPARE(w->ButPreview->text(), QStringLiteral("Preview"));
+        QCOMPARE(w->playButton->text(), QStringLiteral("Preview"));
 
-        w->ListTracks->item(0)->setSelected(true);
-        QTest::mouseClick(w->ButPreview, Qt::LeftButton);
+        w->trackList->item(0)->setSelected(true);
+        QTest::mouseClick(w->playButton, Qt::LeftButton);
         QCOMPARE(played, QStringList{entry(m_cue, 1)});
-        QCOMPARE(w->ButPreview->text(), QStringLiteral("Stop"));
-        QTest::mouseClick(w->ButPreview, Qt::LeftButton);
+        QCOMPARE(w->playButton->text(), QStringLiteral("Stop"));
+        QTest::mouseClick(w->playButton, Qt::LeftButton);
         QCOMPARE(stops, 1);
-        QCOMPARE(w->ButPreview->text(), QStringLiteral("Preview"));
+        QCOMPARE(w->playButton->text(), QStringLiteral("Preview"));
     }
 
     void previewOfAGoneDiscSaysNoTrack()
@@ -465,10 +465,10 @@ private slots:
         ImportServices s;
         s.playTrack = [&](const QString& t) { played << t; };
         CdImportWizard w(prompts, QString(), s);
-        w.ComboDrives->setCurrentIndex(w.ComboDrives->findText(QStringLiteral("gone.cue (disc image)")));
-        w.ListTracks->item(0)->setSelected(true);
+        w.driveCombo->setCurrentIndex(w.driveCombo->findText(QStringLiteral("gone.cue (disc image)")));
+        w.trackList->item(0)->setSelected(true);
         QVERIFY(QFile::remove(disc.filePath(QStringLiteral("gone.bin"))));
-        QTest::mouseClick(w.ButPreview, Qt::LeftButton);
+        QTest::mouseClick(w.playButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("No Track Selected"));
         QVERIFY(played.isEmpty());
@@ -495,10 +495,11 @@ private slots:
         QTemporaryDir program;
         ScriptedPrompts prompts;
         ScriptedShell shell;
-        MakerSettings reg;
-        TFileManager doc(program.path() + QLatin1Char('/'), reg, prompts, shell);
-        QVERIFY(doc.BgSound().isEmpty());
-        QVERIFY(doc.Saved());
+        ScriptedDialogs dialogs;
+        ScriptedDiscWriter disc;
+        MakerParts maker(program.path() + QLatin1Char('/'), prompts, shell, dialogs, disc);
+        QVERIFY(maker.project.music().isEmpty());
+        QVERIFY(maker.project.isSaved());
 
         const QString out = target(QStringLiteral("import.wav"));
         QFile::remove(out);
@@ -509,46 +510,48 @@ private slots:
         s.stopSound = [&] { ++stops; };
         auto w = wizard(prompts, s);
         next(*w);
-        w->ListTracks->item(0)->setSelected(true);
-        QTest::mouseClick(w->ButPreview, Qt::LeftButton);
+        w->trackList->item(0)->setSelected(true);
+        QTest::mouseClick(w->playButton, Qt::LeftButton);
         next(*w);
-        QTest::mouseClick(w->ButFile, Qt::LeftButton);
+        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
         next(*w);
         w->show();
-        QTest::mouseClick(w->ButImport, Qt::LeftButton);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
 
         QCOMPARE(stops, 1); // the preview stopped when the rip began
-        QCOMPARE(w->ButPreview->text(), QStringLiteral("Preview"));
+        QCOMPARE(w->playButton->text(), QStringLiteral("Preview"));
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Import Success!"));
         QCOMPARE(prompts.messages[0].text, entry(m_cue, 1) +
                                                "\r\n\r\n was successfully imported (ripped) to\r\n\r\n" + out);
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
-        QCOMPARE(w->PageC->currentIndex(), 4);
-        QCOMPARE(w->ButNext->text(), QStringLiteral("Finish"));
-        QVERIFY(!w->ButBack->isEnabled());
-        QVERIFY(!w->ButImport->isEnabled());
-        QCOMPARE(w->LabFile->text(), QStringLiteral("Import Complete!"));
-        QCOMPARE(w->PTime->text(), QStringLiteral("Track is: 0 Minutes and 3 Seconds in play length"));
-        QCOMPARE(w->PTrack->text(), "From: " + entry(m_cue, 1));
-        QCOMPARE(w->PFile->text(), "To: " + out);
-        QCOMPARE(w->PBar->value(), 0);
-        QCOMPARE(w->PBar->maximum(), m_track1.size());
+        QCOMPARE(w->pages->currentIndex(), 4);
+        QCOMPARE(w->nextButton->text(), QStringLiteral("Finish"));
+        QVERIFY(!w->backButton->isEnabled());
+        QVERIFY(!w->importButton->isEnabled());
+        QCOMPARE(w->writtenLabel->text(), QStringLiteral("Import Complete!"));
+        QCOMPARE(w->timePanel->text(), QStringLiteral("Track is: 0 Minutes and 3 Seconds in play length"));
+        QCOMPARE(w->trackPanel->text(), "From: " + entry(m_cue, 1));
+        QCOMPARE(w->filePanel->text(), "To: " + out);
+        QCOMPARE(w->progressBar->value(), 0);
+        QCOMPARE(w->progressBar->maximum(), m_track1.size());
 
-        w->CheckSetBg->setChecked(tick);
+        w->useAsMusicCheck->setChecked(tick);
         if (close == QLatin1String("finish"))
             next(*w);
         else if (close == QLatin1String("cancel"))
-            QTest::mouseClick(w->ButCancel, Qt::LeftButton);
+            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
         else if (close == QLatin1String("escape"))
             QTest::keyClick(w.get(), Qt::Key_Escape);
         else
             w->close();
         QVERIFY(!w->isVisible());
-        QCOMPARE(w->Cancelled, close != QLatin1String("finish"));
-        w->ApplyTo(doc);
-        QCOMPARE(doc.BgSound(), setsMusic ? out : QString());
-        QCOMPARE(doc.Saved(), !setsMusic);
+        QCOMPARE(w->cancelled, close != QLatin1String("finish"));
+        // The import command takes what the wizard answers.
+        dialogs.cdImports.enqueue(w->musicChosen());
+        maker.projectCommands.importCdTrack();
+        QCOMPARE(maker.project.music(), setsMusic ? out : QString());
+        QCOMPARE(maker.project.isSaved(), !setsMusic);
         // The file stays whichever way the wizard closed.
         QCOMPARE(readAll(out).mid(44), m_track1);
         QFile::remove(out);
@@ -558,24 +561,19 @@ private slots:
     // was imported.
     void finishWithoutImport()
     {
-        QTemporaryDir program;
         ScriptedPrompts prompts;
-        ScriptedShell shell;
-        MakerSettings reg;
-        TFileManager doc(program.path() + QLatin1Char('/'), reg, prompts, shell);
         prompts.files.enqueue({target(QStringLiteral("never.wav"))});
         auto w = wizard(prompts);
         next(*w);
-        w->ListTracks->item(0)->setSelected(true);
+        w->trackList->item(0)->setSelected(true);
         next(*w);
-        QTest::mouseClick(w->ButFile, Qt::LeftButton);
+        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
         next(*w, 2);
-        w->CheckSetBg->setChecked(true);
+        w->useAsMusicCheck->setChecked(true);
         next(*w);
-        QVERIFY(!w->Cancelled);
-        QVERIFY(w->SetAsBackground);
-        w->ApplyTo(doc);
-        QCOMPARE(doc.BgSound(), target(QStringLiteral("never.wav")));
+        QVERIFY(!w->cancelled);
+        QVERIFY(w->setAsMusic);
+        QCOMPARE(w->musicChosen(), std::optional<QString>(target(QStringLiteral("never.wav"))));
     }
 
     void failedImportInTheWizard()
@@ -584,20 +582,20 @@ private slots:
         prompts.files.enqueue({m_dir.filePath(QStringLiteral("nowhere/x.wav"))});
         auto w = wizard(prompts);
         next(*w);
-        w->ListTracks->item(0)->setSelected(true);
+        w->trackList->item(0)->setSelected(true);
         next(*w);
-        QTest::mouseClick(w->ButFile, Qt::LeftButton);
+        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
         next(*w);
-        QTest::mouseClick(w->ButImport, Qt::LeftButton);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Import Failed!"));
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Error);
         QVERIFY(prompts.messages[0].text.startsWith(m_dir.filePath(QStringLiteral("nowhere/x.wav"))));
-        QCOMPARE(w->PageC->currentIndex(), 3);
-        QCOMPARE(w->LabFile->text(), QStringLiteral("Import Failed!"));
+        QCOMPARE(w->pages->currentIndex(), 3);
+        QCOMPARE(w->writtenLabel->text(), QStringLiteral("Import Failed!"));
         // Nothing was written: back and again are open.
-        QVERIFY(w->ButBack->isEnabled());
-        QVERIFY(w->ButImport->isEnabled());
+        QVERIFY(w->backButton->isEnabled());
+        QVERIFY(w->importButton->isEnabled());
     }
 
     void helpShowsItsTopic()
@@ -610,8 +608,8 @@ private slots:
             QVERIFY(owner);
         };
         auto w = wizard(prompts, s);
-        QVERIFY(!w->ButHelp->isHidden());
-        QTest::mouseClick(w->ButHelp, Qt::LeftButton);
+        QVERIFY(!w->helpButton->isHidden());
+        QTest::mouseClick(w->helpButton, Qt::LeftButton);
         QCOMPARE(topics, QStringList{"root/cdimport.html"});
     }
 
@@ -623,13 +621,13 @@ private slots:
         prompts.files.enqueue({disc.filePath(QStringLiteral("opened.bin"))}); // not an image
         prompts.files.enqueue({cue});
         auto w = wizard(prompts);
-        QTest::mouseClick(w->ButImage, Qt::LeftButton);
+        QTest::mouseClick(w->imageButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
-        QTest::mouseClick(w->ButImage, Qt::LeftButton);
+        QTest::mouseClick(w->imageButton, Qt::LeftButton);
         QCOMPARE(prompts.dialogs[1].filter, QStringLiteral("CD Images (*.cue)|*.cue"));
-        QCOMPARE(w->ComboDrives->currentText(), QStringLiteral("opened.cue (disc image)"));
-        QCOMPARE(w->ListTracks->count(), 3);
-        QCOMPARE(w->ListTracks->item(2)->text(), entry(cue, 3));
+        QCOMPARE(w->driveCombo->currentText(), QStringLiteral("opened.cue (disc image)"));
+        QCOMPARE(w->trackList->count(), 3);
+        QCOMPARE(w->trackList->item(2)->text(), entry(cue, 3));
     }
 };
 

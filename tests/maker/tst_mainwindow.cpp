@@ -7,29 +7,17 @@
 #include <QProgressBar>
 #include <QSpinBox>
 
-#include "windows/BackgroundDialog.h"
-#include "FileMgr.h"
 #include "HostileJpegMarkers.h"
-#include "MakerFixture.h"
+#include "MakerWindowFixture.h"
+#include "windows/BackgroundDialog.h"
 #include "windows/PhotoDelayDialog.h"
-#include "platform/MakerSettings.h"
-#include "Scripted.h"
-#include "windows/MainWindow.h"
+#include "windows/PreviewPane.h"
 
 namespace {
 
-// A main window over a fresh document in a private program folder; the
+// A main window over a fresh project in a private program folder; the
 // start-up choice answers "blank project" unless a test says otherwise.
-struct Maker {
-    ProgramFolder folder;
-    ScriptedPrompts prompts;
-    ScriptedShell shell;
-    MakerSettings reg;
-    TFileManager fm{folder.path(), reg, prompts, shell};
-    MainWindow win{reg, fm, prompts};
-    Maker() { win.setStartupChooser([](bool, bool) { return 2; }); }
-
-    QStringList photos() const { return fm.photos()->paths(); }
+struct Maker : MakerWithWindow {
     // Laid out as on screen, so the panes have their real sizes.
     void show()
     {
@@ -40,11 +28,11 @@ struct Maker {
     // Pictures are decoded off the window thread: wait for the answers.
     void settle()
     {
-        QTRY_VERIFY(!win.PBbg->decoding() && !fm.BackgroundDecoding());
+        QTRY_VERIFY(!win.previewPane()->decoding());
     }
     void select(int row)
     {
-        win.ListBox->selectionModel()->select(fm.photos()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+        win.photoList()->selectionModel()->select(project.photos()->index(row, 0), QItemSelectionModel::ClearAndSelect);
     }
 };
 
@@ -119,7 +107,7 @@ private slots:
 
     void startsWithDefaultBackground();
     void missingDefaultBackgroundFails();
-    void commandsOfLaterModulesStayHidden();
+    void commandsInMenusAndToolBar();
     void listCommands_data();
     void listCommands();
     void previewFit_data();
@@ -158,30 +146,25 @@ void TestMainWindow::startsWithDefaultBackground()
     QCOMPARE(m.win.windowTitle(), QString("Orvella"));
     QCOMPARE(m.win.minimumSize(), QSize(760, 550));
     m.settle();
-    QCOMPARE(m.win.PBbg->backgroundImage().size(), QSize(64, 48));
-    QCOMPARE(m.win.Progress->maximum(), 734003200);
-    QCOMPARE(m.win.StatusPanel0->text(), QString("Project Size:"));
-    QCOMPARE(m.win.StatusPanel1->text(), QString("Project: New Project"));
+    QCOMPARE(m.win.previewPane()->backgroundImage().size(), QSize(64, 48));
+    QCOMPARE(m.win.sizeGauge()->maximum(), 734003200);
+    QCOMPARE(m.win.sizePanel()->text(), QString("Project Size:"));
+    QCOMPARE(m.win.projectPanel()->text(), QString("Project: New Project"));
     // bg.jpg is shown, not made part of the project
-    QVERIFY(m.fm.BgPicture().isEmpty());
-    QVERIFY(m.fm.Saved());
+    QVERIFY(m.project.background().isEmpty());
+    QVERIFY(m.project.isSaved());
 }
 
 void TestMainWindow::missingDefaultBackgroundFails()
 {
-    ProgramFolder folder(false);
-    ScriptedPrompts prompts;
-    ScriptedShell shell;
-    MakerSettings reg;
-    TFileManager fm(folder.path(), reg, prompts, shell);
-    MainWindow win(reg, fm, prompts);
-    QVERIFY(!win.isReady());
-    QCOMPARE(prompts.messages.size(), 1);
-    QVERIFY(prompts.messages[0].text.contains("bg.jpg"));
-    QCOMPARE(prompts.messages[0].icon, MsgIcon::Error);
+    MakerWithWindow m(false);
+    QVERIFY(!m.win.isReady());
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QVERIFY(m.prompts.messages[0].text.contains("bg.jpg"));
+    QCOMPARE(m.prompts.messages[0].icon, MsgIcon::Error);
 }
 
-void TestMainWindow::commandsOfLaterModulesStayHidden()
+void TestMainWindow::commandsInMenusAndToolBar()
 {
     Maker m;
     auto visibleMenus = [&] {
@@ -193,31 +176,33 @@ void TestMainWindow::commandsOfLaterModulesStayHidden()
     };
     auto toolBar = [&] {
         QStringList names;
-        for (QAction* a : m.win.ToolBar1->actions())
+        for (QAction* a : m.win.mainToolBar()->actions())
             names << (a->isSeparator() ? QString("-") : a->objectName());
         return names;
     };
-    QCOMPARE(visibleMenus(), QStringList({"Files", "Photos", "Help"}));
-    QCOMPARE(visibleEntries(m.win.MenuFiles).filter(QRegularExpression("^[^-]")),
-             QStringList({"ActionOpen", "Reopen Project>", "ActionSave", "ActionSaveAs", "ActionExit"}));
-    QCOMPARE(visibleEntries(m.win.MenuPhotos).filter(QRegularExpression("^[^-]")),
-             QStringList({"ActionAdd", "ActionTimer", "ActionPicUp", "ActionPicDown", "ActionRemove", "ActionBgSet"}));
-    QCOMPARE(visibleEntries(m.win.MenuHelp).filter(QRegularExpression("^[^-]")),
-             QStringList({"ActionQuillmontOnline"}));
-    QCOMPARE(toolBar(), QStringList({"ActionOpen", "ActionSave", "-", "ActionAdd", "ActionBgSet"}));
-    QCOMPARE(m.win.ToolBar1->widgetForAction(m.win.ActionAdd)->toolTip(), QString("Add Photos to Project"));
+    QCOMPARE(visibleMenus(), QStringList({"Files", "Photos", "Sound", "Build", "Help"}));
+    QCOMPARE(visibleEntries(m.win.filesMenu()),
+             QStringList({"ActionNewWiz", "-", "ActionOpen", "-", "Reopen Project>", "-", "ActionSave", "ActionSaveAs",
+                          "-", "ActionExit"}));
+    QCOMPARE(visibleEntries(m.win.photosMenu()),
+             QStringList({"ActionAdd", "-", "ActionTimer", "-", "ActionPicUp", "ActionPicDown", "-", "ActionRemove", "-",
+                          "ActionBgSet"}));
+    QCOMPARE(visibleEntries(m.win.soundMenu()), QStringList({"ActionAddWav", "-", "ActionCDRipper"}));
+    QCOMPARE(visibleEntries(m.win.buildMenu()),
+             QStringList({"ActionCompile", "-", "ActionBurnProject", "-", "ActionPreview"}));
+    QCOMPARE(visibleEntries(m.win.helpMenu()),
+             QStringList({"ActionAbout", "-", "ActionHelp", "-", "ActionQuillmontOnline"}));
+    QCOMPARE(toolBar(), QStringList({"ActionNewWiz", "ActionOpen", "ActionSave", "-", "ActionAdd", "ActionBgSet", "-",
+                                     "ActionAddWav", "ActionCDRipper", "-", "ActionCompile", "ActionBurnProject", "-",
+                                     "ActionPreview", "ActionHelp"}));
+    QCOMPARE(m.win.mainToolBar()->widgetForAction(m.actions.add)->toolTip(), QString("Add Photos to Project"));
 
-    // A later module provides a command: it joins its menu and tool bar group.
-    int compiled = 0;
-    m.win.provideCommand(m.win.ActionCompile, [&] { ++compiled; });
-    QCOMPARE(visibleMenus(), QStringList({"Files", "Photos", "Build", "Help"}));
-    QCOMPARE(visibleEntries(m.win.MenuBuild).filter(QRegularExpression("^[^-]")), QStringList({"ActionCompile"}));
-    QCOMPARE(toolBar(), QStringList({"ActionOpen", "ActionSave", "-", "ActionAdd", "ActionBgSet", "-", "ActionCompile"}));
-    m.win.ActionCompile->trigger();
-    QCOMPARE(compiled, 1);
-
-    // The web command opens the maker's address in the browser.
-    m.win.ActionQuillmontOnline->trigger();
+    // Help asks for its topic; the web command opens the maker's address.
+    QSignalSpy help(&m.win, &MainWindow::helpRequested);
+    m.actions.help->trigger();
+    QCOMPARE(help.size(), 1);
+    QCOMPARE(help.last().at(0).toString(), QString("root/default.html"));
+    m.actions.webSite->trigger();
     QCOMPARE(m.shell.opened, QStringList({MainWindow::webAddress()}));
 }
 
@@ -261,35 +246,35 @@ void TestMainWindow::listCommands()
             out << byName.value(p);
         return out;
     };
-    m.fm.AppendPhotos({m.folder.photoDir() + "A.jpg", m.folder.photoDir() + "B.jpg", m.folder.photoDir() + "C.jpg"});
-    QVERIFY(m.fm.Saved());
+    m.parts.havePhotos({m.folder.photoDir() + "A.jpg", m.folder.photoDir() + "B.jpg", m.folder.photoDir() + "C.jpg"});
+    QVERIFY(m.project.isSaved());
     if (selected >= 0)
         m.select(selected);
-    m.win.ShowProjectSize(1234);
-    const QString sizeText = m.win.StatusPanel0->text();
+    m.win.showProjectSize(1234);
+    const QString sizeText = m.win.sizePanel()->text();
     m.prompts.files.enqueue({m.folder.photoDir() + "X.jpg", m.folder.photoDir() + "Y.jpg"});
 
     if (command == "up")
-        m.win.ActionPicUp->trigger();
+        m.actions.moveUp->trigger();
     else if (command == "down")
-        m.win.ActionPicDown->trigger();
+        m.actions.moveDown->trigger();
     else if (command == "remove")
-        m.win.ActionRemove->trigger();
+        m.actions.remove->trigger();
     else
-        m.win.ActionInsert->trigger();
+        m.actions.insert->trigger();
     m.settle();
 
     QCOMPARE(names(), after);
     QCOMPARE(m.win.selectedRow(), selectedAfter);
-    QCOMPARE(byName.value(m.win.PBbg->photoPath()), previewAfter);
-    QCOMPARE(m.fm.Saved(), savedAfter);
+    QCOMPARE(byName.value(m.win.previewPane()->photoPath()), previewAfter);
+    QCOMPARE(m.project.isSaved(), savedAfter);
     if (command == "remove")
-        QCOMPARE(m.win.StatusPanel0->text(), sizeText);
+        QCOMPARE(m.win.sizePanel()->text(), sizeText);
     if (command == "insert")
         QCOMPARE(m.prompts.dialogs.size(), selected >= 0 ? 1 : 0);
     // Moved rows keep the photo icon.
-    for (int r = 0; r < m.fm.photos()->count(); ++r)
-        QVERIFY(!m.fm.photos()->index(r, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    for (int r = 0; r < m.project.photos()->count(); ++r)
+        QVERIFY(!m.project.photos()->index(r, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
 }
 
 void TestMainWindow::previewFit_data()
@@ -359,36 +344,36 @@ void TestMainWindow::exifOrientationIsApplied()
     f.close();
 
     m.show();
-    m.win.ShowPhotoPreview(f.fileName());
+    m.win.previewPane()->showPhoto(f.fileName());
     m.settle();
-    QCOMPARE(m.win.PBbg->photoSize(), QSize(20, 60));
-    const QRect r = m.win.PBbg->photoRect();
+    QCOMPARE(m.win.previewPane()->photoSize(), QSize(20, 60));
+    const QRect r = m.win.previewPane()->photoRect();
     QVERIFY(r.height() > r.width());
-    QVERIFY(near(pixelAt(m.win.PBbg, QPoint(r.center().x(), r.top() + r.height() / 5)), Qt::red));
-    QVERIFY(near(pixelAt(m.win.PBbg, QPoint(r.center().x(), r.bottom() - r.height() / 5)), Qt::blue));
+    QVERIFY(near(pixelAt(m.win.previewPane(), QPoint(r.center().x(), r.top() + r.height() / 5)), Qt::red));
+    QVERIFY(near(pixelAt(m.win.previewPane(), QPoint(r.center().x(), r.bottom() - r.height() / 5)), Qt::blue));
 }
 
 void TestMainWindow::newestPreviewWins()
 {
     Maker m;
     m.show();
-    QSignalSpy shown(m.win.PBbg, &PreviewPane::photoShown);
+    QSignalSpy shown(m.win.previewPane(), &PreviewPane::photoShown);
     const QString first = m.folder.photo("first.jpg", QSize(3000, 2000), Qt::red);
     const QString second = m.folder.photo("second.jpg", QSize(2000, 3000), Qt::blue);
     // Clicked one after the other: the first answer, if it comes, is stale.
-    m.win.ShowPhotoPreview(first);
-    m.win.ShowPhotoPreview(second);
+    m.win.previewPane()->showPhoto(first);
+    m.win.previewPane()->showPhoto(second);
     m.settle();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.last().at(0).toString(), second);
-    QCOMPARE(m.win.PBbg->photoPath(), second);
-    QCOMPARE(m.win.PBbg->photoSize(), QSize(2000, 3000));
+    QCOMPARE(m.win.previewPane()->photoPath(), second);
+    QCOMPARE(m.win.previewPane()->photoSize(), QSize(2000, 3000));
     // A cleared preview drops an answer still on its way.
-    m.win.ShowPhotoPreview(first);
-    m.win.PBbg->clearPhoto();
+    m.win.previewPane()->showPhoto(first);
+    m.win.previewPane()->clearPhoto();
     m.settle();
     QCOMPARE(shown.size(), 1);
-    QVERIFY(!m.win.PBbg->hasPhoto());
+    QVERIFY(!m.win.previewPane()->hasPhoto());
 }
 
 void TestMainWindow::removeKeepsPreviewOfRemovedPhoto()
@@ -398,20 +383,20 @@ void TestMainWindow::removeKeepsPreviewOfRemovedPhoto()
     QStringList paths;
     for (const QString& n : {"A", "B", "C"})
         paths << m.folder.photo(n + ".jpg", QSize(80, 60), Qt::green);
-    m.fm.AppendPhotos(paths);
-    QSignalSpy shown(m.win.PBbg, &PreviewPane::photoShown);
+    m.parts.havePhotos(paths);
+    QSignalSpy shown(m.win.previewPane(), &PreviewPane::photoShown);
     // Clicked as the user does: the list has focus and B is current.
-    const QRect b = m.win.ListBox->visualRect(m.fm.photos()->index(1, 0));
-    QTest::mouseClick(m.win.ListBox->viewport(), Qt::LeftButton, {}, b.center());
+    const QRect b = m.win.photoList()->visualRect(m.project.photos()->index(1, 0));
+    QTest::mouseClick(m.win.photoList()->viewport(), Qt::LeftButton, {}, b.center());
     m.settle();
     QCOMPARE(m.win.selectedRow(), 1);
-    QCOMPARE(m.win.PBbg->photoPath(), paths[1]);
+    QCOMPARE(m.win.previewPane()->photoPath(), paths[1]);
 
-    m.win.ActionRemove->trigger();
+    m.actions.remove->trigger();
     m.settle();
     QCOMPARE(m.photos(), (QStringList{paths[0], paths[2]}));
     QCOMPARE(m.win.selectedRow(), -1);
-    QCOMPARE(m.win.PBbg->photoPath(), paths[1]);
+    QCOMPARE(m.win.previewPane()->photoPath(), paths[1]);
     QCOMPARE(shown.size(), 1); // C was never decoded
 }
 
@@ -438,32 +423,32 @@ void TestMainWindow::hostilePictures()
         f.write(hostile::progressiveJpeg(width, width, acScans));
     }
     // As a photo: reported like a damaged one, the preview keeps the last.
-    m.win.ShowPhotoPreview(good);
+    m.win.previewPane()->showPhoto(good);
     m.settle();
-    m.win.ShowPhotoPreview(bad);
+    m.win.previewPane()->showPhoto(bad);
     m.settle();
-    QCOMPARE(m.win.PBbg->photoPath(), good);
+    QCOMPARE(m.win.previewPane()->photoPath(), good);
     QCOMPARE(m.prompts.messages.size(), 1);
     QVERIFY2(m.prompts.messages[0].text.startsWith("The photo \"" + bad + "\" cannot be shown: "),
              qPrintable(m.prompts.messages[0].text));
 
     // As the background of a project being opened: the project opens, the
     // picture is reported, the shown background stays.
-    const QImage before = m.win.PBbg->backgroundImage();
+    const QImage before = m.win.previewPane()->backgroundImage();
     const QString project = m.folder.path() + "Projects/h.orv";
     {
         QFile f(project);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(("[Paths]\r\nImageList=" + good + ",\r\nBgImageFile=" + bad + "\r\n").toUtf8());
     }
-    m.fm.OpenProject(project);
+    m.commands.openProject(project);
     QCOMPARE(m.photos(), QStringList{good});
-    QCOMPARE(m.fm.BgPicture(), bad);
+    QCOMPARE(m.project.background(), bad);
     m.settle();
     QCOMPARE(m.prompts.messages.size(), 2);
     QVERIFY2(m.prompts.messages[1].text.startsWith("The picture \"" + bad + "\" cannot be shown: "),
              qPrintable(m.prompts.messages[1].text));
-    QCOMPARE(m.win.PBbg->backgroundImage(), before);
+    QCOMPARE(m.win.previewPane()->backgroundImage(), before);
 }
 
 void TestMainWindow::bitmapKeyColourIsTransparent_data()
@@ -482,20 +467,20 @@ void TestMainWindow::bitmapKeyColourIsTransparent()
     m.show();
     // Background solid blue; the photo magenta with a green middle.
     const QString bg = ProgramFolder::picture(m.folder.path() + "blue.jpg", QSize(32, 32), QColor(0, 0, 200));
-    QVERIFY(m.fm.ShowBackground(bg, false));
+    m.win.previewPane()->showBackground(bg, false);
     m.settle();
     QImage shape(40, 30, QImage::Format_RGB32);
     shape.fill(Qt::magenta);
     QPainter(&shape).fillRect(10, 10, 20, 10, Qt::green);
     QVERIFY(shape.save(m.folder.photoDir() + file, nullptr, 100));
 
-    m.win.ShowPhotoPreview(m.folder.photoDir() + file);
+    m.win.previewPane()->showPhoto(m.folder.photoDir() + file);
     m.settle();
-    const QRect r = m.win.PBbg->photoRect();
+    const QRect r = m.win.previewPane()->photoRect();
     QCOMPARE(r.size(), QSize(40, 30));
-    const QColor corner = pixelAt(m.win.PBbg, r.topLeft() + QPoint(2, 2));
+    const QColor corner = pixelAt(m.win.previewPane(), r.topLeft() + QPoint(2, 2));
     QVERIFY2(near(corner, seeThrough ? QColor(0, 0, 200) : QColor(Qt::magenta)), qPrintable(corner.name()));
-    QVERIFY(near(pixelAt(m.win.PBbg, r.center()), Qt::green));
+    QVERIFY(near(pixelAt(m.win.previewPane(), r.center()), Qt::green));
 }
 
 void TestMainWindow::tiledAndStretchedBackground()
@@ -509,22 +494,20 @@ void TestMainWindow::tiledAndStretchedBackground()
     const QString tilePath = m.folder.path() + "tile.bmp";
     QVERIFY(tile.save(tilePath));
 
-    ScriptedDialogs dialogs;
-    m.fm.setDialogs(&dialogs);
-    dialogs.backgrounds.enqueue(BackgroundChoice{tilePath, true});
-    m.fm.ChooseBackground();
+    m.dialogs.backgrounds.enqueue(BackgroundChoice{tilePath, true});
+    m.commands.chooseBackground();
     m.settle();
-    QVERIFY(m.fm.BgTiled());
-    QImage shot = m.win.PBbg->grab().toImage();
+    QVERIFY(m.project.backgroundTiled());
+    QImage shot = m.win.previewPane()->grab().toImage();
     for (const QPoint& p : {QPoint(2, 2), QPoint(12, 2), QPoint(52, 32), QPoint(102, 92)})
         QCOMPARE(shot.pixelColor(p), QColor(Qt::red));
     for (const QPoint& p : {QPoint(7, 2), QPoint(17, 7), QPoint(2, 17)})
         QCOMPARE(shot.pixelColor(p), QColor(Qt::white));
 
-    dialogs.backgrounds.enqueue(BackgroundChoice{tilePath, false});
-    m.fm.ChooseBackground();
+    m.dialogs.backgrounds.enqueue(BackgroundChoice{tilePath, false});
+    m.commands.chooseBackground();
     m.settle();
-    shot = m.win.PBbg->grab().toImage();
+    shot = m.win.previewPane()->grab().toImage();
     const int w = shot.width(), h = shot.height();
     QCOMPARE(shot.pixelColor(w / 4, h / 4), QColor(Qt::red));
     QCOMPARE(shot.pixelColor(w * 3 / 4, h / 4), QColor(Qt::white));
@@ -542,30 +525,30 @@ void TestMainWindow::recentFiles()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Settings]\r\nPicDelay=3000\r\n");
     }
-    m.reg.addRecentFile(a);
-    m.reg.addRecentFile(missing);
-    m.reg.addRecentFile(c);
-    m.win.UpdateRecentFiles();
+    m.parts.settings.addRecentFile(a);
+    m.parts.settings.addRecentFile(missing);
+    m.parts.settings.addRecentFile(c);
+    m.win.showRecentProjects();
 
     const QStringList expected{c, missing, a};
     for (int k = 0; k < 8; ++k) {
-        QAction* mru = m.win.ActionMru[k];
+        QAction* mru = m.actions.recent[k];
         QCOMPARE(mru->isVisible(), k < 3);
         QCOMPARE(mru->isEnabled(), k < 3);
         if (k < 3)
             QCOMPARE(mru->text(), expected[k]);
     }
 
-    m.win.ActionMru[1]->trigger(); // its file is gone: nothing, no message
-    QVERIFY(m.fm.ProjectFile().isEmpty());
+    m.actions.recent[1]->trigger(); // its file is gone: nothing, no message
+    QVERIFY(m.project.file().isEmpty());
     QVERIFY(m.prompts.messages.isEmpty());
 
-    m.win.ActionMru[2]->trigger();
-    QCOMPARE(m.fm.ProjectFile(), a);
-    QCOMPARE(m.win.StatusPanel1->text(), "Project: " + a);
-    QCOMPARE(m.win.LastFile, a);
+    m.actions.recent[2]->trigger();
+    QCOMPARE(m.project.file(), a);
+    QCOMPARE(m.win.projectPanel()->text(), "Project: " + a);
+    QCOMPARE(m.parts.settings.lastFile(), a);
     // Opening moved it to the front of the list the menu shows.
-    QCOMPARE(m.win.ActionMru[0]->text(), a);
+    QCOMPARE(m.actions.recent[0]->text(), a);
 }
 
 void TestMainWindow::sizeText_data()
@@ -588,7 +571,7 @@ void TestMainWindow::sizeText()
     QFETCH(qint64, bytes);
     QFETCH(QLocale, locale);
     QFETCH(QString, text);
-    QCOMPARE(MainWindow::ProjectSizeText(bytes, locale), text);
+    QCOMPARE(MainWindow::projectSizeText(bytes, locale), text);
 }
 
 void TestMainWindow::gauge_data()
@@ -610,10 +593,10 @@ void TestMainWindow::gauge()
     QFETCH(QColor, colour);
     QFETCH(bool, warned);
     Maker m;
-    m.win.ShowProjectSize(bytes);
-    QCOMPARE(m.win.StatusPanel0->text(), MainWindow::ProjectSizeText(bytes, QLocale()));
-    QCOMPARE(m.win.Progress->value(), position);
-    QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), colour);
+    m.win.showProjectSize(bytes);
+    QCOMPARE(m.win.sizePanel()->text(), MainWindow::projectSizeText(bytes, QLocale()));
+    QCOMPARE(m.win.sizeGauge()->value(), position);
+    QCOMPARE(m.win.sizeGauge()->palette().color(QPalette::Highlight), colour);
     QCOMPARE(m.prompts.messages.size(), warned ? 1 : 0);
     if (warned) {
         QCOMPARE(m.prompts.messages[0].caption, QString("Project Size"));
@@ -622,12 +605,12 @@ void TestMainWindow::gauge()
                          "remove\r\nsome of the images or use a smaller background sound file."));
         QCOMPARE(m.prompts.messages[0].icon, MsgIcon::Information);
         // Every recomputation that finds it over warns again.
-        m.win.ShowProjectSize(bytes);
+        m.win.showProjectSize(bytes);
         QCOMPARE(m.prompts.messages.size(), 2);
     }
     // Back under the capacity: green again, no message.
-    m.win.ShowProjectSize(1000);
-    QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), QColor(0, 128, 0));
+    m.win.showProjectSize(1000);
+    QCOMPARE(m.win.sizeGauge()->palette().color(QPalette::Highlight), QColor(0, 128, 0));
     QCOMPARE(m.prompts.messages.size(), warned ? 2 : 0);
 }
 
@@ -640,16 +623,16 @@ void TestMainWindow::gaugeFollowsDocument()
     QVERIFY(big.resize(734003201));
     big.close();
     m.prompts.files.enqueue({big.fileName()});
-    m.win.ActionAdd->trigger();
-    QVERIFY(m.win.StatusPanel0->text().contains("(734003201)"));
-    QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), QColor(255, 0, 0));
+    m.actions.add->trigger();
+    QVERIFY(m.win.sizePanel()->text().contains("(734003201)"));
+    QCOMPARE(m.win.sizeGauge()->palette().color(QPalette::Highlight), QColor(255, 0, 0));
     QCOMPARE(m.prompts.messages.last().caption, QString("Project Size"));
 
     // Removing keeps the display until the next recomputation.
     m.select(0);
-    m.win.ActionRemove->trigger();
-    QVERIFY(m.win.StatusPanel0->text().contains("(734003201)"));
-    QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), QColor(255, 0, 0));
+    m.actions.remove->trigger();
+    QVERIFY(m.win.sizePanel()->text().contains("(734003201)"));
+    QCOMPARE(m.win.sizeGauge()->palette().color(QPalette::Highlight), QColor(255, 0, 0));
 }
 
 void TestMainWindow::closing_data()
@@ -665,14 +648,14 @@ void TestMainWindow::closing()
     QFETCH(MsgAnswer, answer);
     QFETCH(bool, closes);
     Maker m;
-    m.reg.writeSetting("Settings", "LastFile", "/earlier/project.orv");
+    m.parts.settings.writeSetting("Settings", "LastFile", "/earlier/project.orv");
     m.win.show();
-    QTRY_VERIFY(!m.win.FirstShow);
+    QTRY_VERIFY(m.win.startedUp());
     QCoreApplication::processEvents(); // the start-up choice
 
     m.prompts.files.enqueue({m.folder.photo("A.jpg")});
-    m.win.ActionAdd->trigger();
-    QVERIFY(!m.fm.Saved());
+    m.actions.add->trigger();
+    QVERIFY(!m.project.isSaved());
     m.prompts.messages.clear();
     m.prompts.answers.enqueue(answer);
     QCOMPARE(m.win.close(), closes);
@@ -680,7 +663,7 @@ void TestMainWindow::closing()
     QCOMPARE(m.prompts.messages[0].caption, QString("Save Project?"));
     QCOMPARE(m.win.isVisible(), !closes);
     // Adding photos never changes the last project file.
-    QCOMPARE(m.reg.readSetting("Settings", "LastFile", ""), QString("/earlier/project.orv"));
+    QCOMPARE(m.parts.settings.readSetting("Settings", "LastFile", ""), QString("/earlier/project.orv"));
     if (closes) {
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "Quillmont", "Orvella");
         QVERIFY(s.contains("frmMain/Width"));
@@ -691,7 +674,7 @@ void TestMainWindow::settingsWriteFailureShownOncePerBurst()
 {
     Maker m;
     m.win.show();
-    QTRY_VERIFY(!m.win.FirstShow);
+    QTRY_VERIFY(m.win.startedUp());
     QCoreApplication::processEvents(); // the start-up choice
     m.prompts.messages.clear();
     // The store's folder can't be made: a file is in the way.
@@ -701,14 +684,14 @@ void TestMainWindow::settingsWriteFailureShownOncePerBurst()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    QVERIFY(m.win.close()); // writes LastFile and the placement: five values
+    QVERIFY(m.win.close()); // writes the placement: four values
     QCOMPARE(m.prompts.messages.size(), 1);
     QCOMPARE(m.prompts.messages[0].icon, MsgIcon::Error);
     QVERIFY(m.prompts.messages[0].text.contains("Orvella.ini"));
     // A later failure is a burst of its own.
     QCoreApplication::processEvents();
-    m.reg.writeSetting("Settings", "LastFile", "/x.orv");
-    m.reg.addRecentFile("/x.orv");
+    m.parts.settings.writeSetting("Settings", "LastFile", "/x.orv");
+    m.parts.settings.addRecentFile("/x.orv");
     QCOMPARE(m.prompts.messages.size(), 2);
 }
 
@@ -718,11 +701,6 @@ void TestMainWindow::toolBarFitsAtMinimumWidth()
     // with their captions, inside the tool bar at the window's minimum
     // width: no overflow arrow hides Help.
     Maker m;
-    for (QAction* a : {m.win.ActionCompile, m.win.ActionBurnProject, m.win.ActionPreview, m.win.ActionCDRipper,
-                       m.win.ActionNewWiz, m.win.ActionAbout})
-        m.win.provideCommand(a, [] {});
-    m.win.setHelp([](const QString&, QWidget*) {});
-    m.win.setBgSoundChooser([] { return std::optional<QString>(); });
     m.win.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m.win));
     m.win.resize(m.win.minimumSize());
@@ -733,22 +711,22 @@ void TestMainWindow::toolBarFitsAtMinimumWidth()
     QStringList captions;
     int lastRight = -1;
     int buttons = 0;
-    for (QAction* a : m.win.ToolBar1->actions()) {
+    for (QAction* a : m.win.mainToolBar()->actions()) {
         if (a->isSeparator())
             continue;
-        auto* b = qobject_cast<QToolButton*>(m.win.ToolBar1->widgetForAction(a));
+        auto* b = qobject_cast<QToolButton*>(m.win.mainToolBar()->widgetForAction(a));
         QVERIFY(b);
         ++buttons;
         captions << b->text();
         QVERIFY2(b->isVisible(), qPrintable(b->text()));
         QVERIFY2(b->geometry().left() > lastRight, qPrintable(b->text()));
-        QVERIFY2(b->geometry().right() < m.win.ToolBar1->width(), qPrintable(b->text()));
+        QVERIFY2(b->geometry().right() < m.win.mainToolBar()->width(), qPrintable(b->text()));
         QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width(), qPrintable(b->text()));
         lastRight = b->geometry().right();
     }
     QCOMPARE(buttons, 11);
     QCOMPARE(captions, expected);
-    for (QToolButton* ext : m.win.ToolBar1->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+    for (QToolButton* ext : m.win.mainToolBar()->findChildren<QToolButton*>("qt_toolbar_ext_button"))
         QVERIFY(!ext->isVisible());
     m.win.grab().save(QDir::temp().filePath("orv-toolbar-760.png"));
 }
@@ -769,12 +747,12 @@ void TestMainWindow::statusPanelsDoNotOverlap()
     QVERIFY(QTest::qWaitForWindowExposed(&m.win));
     m.win.resize(m.win.minimumSize());
     const QString project = "/home/someone/a rather long folder name/and another one/Summer holiday 2026.orv";
-    m.win.ShowProjectFile(project);
+    m.win.showProjectFile(project);
     m.prompts.answers.enqueue(MsgAnswer::Ok); // the over-capacity warning
-    m.win.ShowProjectSize(bytes);
+    m.win.showProjectSize(bytes);
     QCoreApplication::processEvents();
-    QLabel* size = m.win.StatusPanel0;
-    QLabel* name = m.win.StatusPanel1;
+    QLabel* size = m.win.sizePanel();
+    QLabel* name = m.win.projectPanel();
     QVERIFY(size->width() >= size->fontMetrics().horizontalAdvance(size->text()));
     QVERIFY(size->width() >= 300);
     QVERIFY(size->geometry().right() < name->geometry().left());
@@ -786,22 +764,19 @@ void TestMainWindow::statusPanelsDoNotOverlap()
 void TestMainWindow::startupChoice_data()
 {
     QTest::addColumn<bool>("lastExists");
-    QTest::addColumn<bool>("wizard");
-    QTest::addColumn<int>("choice");
+    QTest::addColumn<StartChoice>("choice");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<int>("wizardRuns");
-    QTest::newRow("open the last project") << true << false << 0 << true << 0;
-    QTest::newRow("last project missing") << false << false << 2 << false << 0;
-    QTest::newRow("wizard") << true << true << 1 << false << 1;
-    QTest::newRow("wizard not built in") << true << false << 1 << false << 0;
-    QTest::newRow("blank") << true << true << 2 << false << 0;
+    QTest::newRow("open the last project") << true << StartChoice::OpenLast << true << 0;
+    QTest::newRow("last project missing") << false << StartChoice::Blank << false << 0;
+    QTest::newRow("wizard") << true << StartChoice::Wizard << false << 1;
+    QTest::newRow("blank") << true << StartChoice::Blank << false << 0;
 }
 
 void TestMainWindow::startupChoice()
 {
     QFETCH(bool, lastExists);
-    QFETCH(bool, wizard);
-    QFETCH(int, choice);
+    QFETCH(StartChoice, choice);
     QFETCH(bool, opened);
     QFETCH(int, wizardRuns);
     Maker m;
@@ -811,27 +786,21 @@ void TestMainWindow::startupChoice()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Settings]\r\nPicDelay=4000\r\n");
     }
-    m.reg.writeSetting("Settings", "LastFile", last);
-    int runs = 0;
-    if (wizard)
-        m.win.provideCommand(m.win.ActionNewWiz, [&runs] { ++runs; });
-    QList<QPair<bool, bool>> asked;
-    m.win.setStartupChooser([&](bool canOpenLast, bool wizardAvailable) {
-        asked << qMakePair(canOpenLast, wizardAvailable);
-        return choice;
-    });
+    m.parts.settings.writeSetting("Settings", "LastFile", last);
+    m.dialogs.starts.enqueue(choice);
+    m.dialogs.wizards.enqueue(std::nullopt); // taken when the wizard runs
 
     m.win.show();
-    QTRY_COMPARE(asked.size(), 1);
-    QCOMPARE(asked[0], qMakePair(lastExists, wizard));
-    QCOMPARE(m.fm.ProjectFile(), opened ? last : QString());
-    QCOMPARE(runs, wizardRuns);
+    QTRY_COMPARE(m.dialogs.startOfferedLast.size(), 1);
+    QCOMPARE(m.dialogs.startOfferedLast[0], lastExists);
+    QCOMPARE(m.project.file(), opened ? last : QString());
+    QCOMPARE(1 - m.dialogs.wizards.size(), wizardRuns);
 
     // Only the first showing asks.
     m.win.hide();
     m.win.show();
     QTest::qWait(20);
-    QCOMPARE(asked.size(), 1);
+    QCOMPARE(m.dialogs.startOfferedLast.size(), 1);
 }
 
 void TestMainWindow::backgroundDialogThroughDocument()
@@ -841,56 +810,53 @@ void TestMainWindow::backgroundDialogThroughDocument()
     m.prompts.files.enqueue({pic});
     QStringList shownIn;
     whenShown<BackgroundDialog>([&](BackgroundDialog* d) {
-        QVERIFY(d->EditBg->text().isEmpty());
-        QVERIFY(d->RadioStretch->isChecked());
-        QVERIFY(d->Button4->isHidden()); // no help built in yet
-        d->Button1->click();
-        d->RadioTiled->setChecked(true);
-        d->Button2->click();
+        QVERIFY(d->pictureEdit->text().isEmpty());
+        QVERIFY(d->stretchRadio->isChecked());
+        QVERIFY(d->helpButton->isHidden()); // no help here
+        d->browseButton->click();
+        d->tiledRadio->setChecked(true);
+        d->okButton->click();
     });
-    m.win.ActionBgSet->trigger();
-    QCOMPARE(m.fm.BgPicture(), pic);
-    QVERIFY(m.fm.BgTiled());
-    QVERIFY(!m.fm.Saved());
-    QCOMPARE(m.prompts.dialogs.last().initialDir, m.fm.BackgroundsFolder());
+    m.actions.setBackground->trigger();
+    QCOMPARE(m.project.background(), pic);
+    QVERIFY(m.project.backgroundTiled());
+    QVERIFY(!m.project.isSaved());
+    QCOMPARE(m.prompts.dialogs.last().initialDir, m.parts.folders.backgrounds());
 
     // Cancel after choosing leaves the project as it was.
     const QString other = ProgramFolder::picture(m.folder.path() + "Backgrounds/other.jpg", QSize(20, 20), Qt::red);
     m.prompts.files.enqueue({other});
     whenShown<BackgroundDialog>([](BackgroundDialog* d) {
-        d->Button1->click();
-        d->Button3->click();
+        d->browseButton->click();
+        d->cancelButton->click();
     });
-    m.win.ActionBgSet->trigger();
-    QCOMPARE(m.fm.BgPicture(), pic);
+    m.actions.setBackground->trigger();
+    QCOMPARE(m.project.background(), pic);
 }
 
 void TestMainWindow::timerDialogThroughDocument()
 {
     Maker m;
-    ScriptedDialogs first;
-    m.fm.setDialogs(&first);
-    first.delays.enqueue(4500);
-    m.fm.ChoosePhotoDelay();
-    m.fm.setDialogs(&m.win);
-    QCOMPARE(m.fm.Delay(), 4500);
+    m.dialogs.delays.enqueue(4500); // then the real dialog
+    m.commands.choosePhotoDelay();
+    QCOMPARE(m.project.delay(), 4500);
 
     int shown = 0;
     QString afterUp;
     bool focused = false;
     whenShown<PhotoDelayDialog>([&](PhotoDelayDialog* d) {
-        shown = d->UpDown->value();
+        shown = d->delaySpin->value();
         QWidget* f = d->focusWidget();
-        focused = f && (f == d->UpDown || d->UpDown->isAncestorOf(f));
-        QTest::keyClick(d->UpDown, Qt::Key_Up);
-        afterUp = d->UpDown->text();
-        QTest::keyClick(d->UpDown, Qt::Key_Return);
+        focused = f && (f == d->delaySpin || d->delaySpin->isAncestorOf(f));
+        QTest::keyClick(d->delaySpin, Qt::Key_Up);
+        afterUp = d->delaySpin->text();
+        QTest::keyClick(d->delaySpin, Qt::Key_Return);
     });
-    m.win.ActionTimer->trigger();
+    m.actions.photoDelay->trigger();
     QCOMPARE(shown, 4500);
     QVERIFY(focused);
     QCOMPARE(afterUp, QString("5000"));
-    QCOMPARE(m.fm.Delay(), 5000);
+    QCOMPARE(m.project.delay(), 5000);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -26,7 +26,7 @@ namespace {
 struct BgSetup {
     ProgramFolder folder;
     ScriptedPrompts prompts;
-    FileDialogSetup opd{"OPD", FileDialogSetup::OpenMany, {}, "All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp",
+    FileDialogSetup opd{"pictures", FileDialogSetup::OpenMany, {}, "All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp",
                        {}, "/elsewhere/", {}, false};
     BackgroundDialog dialog{prompts, opd, folder.path() + "Backgrounds/"};
 };
@@ -36,13 +36,13 @@ void TestMakerDialogs::backgroundNeedsAPicture()
 {
     BgSetup s;
     s.dialog.show();
-    s.dialog.Button2->click();
+    s.dialog.okButton->click();
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, QString("Image Required"));
     QCOMPARE(s.prompts.messages[0].text, QString("You must select a valid image file."));
     QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
     QVERIFY(s.dialog.isVisible());
-    QVERIFY(s.dialog.Cancelled);
+    QVERIFY(s.dialog.cancelled);
 }
 
 void TestMakerDialogs::backgroundChosenAndTiled()
@@ -51,17 +51,17 @@ void TestMakerDialogs::backgroundChosenAndTiled()
     const QString a = s.folder.photo("a.jpg"), b = s.folder.photo("b.bmp");
     s.prompts.files.enqueue({a, b}); // several marked: the first counts
     s.dialog.show();
-    s.dialog.Button1->click();
-    QCOMPARE(s.prompts.dialogs[0].name, QString("OPD"));
+    s.dialog.browseButton->click();
+    QCOMPARE(s.prompts.dialogs[0].name, QString("pictures"));
     QCOMPARE(s.prompts.dialogs[0].initialDir, s.folder.path() + "Backgrounds/");
-    QCOMPARE(s.dialog.EditBg->text(), a);
-    QVERIFY(s.dialog.EditBg->isReadOnly());
-    QTest::mouseClick(s.dialog.RadioTiled, Qt::LeftButton);
+    QCOMPARE(s.dialog.pictureEdit->text(), a);
+    QVERIFY(s.dialog.pictureEdit->isReadOnly());
+    QTest::mouseClick(s.dialog.tiledRadio, Qt::LeftButton);
     QTest::keyClick(&s.dialog, Qt::Key_Return); // OK is the Enter button
     QVERIFY(!s.dialog.isVisible());
-    QVERIFY(!s.dialog.Cancelled);
-    QCOMPARE(s.dialog.ImageFile, a);
-    QVERIFY(s.dialog.Tiled);
+    QVERIFY(!s.dialog.cancelled);
+    QCOMPARE(s.dialog.pictureFile, a);
+    QVERIFY(s.dialog.tiled);
     QVERIFY(s.prompts.messages.isEmpty());
 }
 
@@ -71,13 +71,13 @@ void TestMakerDialogs::backgroundPictureVanished()
     const QString a = s.folder.photo("a.jpg");
     s.prompts.files.enqueue({a});
     s.dialog.show();
-    s.dialog.Button1->click();
+    s.dialog.browseButton->click();
     QFile::remove(a);
-    s.dialog.Button2->click();
+    s.dialog.okButton->click();
     QCOMPARE(s.prompts.messages.size(), 1);
     QVERIFY(s.dialog.isVisible());
-    QCOMPARE(s.dialog.ImageFile, a);
-    QVERIFY(s.dialog.Cancelled);
+    QCOMPARE(s.dialog.pictureFile, a);
+    QVERIFY(s.dialog.cancelled);
 }
 
 void TestMakerDialogs::backgroundCancel()
@@ -86,13 +86,13 @@ void TestMakerDialogs::backgroundCancel()
         BgSetup s;
         s.prompts.files.enqueue({s.folder.photo("a.jpg")});
         s.dialog.show();
-        s.dialog.Button1->click();
+        s.dialog.browseButton->click();
         if (escape)
             QTest::keyClick(&s.dialog, Qt::Key_Escape);
         else
-            s.dialog.Button3->click();
+            s.dialog.cancelButton->click();
         QVERIFY(!s.dialog.isVisible());
-        QVERIFY(s.dialog.Cancelled);
+        QVERIFY(s.dialog.cancelled);
     }
 }
 
@@ -119,16 +119,16 @@ void TestMakerDialogs::timerSteps()
     PhotoDelayDialog d;
     d.setDelay(start);
     d.show();
-    QCOMPARE(d.UpDown->value(), shownAtStart);
+    QCOMPARE(d.delaySpin->value(), shownAtStart);
     // Typing does nothing; only the arrows step.
-    QTest::keyClicks(d.UpDown, "7");
-    QCOMPARE(d.UpDown->value(), shownAtStart);
-    QTest::keyClick(d.UpDown, Qt::Key(key));
-    QCOMPARE(d.UpDown->text(), QString::number(chosen)); // plain digits
-    d.Button1->click();
+    QTest::keyClicks(d.delaySpin, "7");
+    QCOMPARE(d.delaySpin->value(), shownAtStart);
+    QTest::keyClick(d.delaySpin, Qt::Key(key));
+    QCOMPARE(d.delaySpin->text(), QString::number(chosen)); // plain digits
+    d.okButton->click();
     QVERIFY(!d.isVisible());
-    QVERIFY(!d.Cancelled);
-    QCOMPARE(d.ChosenDelay, chosen);
+    QVERIFY(!d.cancelled);
+    QCOMPARE(d.chosenDelay, chosen);
 }
 
 void TestMakerDialogs::timerCancel()
@@ -136,42 +136,37 @@ void TestMakerDialogs::timerCancel()
     PhotoDelayDialog d;
     d.setDelay(4500);
     d.show();
-    QTest::keyClick(d.UpDown, Qt::Key_Up);
+    QTest::keyClick(d.delaySpin, Qt::Key_Up);
     QTest::keyClick(&d, Qt::Key_Escape);
     QVERIFY(!d.isVisible());
-    QVERIFY(d.Cancelled);
+    QVERIFY(d.cancelled);
 }
 
 void TestMakerDialogs::opener_data()
 {
     QTest::addColumn<bool>("canOpenLast");
-    QTest::addColumn<bool>("wizard");
     QTest::addColumn<QString>("pick"); // radio to click, empty: keep the preselection
-    QTest::addColumn<int>("choice");
-    QTest::newRow("preselected wizard") << false << true << "" << 1;
-    QTest::newRow("open last") << true << true << "RadioOpen" << 0;
-    QTest::newRow("open last not offered") << false << true << "RadioOpen" << 1;
-    QTest::newRow("blank") << true << true << "RadioBlank" << 2;
-    QTest::newRow("no wizard: blank preselected") << false << false << "" << 2;
-    QTest::newRow("no wizard: can't be picked") << true << false << "RadioWiz" << 2;
+    QTest::addColumn<StartChoice>("choice");
+    QTest::newRow("preselected wizard") << false << "" << StartChoice::Wizard;
+    QTest::newRow("open last") << true << "openLastRadio" << StartChoice::OpenLast;
+    QTest::newRow("open last not offered") << false << "openLastRadio" << StartChoice::Wizard;
+    QTest::newRow("blank") << true << "blankRadio" << StartChoice::Blank;
 }
 
 void TestMakerDialogs::opener()
 {
     QFETCH(bool, canOpenLast);
-    QFETCH(bool, wizard);
     QFETCH(QString, pick);
-    QFETCH(int, choice);
+    QFETCH(StartChoice, choice);
     StartupDialog d;
     d.setCanOpenLast(canOpenLast);
-    d.setWizardAvailable(wizard);
     d.show();
-    QCOMPARE(d.RadioOpen->isEnabled(), canOpenLast);
+    QCOMPARE(d.openLastRadio->isEnabled(), canOpenLast);
     if (!pick.isEmpty())
         QTest::mouseClick(d.findChild<QRadioButton*>(pick), Qt::LeftButton);
-    d.Button1->click();
+    d.okButton->click();
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.Choice, choice);
+    QCOMPARE(d.choice, choice);
 }
 
 void TestMakerDialogs::openerCloseBoxMeansWizard()
@@ -179,10 +174,10 @@ void TestMakerDialogs::openerCloseBoxMeansWizard()
     StartupDialog d;
     d.setCanOpenLast(true);
     d.show();
-    QTest::mouseClick(d.RadioBlank, Qt::LeftButton);
+    QTest::mouseClick(d.blankRadio, Qt::LeftButton);
     d.close(); // the close box, Alt+F4
     QVERIFY(!d.isVisible());
-    QCOMPARE(d.Choice, 1);
+    QCOMPARE(d.choice, StartChoice::Wizard);
 }
 
 QTEST_MAIN(TestMakerDialogs)

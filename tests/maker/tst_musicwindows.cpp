@@ -2,7 +2,6 @@
 #include <QtWidgets>
 
 #include "windows/BackgroundDialog.h"
-#include "FileMgr.h"
 #include "MakerFixture.h"
 #include "sound/SoundPreview.h"
 #include "audio/OrvSound.h"
@@ -14,7 +13,9 @@
 #include "windows/AboutDialog.h"
 #include "windows/HelpTopics.h"
 #include "windows/MusicDialog.h"
+#include "windows/MainActions.h"
 #include "windows/MainWindow.h"
+#include "windows/MakerDialogs.h"
 
 // The music dialog, the new project wizard, the About box and the help
 // module, driven through scripted prompts.
@@ -43,6 +44,7 @@ private slots:
     void wizardBrowsing();
     void wizardPreview();
     void wizardNoSoundDevice();
+    void wizardFinishCreatesProject_data();
     void wizardFinishCreatesProject();
     void wizardKeepsOpenProject();
     void wizardClosingCreatesNothing_data();
@@ -81,13 +83,20 @@ struct Setup {
         snd.stopSound();
         snd.deviceNames = shared->names;
         snd.device = shared->device;
+        dialogs.fallback = &realDialogs;
     }
     ProgramFolder folder;
     ScriptedPrompts& prompts;
     ScriptedShell shell;
-    MakerSettings reg;
-    TFileManager fm{folder.path(), reg, prompts, shell};
+    ScriptedDialogs dialogs;
+    ScriptedDiscWriter disc;
     SoundPreview& snd;
+    MakerParts parts{folder.path(), prompts, shell, dialogs, disc};
+    // The dialogs as the maker shows them, for questions not scripted.
+    MakerDialogs realDialogs{prompts, parts.fileDialogs, parts.folders, parts.settings,
+                             [this]() -> SoundPreview& { return snd; }};
+    Project& project = parts.project;
+    ProjectCommands& commands = parts.projectCommands;
 
     QString wav(const QString& name, double seconds = 3.0)
     {
@@ -99,20 +108,35 @@ struct Setup {
 void fillWizard(Setup& s, NewProjectWizard& w, const QString& project, const QStringList& photos)
 {
     s.prompts.files.enqueue({project});
-    w.ButFile->click();
+    w.projectFileButton->click();
     s.prompts.files.enqueue({s.folder.photo("bg.jpg", QSize(64, 48), Qt::darkBlue)});
-    w.ButBgImage->click();
+    w.backgroundButton->click();
     s.prompts.files.enqueue({s.wav("music.wav")});
-    w.ButBgSound->click();
+    w.musicButton->click();
     s.prompts.files.enqueue(photos);
-    w.ButPhotos->click();
+    w.photosButton->click();
+}
+
+// Acts on the wizard that the next command shows, as the user would.
+void runWizard(std::function<void(NewProjectWizard&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* w = qobject_cast<NewProjectWizard*>(QApplication::activeModalWidget());
+        if (!w) {
+            QFAIL("the wizard is not shown");
+            return;
+        }
+        act(*w);
+        if (w->isVisible()) // a failed check must not leave it open
+            w->done(0);
+    });
 }
 
 // Walks to a page with Next and Back, as the user does.
 void walkTo(NewProjectWizard& w, int page)
 {
     for (int guard = 0; w.activePage() != page && guard < 12; ++guard)
-        (w.activePage() < page ? w.ButNext : w.ButBack)->click();
+        (w.activePage() < page ? w.nextButton : w.backButton)->click();
 }
 
 } // namespace
@@ -133,20 +157,20 @@ void TestMusicWindows::cleanupTestCase()
 void TestMusicWindows::soundOkNeedsAFile()
 {
     Setup s;
-    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     d.show();
     QCOMPARE(d.windowTitle(), QString("Set Background Music"));
-    QVERIFY(d.EditWav->text().isEmpty());
-    QVERIFY(d.EditWav->isReadOnly());
-    QVERIFY(!d.ButPreview->isEnabled());
-    QCOMPARE(d.ButPreview->text(), QString("Play"));
+    QVERIFY(d.musicEdit->text().isEmpty());
+    QVERIFY(d.musicEdit->isReadOnly());
+    QVERIFY(!d.playButton->isEnabled());
+    QCOMPARE(d.playButton->text(), QString("Play"));
     QTest::keyClick(&d, Qt::Key_Return); // OK is the Enter button
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, QString("Sound File Required"));
     QCOMPARE(s.prompts.messages[0].text, QString("You must select a valid sound file."));
     QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
     QVERIFY(d.isVisible());
-    QVERIFY(d.Cancelled);
+    QVERIFY(d.cancelled);
 }
 
 void TestMusicWindows::soundChosenAndTaken()
@@ -158,39 +182,39 @@ void TestMusicWindows::soundChosenAndTaken()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("x");
     f.close();
-    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     d.show();
-    d.Button1->click(); // cancelled: nothing changes
-    QVERIFY(d.SoundFile.isEmpty());
-    QVERIFY(!d.ButPreview->isEnabled());
+    d.browseButton->click(); // cancelled: nothing changes
+    QVERIFY(d.musicFile.isEmpty());
+    QVERIFY(!d.playButton->isEnabled());
     s.prompts.files.enqueue({file});
-    d.Button1->click();
+    d.browseButton->click();
     QCOMPARE(s.prompts.dialogs.size(), 2);
-    QCOMPARE(s.prompts.dialogs[1].name, QString("OWD"));
+    QCOMPARE(s.prompts.dialogs[1].name, QString("music"));
     QCOMPARE(s.prompts.dialogs[1].filter, QString("Wav Files (*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3"));
     QCOMPARE(s.prompts.dialogs[1].defaultSuffix, QString("wav"));
-    QCOMPARE(d.EditWav->text(), file);
-    QVERIFY(d.ButPreview->isEnabled());
-    d.Button2->click();
+    QCOMPARE(d.musicEdit->text(), file);
+    QVERIFY(d.playButton->isEnabled());
+    d.okButton->click();
     QVERIFY(!d.isVisible());
-    QVERIFY(!d.Cancelled);
-    QCOMPARE(d.SoundFile, file);
+    QVERIFY(!d.cancelled);
+    QCOMPARE(d.musicFile, file);
     QVERIFY(s.prompts.messages.isEmpty());
 }
 
 void TestMusicWindows::soundPlayStopCaptions()
 {
     Setup s;
-    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     s.prompts.files.enqueue({s.wav("a.wav")});
-    d.Button1->click();
-    d.ButPreview->click();
-    QCOMPARE(d.ButPreview->text(), QString("Stop"));
+    d.browseButton->click();
+    d.playButton->click();
+    QCOMPARE(d.playButton->text(), QString("Stop"));
     const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_PLAYING));
-    d.ButPreview->click();
-    QCOMPARE(d.ButPreview->text(), QString("Play"));
+    d.playButton->click();
+    QCOMPARE(d.playButton->text(), QString("Play"));
     QCOMPARE(s.snd.previewStream, 0u);
     // A play that fails still turns the caption; the sound manager has
     // reported it.
@@ -200,9 +224,9 @@ void TestMusicWindows::soundPlayStopCaptions()
     f.write("RIFF but no sound");
     f.close();
     s.prompts.files.enqueue({broken});
-    d.Button1->click();
-    d.ButPreview->click();
-    QCOMPARE(d.ButPreview->text(), QString("Stop"));
+    d.browseButton->click();
+    d.playButton->click();
+    QCOMPARE(d.playButton->text(), QString("Stop"));
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, QString("Sound Error"));
 }
@@ -219,40 +243,40 @@ void TestMusicWindows::soundClosingStopsPreview()
 {
     QFETCH(int, how);
     Setup s;
-    const QString before = s.fm.BgSound();
-    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
+    const QString before = s.project.music();
+    MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     s.prompts.files.enqueue({s.wav("a.wav")});
-    d.Button1->click();
-    d.ButPreview->click();
+    d.browseButton->click();
+    d.playButton->click();
     const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     if (how == 0)
-        d.Button3->click();
+        d.cancelButton->click();
     else if (how == 1)
         QTest::keyClick(&d, Qt::Key_Escape);
     else
         d.close();
     QVERIFY(!d.isVisible());
-    QVERIFY(d.Cancelled);
+    QVERIFY(d.cancelled);
     QCOMPARE(s.snd.previewStream, 0u);
     QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_STOPPED));
-    QCOMPARE(s.fm.BgSound(), before);
+    QCOMPARE(s.project.music(), before);
 }
 
 void TestMusicWindows::soundOkWhilePlaying()
 {
     Setup s;
-    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     const QString file = s.wav("a.wav");
     s.prompts.files.enqueue({file});
-    d.Button1->click();
-    d.ButPreview->click();
+    d.browseButton->click();
+    d.playButton->click();
     QVERIFY(s.snd.previewStream != 0);
-    d.Button2->click();
-    QVERIFY(!d.Cancelled);
-    QCOMPARE(d.SoundFile, file);
+    d.okButton->click();
+    QVERIFY(!d.cancelled);
+    QCOMPARE(d.musicFile, file);
     QCOMPARE(s.snd.previewStream, 0u);
 }
 
@@ -271,40 +295,40 @@ void TestMusicWindows::soundFileVanished()
     QFETCH(QString, caption);
     QFETCH(QString, text);
     Setup s;
-    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     d.show();
     const QString file = s.wav("a.wav");
     s.prompts.files.enqueue({file});
-    d.Button1->click();
+    d.browseButton->click();
     QVERIFY(QFile::remove(file));
-    (pressPlay ? d.ButPreview : d.Button2)->click();
+    (pressPlay ? d.playButton : d.okButton)->click();
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, caption);
     QCOMPARE(s.prompts.messages[0].text, text);
     QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
-    QCOMPARE(d.ButPreview->text(), QString("Play"));
+    QCOMPARE(d.playButton->text(), QString("Play"));
     QCOMPARE(s.snd.previewStream, 0u);
     QVERIFY(d.isVisible());
-    QVERIFY(d.Cancelled);
+    QVERIFY(d.cancelled);
 }
 
 void TestMusicWindows::soundSecondFileWhilePlaying()
 {
     Setup s;
-    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
+    MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     s.prompts.files.enqueue({s.wav("a.wav")});
-    d.Button1->click();
-    d.ButPreview->click();
+    d.browseButton->click();
+    d.playButton->click();
     const uint32_t first = s.snd.previewStream;
     s.prompts.files.enqueue({s.wav("b.wav")});
-    d.Button1->click();
+    d.browseButton->click();
     QCOMPARE(s.snd.previewStream, first); // the first goes on
     QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_PLAYING));
-    QCOMPARE(d.ButPreview->text(), QString("Stop"));
-    d.ButPreview->click(); // stops the first
+    QCOMPARE(d.playButton->text(), QString("Stop"));
+    d.playButton->click(); // stops the first
     QCOMPARE(s.snd.previewStream, 0u);
     QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_STOPPED));
-    QCOMPARE(d.ButPreview->text(), QString("Play"));
+    QCOMPARE(d.playButton->text(), QString("Play"));
 }
 
 void TestMusicWindows::soundDeviceBox_data()
@@ -326,21 +350,21 @@ void TestMusicWindows::soundDeviceBox()
     Setup s;
     s.snd.deviceNames = names;
     s.snd.device = device;
-    MusicDialog d(s.snd, s.prompts, s.fm.OWD());
-    QCOMPARE(d.ComboDevices->count(), names.size());
-    QCOMPARE(d.ComboDevices->currentIndex(), selected);
+    MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
+    QCOMPARE(d.deviceCombo->count(), names.size());
+    QCOMPARE(d.deviceCombo->currentIndex(), selected);
     QCOMPARE(s.snd.device, device); // opening changes nothing
     if (names.size() > 1) {
-        d.ComboDevices->setCurrentIndex(1);
+        d.deviceCombo->setCurrentIndex(1);
         QCOMPARE(s.snd.device, 2);
-        d.ComboDevices->setCurrentIndex(0);
+        d.deviceCombo->setCurrentIndex(0);
         QCOMPARE(s.snd.device, 1);
     }
     // Previews are still attempted whatever the box shows.
     s.prompts.files.enqueue({s.wav("a.wav")});
-    d.Button1->click();
-    d.ButPreview->click();
-    QCOMPARE(d.ButPreview->text(), QString("Stop"));
+    d.browseButton->click();
+    d.playButton->click();
+    QCOMPARE(d.playButton->text(), QString("Stop"));
 }
 
 void TestMusicWindows::soundChosenThroughTheMainWindow()
@@ -348,25 +372,24 @@ void TestMusicWindows::soundChosenThroughTheMainWindow()
     // As the maker wires it: Set Sound opens the dialog, OK gives the
     // project its music.
     Setup s;
-    MainWindow win(s.reg, s.fm, s.prompts);
-    win.setStartupChooser([](bool, bool) { return 2; });
+    MainWindow win(s.project, s.commands, s.parts.albumCommands, s.parts.settings, s.parts.folders, s.prompts);
+    s.realDialogs.setOwner(&win);
     const QString file = s.wav("a.wav");
-    win.setBgSoundChooser([&]() -> std::optional<QString> {
-        MusicDialog d(s.snd, s.prompts, s.fm.OWD(), &win);
-        QTimer::singleShot(0, &d, [&] {
-            s.prompts.files.enqueue({file});
-            d.Button1->click();
-            d.Button2->click();
-        });
-        d.exec();
-        if (d.Cancelled)
-            return std::nullopt;
-        return d.SoundFile;
+    bool shown = false;
+    QTimer::singleShot(0, &win, [&] {
+        auto* d = qobject_cast<MusicDialog*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        shown = true;
+        QCOMPARE(d->parentWidget(), &win);
+        s.prompts.files.enqueue({file});
+        d->browseButton->click();
+        d->okButton->click();
     });
-    QVERIFY(win.MenuSound->actions().contains(win.ActionAddWav));
-    win.ActionAddWav->trigger();
-    QCOMPARE(s.fm.BgSound(), file);
-    QVERIFY(!s.fm.Saved());
+    QVERIFY(win.soundMenu()->actions().contains(win.actions()->setMusic));
+    win.actions()->setMusic->trigger();
+    QVERIFY(shown);
+    QCOMPARE(s.project.music(), file);
+    QVERIFY(!s.project.isSaved());
 }
 
 // ------------------------------------------------------------------ wizard
@@ -374,49 +397,49 @@ void TestMusicWindows::soundChosenThroughTheMainWindow()
 void TestMusicWindows::wizardPages()
 {
     Setup s;
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
     w.show();
     QCOMPARE(w.windowTitle(), QString("New Project Wizard"));
     const QStringList titles = {"Welcome to the Project Wizard",  "Project Name and Location",
                                 "Photo Album Background Image",   "Photo Album Background Music",
                                 "Add Photos to the Photo Album",  "Create the Photo Album Project"};
     QCOMPARE(w.activePage(), 0);
-    QVERIFY(!w.ButBack->isEnabled());
-    QCOMPARE(w.ButNext->text(), QString("Next"));
-    QVERIFY(w.RadioStretch->isChecked());
-    QVERIFY(!w.ButPreview->isEnabled());
-    QVERIFY(!w.ButStop->isEnabled());
+    QVERIFY(!w.backButton->isEnabled());
+    QCOMPARE(w.nextButton->text(), QString("Next"));
+    QVERIFY(w.stretchRadio->isChecked());
+    QVERIFY(!w.playButton->isEnabled());
+    QVERIFY(!w.stopButton->isEnabled());
     for (int page = 0; page < NewProjectWizard::PageCount; ++page) {
         QCOMPARE(w.activePage(), page);
-        QCOMPARE(w.PageTitle[page]->text(), titles[page]);
-        QCOMPARE(w.PageTitle[page]->font().pixelSize(), 16);
-        QVERIFY(w.PageTitle[page]->font().bold());
-        QCOMPARE(w.ButNext->text(), QString(page == 5 ? "Finish" : "Next"));
-        QCOMPARE(w.ButBack->isEnabled(), page > 0);
+        QCOMPARE(w.pageTitles[page]->text(), titles[page]);
+        QCOMPARE(w.pageTitles[page]->font().pixelSize(), 16);
+        QVERIFY(w.pageTitles[page]->font().bold());
+        QCOMPARE(w.nextButton->text(), QString(page == 5 ? "Finish" : "Next"));
+        QCOMPARE(w.backButton->isEnabled(), page > 0);
         if (page < 5)
-            w.ButNext->click();
+            w.nextButton->click();
     }
     // The focus is on the page's first control, or on the buttons.
     w.setActivePage(NewProjectWizard::NamePage);
-    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.EditFile));
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.projectFileEdit));
 }
 
 void TestMusicWindows::wizardBackAndFinishCaption()
 {
     Setup s;
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
-    w.ButNext->click();
-    QVERIFY(w.ButBack->isEnabled());
-    w.ButBack->click();
+    NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
+    w.nextButton->click();
+    QVERIFY(w.backButton->isEnabled());
+    w.backButton->click();
     QCOMPARE(w.activePage(), 0);
-    QVERIFY(!w.ButBack->isEnabled());
+    QVERIFY(!w.backButton->isEnabled());
     walkTo(w, NewProjectWizard::PhotosPage);
-    w.ButNext->click();
+    w.nextButton->click();
     QCOMPARE(w.activePage(), 5);
-    QCOMPARE(w.ButNext->text(), QString("Finish"));
-    w.ButBack->click();
+    QCOMPARE(w.nextButton->text(), QString("Finish"));
+    w.backButton->click();
     QCOMPARE(w.activePage(), 4);
-    QCOMPARE(w.ButNext->text(), QString("Next"));
+    QCOMPARE(w.nextButton->text(), QString("Next"));
 }
 
 void TestMusicWindows::wizardGaps_data()
@@ -441,101 +464,101 @@ void TestMusicWindows::wizardGaps()
     QFETCH(QString, text);
     QFETCH(int, page);
     Setup s;
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
     w.show();
     const QString project = s.folder.path() + "Projects/new.orv";
     if (filled >= 1) {
         s.prompts.files.enqueue({project});
-        w.ButFile->click();
+        w.projectFileButton->click();
     }
     if (filled >= 2) {
         s.prompts.files.enqueue({s.folder.photo("bg.jpg")});
-        w.ButBgImage->click();
+        w.backgroundButton->click();
     }
     if (filled >= 3) {
         s.prompts.files.enqueue({s.wav("m.wav")});
-        w.ButBgSound->click();
+        w.musicButton->click();
     }
     walkTo(w, NewProjectWizard::FinishPage);
-    w.ButNext->click(); // Finish
+    w.nextButton->click(); // Finish
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, caption);
     QCOMPARE(s.prompts.messages[0].text, text);
     QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
     QCOMPARE(w.activePage(), page);
-    QVERIFY(w.ButBack->isEnabled());
-    QCOMPARE(w.ButNext->text(), QString("Next"));
+    QVERIFY(w.backButton->isEnabled());
+    QCOMPARE(w.nextButton->text(), QString("Next"));
     QVERIFY(w.isVisible());
-    QVERIFY(w.Cancelled);
+    QVERIFY(w.cancelled);
     QVERIFY(!QFile::exists(project));
-    QVERIFY(s.fm.ProjectFile().isEmpty());
+    QVERIFY(s.project.file().isEmpty());
 }
 
 void TestMusicWindows::wizardBrowsing()
 {
     Setup s;
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
-    s.fm.OWD().initialDir = "/music/";
+    NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
+    s.parts.fileDialogs.music().initialDir = "/music/";
     fillWizard(s, w, s.folder.path() + "Projects/p.orv", {s.folder.photo("a.jpg"), s.folder.photo("b.jpg")});
     QCOMPARE(s.prompts.dialogs.size(), 4);
     const ShownDialog& sd = s.prompts.dialogs[0];
-    QCOMPARE(sd.name, QString("SD"));
+    QCOMPARE(sd.name, QString("newProject"));
     QCOMPARE(sd.title, QString("Save As..."));
     QCOMPARE(sd.filter, QString("Orvella Project(*.orv)|*.orv"));
     QCOMPARE(sd.defaultSuffix, QString("orv"));
     QCOMPARE(sd.kind, FileDialogSetup::Save);
     QVERIFY(sd.confirmOverwrite);
-    QCOMPARE(sd.initialDir, s.fm.ProjectsFolder());
-    QCOMPARE(s.prompts.dialogs[1].name, QString("OPD"));
-    QCOMPARE(s.prompts.dialogs[1].initialDir, s.fm.BackgroundsFolder());
-    QCOMPARE(s.prompts.dialogs[2].name, QString("OWD"));
+    QCOMPARE(sd.initialDir, s.parts.folders.projects());
+    QCOMPARE(s.prompts.dialogs[1].name, QString("pictures"));
+    QCOMPARE(s.prompts.dialogs[1].initialDir, s.parts.folders.backgrounds());
+    QCOMPARE(s.prompts.dialogs[2].name, QString("music"));
     QCOMPARE(s.prompts.dialogs[2].initialDir, QString("/music/")); // the wizard sets none
-    QCOMPARE(s.prompts.dialogs[3].name, QString("Ojpg"));
-    QCOMPARE(w.EditFile->text(), w.ProjectFileName);
-    QCOMPARE(w.EditBgImage->text(), w.BackgroundFile);
-    QCOMPARE(w.EditBgSound->text(), w.SoundFile);
-    QCOMPARE(w.ListPhotos->count(), 2);
+    QCOMPARE(s.prompts.dialogs[3].name, QString("jpegPhotos"));
+    QCOMPARE(w.projectFileEdit->text(), w.projectFile);
+    QCOMPARE(w.backgroundEdit->text(), w.backgroundFile);
+    QCOMPARE(w.musicEdit->text(), w.musicFile);
+    QCOMPARE(w.photoList->count(), 2);
     // Cancelled dialogs change nothing; a second Add Photos appends.
-    const QString file = w.ProjectFileName;
-    w.ButFile->click();
-    QCOMPARE(w.ProjectFileName, file);
+    const QString file = w.projectFile;
+    w.projectFileButton->click();
+    QCOMPARE(w.projectFile, file);
     s.prompts.files.enqueue({s.folder.photo("a.jpg")});
-    w.ButPhotos->click();
-    QCOMPARE(w.ListPhotos->count(), 3);
-    QCOMPARE(w.ListPhotos->item(2)->text(), w.ListPhotos->item(0)->text());
+    w.photosButton->click();
+    QCOMPARE(w.photoList->count(), 3);
+    QCOMPARE(w.photoList->item(2)->text(), w.photoList->item(0)->text());
 }
 
 void TestMusicWindows::wizardPreview()
 {
     Setup s;
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
+    NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
     const QString a = s.wav("a.wav");
     s.prompts.files.enqueue({a});
-    w.ButBgSound->click();
-    QVERIFY(w.ButPreview->isEnabled());
-    QVERIFY(!w.ButStop->isEnabled());
-    w.ButPreview->click();
-    QVERIFY(!w.ButPreview->isEnabled());
-    QVERIFY(w.ButStop->isEnabled());
+    w.musicButton->click();
+    QVERIFY(w.playButton->isEnabled());
+    QVERIFY(!w.stopButton->isEnabled());
+    w.playButton->click();
+    QVERIFY(!w.playButton->isEnabled());
+    QVERIFY(w.stopButton->isEnabled());
     const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     // Choosing another file leaves the preview and Stop as they are.
     s.prompts.files.enqueue({s.wav("b.wav")});
-    w.ButBgSound->click();
+    w.musicButton->click();
     QCOMPARE(s.snd.previewStream, stream);
-    QVERIFY(w.ButStop->isEnabled());
-    w.ButStop->click();
+    QVERIFY(w.stopButton->isEnabled());
+    w.stopButton->click();
     QCOMPARE(s.snd.previewStream, 0u);
-    QVERIFY(w.ButPreview->isEnabled());
-    QVERIFY(!w.ButStop->isEnabled());
+    QVERIFY(w.playButton->isEnabled());
+    QVERIFY(!w.stopButton->isEnabled());
     // The file gone at preview time.
-    QVERIFY(QFile::remove(w.SoundFile));
-    w.ButPreview->click();
+    QVERIFY(QFile::remove(w.musicFile));
+    w.playButton->click();
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, QString("Invalid File"));
     QCOMPARE(s.prompts.messages[0].text, QString("You must select a valid sound file to preview."));
-    QVERIFY(w.ButPreview->isEnabled());
-    QVERIFY(!w.ButStop->isEnabled());
+    QVERIFY(w.playButton->isEnabled());
+    QVERIFY(!w.stopButton->isEnabled());
 }
 
 void TestMusicWindows::wizardNoSoundDevice()
@@ -543,66 +566,86 @@ void TestMusicWindows::wizardNoSoundDevice()
     Setup s;
     s.snd.deviceNames = QStringList{"Speakers", "Headset"};
     s.snd.device = 0;
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
-    QCOMPARE(w.ComboDevices->count(), 2);
-    QCOMPARE(w.ComboDevices->currentIndex(), -1);
-    w.ComboDevices->setCurrentIndex(1);
+    NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
+    QCOMPARE(w.deviceCombo->count(), 2);
+    QCOMPARE(w.deviceCombo->currentIndex(), -1);
+    w.deviceCombo->setCurrentIndex(1);
     QCOMPARE(s.snd.device, 2); // for every later preview in the maker
+}
+
+void TestMusicWindows::wizardFinishCreatesProject_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("the same photo twice") << QStringList{"a.jpg", "b.jpg", "a.jpg"};
+    QTest::newRow("a name with a line break") << QStringList{"a.jpg", "two\nlines.jpg", "b.jpg"};
 }
 
 void TestMusicWindows::wizardFinishCreatesProject()
 {
+    // New Project Wizard as the maker runs it: the wizard gathers, Finish
+    // hands the answers back, the project is made and saved.
+    QFETCH(QStringList, names);
     Setup s;
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
-    w.show();
     const QString project = s.folder.path() + "Projects/holiday.orv";
-    const QString a = s.folder.photo("a.jpg"), b = s.folder.photo("b.jpg");
-    fillWizard(s, w, project, {a, b, a});
-    walkTo(w, NewProjectWizard::BackgroundPage);
-    QTest::mouseClick(w.RadioTiled, Qt::LeftButton);
-    walkTo(w, NewProjectWizard::FinishPage);
-    w.ButNext->click();
-    QVERIFY(s.prompts.messages.isEmpty());
-    QVERIFY(!w.isVisible());
-    QVERIFY(!w.Cancelled);
-    QVERIFY(w.Tiled);
-    QCOMPARE(s.fm.ProjectFile(), project);
+    QStringList photos;
+    for (const QString& n : names)
+        photos << s.folder.photo(n);
+    QString background, music;
+    runWizard([&](NewProjectWizard& w) {
+        fillWizard(s, w, project, photos);
+        walkTo(w, NewProjectWizard::BackgroundPage);
+        QTest::mouseClick(w.tiledRadio, Qt::LeftButton);
+        walkTo(w, NewProjectWizard::FinishPage);
+        w.nextButton->click();
+        QVERIFY(s.prompts.messages.isEmpty());
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.cancelled);
+        QVERIFY(w.tiled);
+        background = w.backgroundFile;
+        music = w.musicFile;
+    });
+    s.commands.newProjectWithWizard();
+    QCOMPARE(s.project.file(), project);
     QVERIFY(QFile::exists(project));
-    QVERIFY(s.fm.Saved());
-    QCOMPARE(s.fm.BgPicture(), w.BackgroundFile);
-    QVERIFY(s.fm.BgTiled());
-    QCOMPARE(s.fm.BgSound(), w.SoundFile);
-    QCOMPARE(s.fm.photos()->paths(), (QStringList{a, b, a})); // the same photo twice
-    QCOMPARE(s.fm.Delay(), 3000);
+    QVERIFY(s.project.isSaved());
+    QCOMPARE(s.project.background(), background);
+    QVERIFY(s.project.backgroundTiled());
+    QCOMPARE(s.project.music(), music);
+    QCOMPARE(s.project.photos()->paths(), photos);
+    QCOMPARE(s.project.delay(), 3000);
+    // What was saved reads back the same, every name whole.
+    MakerParts reread(s.folder.path(), s.prompts, s.shell, s.dialogs, s.disc);
+    reread.projectCommands.openProject(project);
+    QCOMPARE(reread.photos(), photos);
 }
 
 void TestMusicWindows::wizardKeepsOpenProject()
 {
     // The open project's photos come first and its delay stays.
     Setup s;
-    ScriptedDialogs dialogs;
-    s.fm.setDialogs(&dialogs);
     const QString a = s.folder.photo("A.jpg"), b = s.folder.photo("B.jpg"), c = s.folder.photo("C.jpg");
-    s.fm.AppendPhotos({a, b});
-    dialogs.delays.enqueue(4500);
-    s.fm.ChoosePhotoDelay();
-    QCOMPARE(s.fm.Delay(), 4500);
+    s.parts.havePhotos({a, b});
+    s.dialogs.delays.enqueue(4500);
+    s.commands.choosePhotoDelay();
+    QCOMPARE(s.project.delay(), 4500);
 
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
-    w.show();
     const QString project = s.folder.path() + "Projects/second.orv";
-    fillWizard(s, w, project, {c});
-    w.setActivePage(NewProjectWizard::FinishPage);
-    w.ButNext->click();
-    QVERIFY(!w.Cancelled);
-    QCOMPARE(s.fm.photos()->paths(), (QStringList{a, b, c}));
-    QCOMPARE(s.fm.Delay(), 4500);
-    QCOMPARE(s.fm.ProjectFile(), project);
+    s.prompts.answers.enqueue(MsgAnswer::No); // the save prompt: go on without saving
+    runWizard([&](NewProjectWizard& w) {
+        fillWizard(s, w, project, {c});
+        w.setActivePage(NewProjectWizard::FinishPage);
+        w.nextButton->click();
+        QVERIFY(!w.cancelled);
+    });
+    s.commands.newProjectWithWizard();
+    QCOMPARE(s.project.photos()->paths(), (QStringList{a, b, c}));
+    QCOMPARE(s.project.delay(), 4500);
+    QCOMPARE(s.project.file(), project);
     // What was saved reads back the same.
-    TFileManager reread(s.folder.path(), s.reg, s.prompts, s.shell);
-    reread.OpenProject(project);
-    QCOMPARE(reread.photos()->paths(), (QStringList{a, b, c}));
-    QCOMPARE(reread.Delay(), 4500);
+    MakerParts reread(s.folder.path(), s.prompts, s.shell, s.dialogs, s.disc);
+    reread.projectCommands.openProject(project);
+    QCOMPARE(reread.photos(), (QStringList{a, b, c}));
+    QCOMPARE(reread.project.delay(), 4500);
 }
 
 void TestMusicWindows::wizardClosingCreatesNothing_data()
@@ -618,27 +661,27 @@ void TestMusicWindows::wizardClosingCreatesNothing()
     QFETCH(int, how);
     Setup s;
     const QString a = s.folder.photo("A.jpg");
-    s.fm.AppendPhotos({a});
-    NewProjectWizard w(s.fm, s.snd, s.prompts);
+    s.parts.havePhotos({a});
+    NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QString project = s.folder.path() + "Projects/never.orv";
     fillWizard(s, w, project, {s.folder.photo("b.jpg")});
-    w.ButPreview->click();
+    w.playButton->click();
     QVERIFY(s.snd.previewStream != 0);
     w.setActivePage(NewProjectWizard::FinishPage);
     if (how == 0)
-        w.ButCancel->click();
+        w.cancelButton->click();
     else if (how == 1)
         QTest::keyClick(&w, Qt::Key_Escape);
     else
         w.close();
     QVERIFY(!w.isVisible());
-    QVERIFY(w.Cancelled);
+    QVERIFY(w.cancelled);
     QVERIFY(!QFile::exists(project));
-    QVERIFY(s.fm.ProjectFile().isEmpty());
-    QCOMPARE(s.fm.photos()->paths(), QStringList{a});
-    QVERIFY(s.fm.BgSound().isEmpty());
+    QVERIFY(s.project.file().isEmpty());
+    QCOMPARE(s.project.photos()->paths(), QStringList{a});
+    QVERIFY(s.project.music().isEmpty());
     QCOMPARE(s.snd.previewStream, 0u); // its preview ends with it
 }
 
@@ -659,8 +702,8 @@ void TestMusicWindows::versionLine()
     QFETCH(QString, version);
     QFETCH(QString, line);
     uint32_t ms = 0, ls = 0;
-    AboutDialog::FileVersion(version, &ms, &ls);
-    QCOMPARE(AboutDialog::VersionLine(ms, ls), line);
+    AboutDialog::fileVersion(version, &ms, &ls);
+    QCOMPARE(AboutDialog::versionLine(ms, ls), line);
 }
 
 void TestMusicWindows::aboutBox()
@@ -670,15 +713,15 @@ void TestMusicWindows::aboutBox()
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QCOMPARE(about.windowTitle(), QString("About Orvella"));
-    QCOMPARE(about.Label1->text(), QString("Orvella"));
+    QCOMPARE(about.titleLabel->text(), QString("Orvella"));
     // The version compiled into the program, by the same rule.
-    QCOMPARE(AboutDialog::ProgramVersion().split('.').size(), 4);
+    QCOMPARE(AboutDialog::programVersion().split('.').size(), 4);
     uint32_t ms = 0, ls = 0;
-    AboutDialog::FileVersion(AboutDialog::ProgramVersion(), &ms, &ls);
-    QCOMPARE(about.LabVersion->text(), AboutDialog::VersionLine(ms, ls));
-    QVERIFY(about.Memo1->isReadOnly());
-    QVERIFY(!about.Memo1->toPlainText().isEmpty());
-    QTest::mouseClick(about.Label2, Qt::LeftButton);
+    AboutDialog::fileVersion(AboutDialog::programVersion(), &ms, &ls);
+    QCOMPARE(about.versionLabel->text(), AboutDialog::versionLine(ms, ls));
+    QVERIFY(about.creditsView->isReadOnly());
+    QVERIFY(!about.creditsView->toPlainText().isEmpty());
+    QTest::mouseClick(about.webAddressLabel, Qt::LeftButton);
     QCOMPARE(opened, QStringList{"https://www.quillmont.example/orvella/"});
     QTest::keyClick(&about, Qt::Key_Return);
     QVERIFY(!about.isVisible());
@@ -826,14 +869,13 @@ void TestMusicWindows::helpButtons()
         owners << owner;
         help.showTopic(t, owner);
     };
-    MainWindow win(s.reg, s.fm, s.prompts);
-    win.setStartupChooser([](bool, bool) { return 2; });
-    win.setHelp(showTopic);
-    BackgroundDialog bgset(s.prompts, s.fm.OPD(), s.fm.BackgroundsFolder(), &win);
+    MainWindow win(s.project, s.commands, s.parts.albumCommands, s.parts.settings, s.parts.folders, s.prompts);
+    connect(&win, &MainWindow::helpRequested, this, showTopic);
+    BackgroundDialog bgset(s.prompts, s.parts.fileDialogs.pictures(), s.parts.folders.backgrounds(), &win);
     bgset.setHelp(showTopic);
-    MusicDialog sound(s.snd, s.prompts, s.fm.OWD(), &win);
+    MusicDialog sound(s.snd, s.prompts, s.parts.fileDialogs.music(), &win);
     sound.setHelp(showTopic);
-    NewProjectWizard wizard(s.fm, s.snd, s.prompts, &win);
+    NewProjectWizard wizard(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders, &win);
     wizard.setHelp(showTopic);
     PhotoDelayDialog timer(&win);
     timer.setHelp(showTopic);
@@ -841,23 +883,23 @@ void TestMusicWindows::helpButtons()
     QWidget* owner = nullptr;
     if (window == "main") {
         win.show();
-        win.ActionHelp->trigger();
+        win.actions()->help->trigger();
         owner = &win;
     } else if (window == "bgset") {
         bgset.show();
-        bgset.Button4->click();
+        bgset.helpButton->click();
         owner = &bgset;
     } else if (window == "sound") {
         sound.show();
-        sound.Button4->click();
+        sound.helpButton->click();
         owner = &sound;
     } else if (window == "wizard") {
         wizard.show();
-        wizard.ButHelp->click();
+        wizard.helpButton->click();
         owner = &wizard;
     } else {
         timer.show();
-        timer.Button3->click();
+        timer.helpButton->click();
         owner = &timer;
     }
     QCOMPARE(asked, QStringList{topic});

@@ -186,7 +186,7 @@ void TestOrvbuild::missingBackgroundEndsAndReleases()
     QCOMPARE(a->exitCode(), 0);
     stderr_[a] += a->readAllStandardError();
     QVERIFY2(stderr_[a].contains("bg.jpg"), stderr_[a].constData());
-    // The folders of a started document exist all the same.
+    // The working folders of a started maker exist all the same.
     QVERIFY(QDir(folder + "Projects").exists());
 
     // The guard was released: a start with the picture in place runs.

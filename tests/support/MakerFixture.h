@@ -1,6 +1,7 @@
 #pragma once
 // A maker program folder in a temporary directory (with its bg.jpg), the
-// settings store in a private place, and small photos made on demand.
+// settings store in a private place, small photos made on demand, and the
+// maker's parts below its windows wired as the program wires them.
 
 #include <QColor>
 #include <QCoreApplication>
@@ -9,7 +10,15 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "Scripted.h"
 #include "TestSettings.h"
+#include "album/AlbumSize.h"
+#include "commands/AlbumCommands.h"
+#include "commands/FileDialogs.h"
+#include "commands/ProjectCommands.h"
+#include "platform/MakerSettings.h"
+#include "platform/WorkingFolders.h"
+#include "project/Project.h"
 
 class ProgramFolder {
 public:
@@ -21,7 +30,7 @@ public:
             picture(path() + QStringLiteral("bg.jpg"), QSize(64, 48), QColor(20, 40, 160));
     }
 
-    // With a trailing separator, as the document keeps it.
+    // With a trailing separator, as the maker keeps it.
     QString path() const { return dir_.path() + QLatin1Char('/'); }
     QString photoDir() const { return dir_.path() + QStringLiteral("/photos/"); }
     const PrivateSettings& settings() const { return settings_; }
@@ -42,4 +51,31 @@ public:
 private:
     PrivateSettings settings_;
     QTemporaryDir dir_;
+};
+
+// The project, its commands and the album commands over a program folder,
+// asking the user through the given prompts, shell and dialogs.
+struct MakerParts {
+    MakerParts(const QString& programFolder, IPrompts& prompts, IShell& shell, IProjectDialogs& dialogs,
+               IDiscWriter& discWriter)
+        : folders(programFolder),
+          projectCommands(project, folders, settings, prompts, dialogs, fileDialogs),
+          albumCommands(project, projectCommands, folders, prompts, shell, discWriter)
+    {
+    }
+
+    // Photos already in the project, as if it had been opened with them.
+    void havePhotos(const QStringList& paths)
+    {
+        project.appendPhotos(AlbumSize::existingFiles(paths, nullptr));
+        project.setSaved(true);
+    }
+    QStringList photos() const { return project.photos()->paths(); }
+
+    MakerSettings settings;
+    WorkingFolders folders;
+    FileDialogs fileDialogs;
+    Project project;
+    ProjectCommands projectCommands;
+    AlbumCommands albumCommands;
 };

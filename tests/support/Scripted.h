@@ -9,7 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "ProjectDialogs.h"
+#include "commands/ProjectDialogs.h"
+#include "platform/DiscWriter.h"
 #include "platform/Prompts.h"
 #include "platform/Shell.h"
 
@@ -80,24 +81,64 @@ public:
     }
 };
 
+// Answers from its queues; a question whose queue is empty goes to the
+// real dialogs when there are any, else counts as cancelled.
 class ScriptedDialogs : public IProjectDialogs {
 public:
     QQueue<std::optional<BackgroundChoice>> backgrounds;
     QQueue<std::optional<QString>> sounds;
     QQueue<std::optional<int>> delays;
+    QQueue<std::optional<NewProjectAnswers>> wizards;
+    QQueue<std::optional<QString>> cdImports;
+    QQueue<StartChoice> starts; // Blank when empty
     QList<int> delayShownWith;
+    QList<bool> startOfferedLast; // canOpenLast of every start-up question
+    IProjectDialogs* fallback = nullptr;
 
     std::optional<BackgroundChoice> chooseBackground() override
     {
-        return backgrounds.isEmpty() ? std::nullopt : backgrounds.dequeue();
+        return answer(backgrounds, &IProjectDialogs::chooseBackground);
     }
-    std::optional<QString> chooseBgSound() override
-    {
-        return sounds.isEmpty() ? std::nullopt : sounds.dequeue();
-    }
+    std::optional<QString> chooseMusic() override { return answer(sounds, &IProjectDialogs::chooseMusic); }
     std::optional<int> choosePhotoDelay(int current) override
     {
         delayShownWith << current;
-        return delays.isEmpty() ? std::nullopt : delays.dequeue();
+        if (delays.isEmpty())
+            return fallback ? fallback->choosePhotoDelay(current) : std::nullopt;
+        return delays.dequeue();
+    }
+    std::optional<NewProjectAnswers> runNewProjectWizard() override
+    {
+        return answer(wizards, &IProjectDialogs::runNewProjectWizard);
+    }
+    std::optional<QString> runCdImport() override { return answer(cdImports, &IProjectDialogs::runCdImport); }
+    StartChoice chooseStart(bool canOpenLast) override
+    {
+        startOfferedLast << canOpenLast;
+        return starts.isEmpty() ? StartChoice::Blank : starts.dequeue();
+    }
+
+private:
+    template <typename T>
+    T answer(QQueue<T>& queue, T (IProjectDialogs::*real)())
+    {
+        if (!queue.isEmpty())
+            return queue.dequeue();
+        return fallback ? (fallback->*real)() : T();
+    }
+};
+
+// A disc writer with a drive or without, that records what it was given.
+class ScriptedDiscWriter : public IDiscWriter {
+public:
+    bool drive = false;
+    QString staging;
+    QStringList burnt;
+    bool hasRecordableDrive() override { return drive; }
+    QString stagingFolder() override { return staging; }
+    bool burn(const QString& folder, QWidget*) override
+    {
+        burnt << folder;
+        return true;
     }
 };

@@ -1,5 +1,5 @@
 #pragma once
-// A real album, compiled by the maker's own document from generated photos,
+// A real album, compiled by the maker's own commands from generated photos,
 // background and music, for tests that play it as a recipient would: from a
 // copy, on the host, in a clean root, under wine. The fixture is chosen so a
 // screenshot can tell it apart: the first photo is one strong colour and
@@ -20,8 +20,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CompileServices.h"
-#include "FileMgr.h"
+#include "MakerFixture.h"
 #include "common/PackageNames.h"
 #include "Pictures.h"
 #include "platform/MakerSettings.h"
@@ -120,10 +119,10 @@ inline Result compile(const QString& programFolder, const QString& outFolder)
         return r;
 
     PrivateSettings settings;
-    MakerSettings reg;
     ScriptedPrompts prompts;
     ScriptedShell shell;
     ScriptedDialogs dialogs;
+    ScriptedDiscWriter disc;
     // The maker keeps working folders beside its programs: give it a
     // program folder of its own rather than the build's.
     const QString program = out + "maker/";
@@ -136,19 +135,18 @@ inline Result compile(const QString& programFolder, const QString& outFolder)
             return r;
         }
     }
-    TFileManager doc(program, reg, prompts, shell);
-    doc.setDialogs(&dialogs);
-    doc.AppendPhotos(photos);
+    MakerParts maker(program, prompts, shell, dialogs, disc);
+    maker.havePhotos(photos);
     dialogs.backgrounds.enqueue(BackgroundChoice{bg, true});
-    doc.ChooseBackground();
-    doc.SetBgSound(music);
+    maker.projectCommands.chooseBackground();
+    maker.projectCommands.setMusic(music);
     dialogs.delays.enqueue(delay);
-    doc.ChoosePhotoDelay();
-    if (!doc.SaveProjectTo(out + "Album.orv")) {
+    maker.projectCommands.choosePhotoDelay();
+    if (!maker.projectCommands.saveTo(out + "Album.orv")) {
         r.error = "the project could not be saved";
         return r;
     }
-    doc.CompileProject(false);
+    maker.albumCommands.compile();
     QStringList shown;
     for (const ShownMessage& m : prompts.messages)
         shown << m.caption + ": " + m.text;

@@ -4,7 +4,7 @@
 #include "platform/MakerSettings.h"
 #include "TestSettings.h"
 
-class TestRegData : public QObject {
+class TestMakerSettings : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -39,19 +39,19 @@ static QWidget* makeMainWindow()
     return w;
 }
 
-void TestRegData::init()
+void TestMakerSettings::init()
 {
     QCoreApplication::setApplicationName("Orvella");
     settings_ = new PrivateSettings;
 }
 
-void TestRegData::cleanup()
+void TestMakerSettings::cleanup()
 {
     delete settings_;
     settings_ = nullptr;
 }
 
-void TestRegData::freshStoreGivesDefaults()
+void TestMakerSettings::freshStoreGivesDefaults()
 {
     MakerSettings reg;
     QCOMPARE(reg.keyPath(), QString("\\Software\\Quillmont\\Orvella\\"));
@@ -62,7 +62,7 @@ void TestRegData::freshStoreGivesDefaults()
     QVERIFY(!QFile::exists(settings_->file())); // reading creates nothing
 }
 
-void TestRegData::settingsRoundTrip()
+void TestMakerSettings::settingsRoundTrip()
 {
     MakerSettings reg;
     reg.writeSetting("Settings", "LastFile", "/home/u/Albums/Summer, 2026.orv");
@@ -72,7 +72,7 @@ void TestRegData::settingsRoundTrip()
     QCOMPARE(reg.readSetting("NoSuchKey", "LastFile", "dflt"), QString("dflt"));
 }
 
-void TestRegData::recentFilesSequence()
+void TestMakerSettings::recentFilesSequence()
 {
     MakerSettings reg;
     reg.addRecentFile("/A.orv");
@@ -84,7 +84,7 @@ void TestRegData::recentFilesSequence()
     QCOMPARE(MakerSettings::splitRecentFiles(reg.readRecentFiles()), (QStringList{"/a.ORV", "/B.orv"}));
 }
 
-void TestRegData::recentFilesLimit()
+void TestMakerSettings::recentFilesLimit()
 {
     MakerSettings reg;
     for (int i = 1; i <= 8; ++i)
@@ -107,7 +107,7 @@ void TestRegData::recentFilesLimit()
     QCOMPARE(moved.count("/p5.orv"), 1);
 }
 
-void TestRegData::recentFilesReading_data()
+void TestMakerSettings::recentFilesReading_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("entries");
@@ -117,7 +117,7 @@ void TestRegData::recentFilesReading_data()
     QTest::newRow("comma in a path splits it") << "/My,Files/x.orv," << QStringList{"/My", "Files/x.orv"};
 }
 
-void TestRegData::recentFilesReading()
+void TestMakerSettings::recentFilesReading()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, entries);
@@ -129,7 +129,7 @@ void TestRegData::recentFilesReading()
     QCOMPARE(MakerSettings::splitRecentFiles(MakerSettings().readRecentFiles()), entries);
 }
 
-void TestRegData::placement_data()
+void TestMakerSettings::placement_data()
 {
     QTest::addColumn<QString>("stored"); // key=value;key=value in group frmMain
     QTest::addColumn<bool>("maximised");
@@ -146,7 +146,7 @@ void TestRegData::placement_data()
     QTest::newRow("maximised") << "MaxState=1;Left=10;Top=20" << true << QRect(314, 209, 760, 550);
 }
 
-void TestRegData::placement()
+void TestMakerSettings::placement()
 {
     QFETCH(QString, stored);
     QFETCH(bool, maximised);
@@ -171,7 +171,7 @@ void TestRegData::placement()
     }
 }
 
-void TestRegData::saveMaximisedKeepsBounds()
+void TestMakerSettings::saveMaximisedKeepsBounds()
 {
     QScopedPointer<QWidget> w(makeMainWindow());
     w->show();
@@ -192,7 +192,7 @@ void TestRegData::saveMaximisedKeepsBounds()
     QVERIFY(next->windowState() & Qt::WindowMaximized);
 }
 
-void TestRegData::saveMinimisedWritesNothing()
+void TestMakerSettings::saveMinimisedWritesNothing()
 {
     QScopedPointer<QWidget> w(makeMainWindow());
     w->setWindowState(Qt::WindowMinimized);
@@ -201,7 +201,7 @@ void TestRegData::saveMinimisedWritesNothing()
     QVERIFY(!QFile::exists(settings_->file()));
 }
 
-void TestRegData::storeIsSharedBetweenInstances()
+void TestMakerSettings::storeIsSharedBetweenInstances()
 {
     // Nothing is cached: a value written through one store is read by another.
     MakerSettings a, b;
@@ -209,5 +209,5 @@ void TestRegData::storeIsSharedBetweenInstances()
     QCOMPARE(b.readSetting("Settings", "LastFile", ""), QString("/x.orv"));
 }
 
-QTEST_MAIN(TestRegData)
-#include "tst_regdata.moc"
+QTEST_MAIN(TestMakerSettings)
+#include "tst_makersettings.moc"

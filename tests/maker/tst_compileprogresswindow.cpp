@@ -5,15 +5,15 @@
 
 #include "windows/CompileProgressWindow.h"
 #include "platform/DiscWriter.h"
-#include "FileMgr.h"
 #include "MakerFixture.h"
 #include "platform/MakerSettings.h"
 #include "Scripted.h"
+#include "MakerWindowFixture.h"
 #include "windows/MainWindow.h"
 
 // The progress window and the main window while a build runs, and how the
 // disc writer finds its program.
-class TestCompileWindow : public QObject {
+class TestCompileProgressWindow : public QObject {
     Q_OBJECT
 private slots:
     void shortenedPaths_data();
@@ -25,7 +25,7 @@ private slots:
     void discWriterProgram();
 };
 
-void TestCompileWindow::shortenedPaths_data()
+void TestCompileProgressWindow::shortenedPaths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("chars"); // width in average characters
@@ -38,7 +38,7 @@ void TestCompileWindow::shortenedPaths_data()
     QTest::newRow("down to the file name") << "/home/user/Pictures/Holiday/beach.jpg" << 13 << ".../beach.jpg";
 }
 
-void TestCompileWindow::shortenedPaths()
+void TestCompileProgressWindow::shortenedPaths()
 {
     QFETCH(QString, path);
     QFETCH(int, chars);
@@ -48,110 +48,100 @@ void TestCompileWindow::shortenedPaths()
     mono.setStyleHint(QFont::TypeWriter);
     const QFontMetrics fm(mono);
     const int width = fm.horizontalAdvance(QString(chars, QLatin1Char('x')));
-    const QString shown = CompileProgressWindow::ShortenPath(path, fm, width);
+    const QString shown = CompileProgressWindow::shortenPath(path, fm, width);
     QCOMPARE(shown, expected);
     QVERIFY(fm.horizontalAdvance(shown) <= width);
     QVERIFY(shown.endsWith(QFileInfo(path).fileName()));
 }
 
-struct Setup {
-    ProgramFolder folder;
-    ScriptedPrompts prompts;
-    ScriptedShell shell;
-    MakerSettings reg;
-    TFileManager doc{folder.path(), reg, prompts, shell};
-};
 
-void TestCompileWindow::progressTexts()
+void TestCompileProgressWindow::progressTexts()
 {
-    Setup s;
-    CompileProgressWindow w(s.doc, nullptr);
-    w.BeginCompile();
+    CompileProgressWindow w(nullptr);
+    w.beginCompile();
     QVERIFY(w.isVisible());
     QVERIFY(!w.isModal());
     QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(w.size(), QSize(400, 229));
-    w.ShowProject("/home/u/Albums/Summer.orv");
+    w.showProject("/home/u/Albums/Summer.orv");
     QCOMPARE(w.windowTitle(), QString("Compiling Summer.orv"));
-    QCOMPARE(w.PProject->text(), QString("/home/u/Albums/Summer.orv"));
-    w.ShowCopy("/p/a.jpg", "/home/u/Albums/Summer/Images/img0.jpg");
-    QCOMPARE(w.PSource->text(), QString("/p/a.jpg"));
-    w.ShowProgress(1234567, 10240);
-    QCOMPARE(w.PSize->text(), QString("10240 of 1234567 bytes completed"));
+    QCOMPARE(w.projectPanel->text(), QString("/home/u/Albums/Summer.orv"));
+    w.showCopy("/p/a.jpg", "/home/u/Albums/Summer/Images/img0.jpg");
+    QCOMPARE(w.sourcePanel->text(), QString("/p/a.jpg"));
+    w.showProgress(1234567, 10240);
+    QCOMPARE(w.sizePanel->text(), QString("10240 of 1234567 bytes completed"));
     // Albums past 2 GiB still move the bar.
-    w.ShowCopy("/p/big.jpg", "/home/u/Albums/Summer/Images/img1.jpg");
-    w.ShowProgress(qint64(3) << 30, qint64(1) << 30);
-    QVERIFY(w.PBar->value() > 0 && w.PBar->value() < w.PBar->maximum());
-    w.EndCompile();
+    w.showCopy("/p/big.jpg", "/home/u/Albums/Summer/Images/img1.jpg");
+    w.showProgress(qint64(3) << 30, qint64(1) << 30);
+    QVERIFY(w.progressBar->value() > 0 && w.progressBar->value() < w.progressBar->maximum());
+    w.endCompile();
     QVERIFY(!w.isVisible());
 }
 
-void TestCompileWindow::cancelButtonAndEscape()
+void TestCompileProgressWindow::cancelButtonAndEscape()
 {
-    Setup s;
-    CompileProgressWindow w(s.doc, nullptr);
-    w.BeginCompile();
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
-    QVERIFY(s.doc.CancelRequested());
+    CompileProgressWindow w(nullptr);
+    w.beginCompile();
+    QTest::mouseClick(w.cancelButton, Qt::LeftButton);
+    QVERIFY(w.cancelRequested());
     QVERIFY(!w.isVisible());
 
-    s.doc.SetCancelRequested(false);
-    w.BeginCompile();
+    w.beginCompile(); // a new build starts uncancelled
+    QVERIFY(!w.cancelRequested());
     QTest::keyClick(&w, Qt::Key_Escape);
-    QVERIFY(s.doc.CancelRequested());
-    w.BeginCompile();
+    QVERIFY(w.cancelRequested());
+    w.beginCompile();
     QVERIFY(!w.close()); // no title-bar close
 }
 
-void TestCompileWindow::mainWindowWaitsForTheBuild()
+void TestCompileProgressWindow::mainWindowWaitsForTheBuild()
 {
-    Setup s;
-    MainWindow main(s.reg, s.doc, s.prompts);
-    main.setStartupChooser([](bool, bool) { return 2; }); // begin blank
-    CompileProgressWindow progress(s.doc, &main);
-    s.doc.setCompileProgress(&progress);
-    s.doc.AppendPhotos({s.folder.photo("a.jpg")});
-    QVERIFY(s.doc.SaveProjectTo(s.folder.path() + "Projects/t.orv"));
+    MakerWithWindow s;
+    MainWindow& main = s.win;
+    CompileProgressWindow progress(&main);
+    s.album.setProgress(&progress);
+    s.parts.havePhotos({s.folder.photo("a.jpg")});
+    QVERIFY(s.commands.saveTo(s.folder.path() + "Projects/t.orv"));
 
     QList<bool> enabledDuring;
     bool closedDuring = true;
-    QMetaObject::Connection c = connect(&s.doc, &TFileManager::buildingChanged, this, [&](bool building) {
+    MainActions& a = s.actions;
+    QMetaObject::Connection c = connect(&s.album, &AlbumCommands::buildingChanged, this, [&](bool building) {
         if (!building)
             return;
-        enabledDuring = {main.ActionOpen->isEnabled(), main.ActionAdd->isEnabled(), main.ActionSave->isEnabled(),
-                         main.ActionCompile->isEnabled(), main.ActionExit->isEnabled()};
+        enabledDuring = {a.open->isEnabled(), a.add->isEnabled(), a.save->isEnabled(), a.compile->isEnabled(),
+                         a.exit->isEnabled()};
         main.show();
         closedDuring = main.close();
     });
-    s.doc.CompileProject(false);
+    s.album.compile();
     disconnect(c);
     QCOMPARE(enabledDuring, (QList<bool>{false, false, false, false, true}));
     QVERIFY(!closedDuring); // closing asks the build to stop instead
-    QVERIFY(main.ActionOpen->isEnabled());
-    QVERIFY(main.ActionCompile->isEnabled());
+    QVERIFY(a.open->isEnabled());
+    QVERIFY(a.compile->isEnabled());
 }
 
-void TestCompileWindow::closingDuringBuild()
+void TestCompileProgressWindow::closingDuringBuild()
 {
     // Closing the main window while a build copies: the build stops, its
     // always-on-top progress window goes, and the main window closes.
-    Setup s;
-    MainWindow main(s.reg, s.doc, s.prompts);
-    main.setStartupChooser([](bool, bool) { return 2; });
-    CompileProgressWindow progress(s.doc, &main);
-    s.doc.setCompileProgress(&progress);
-    s.doc.AppendPhotos({s.folder.photo("a.jpg", QSize(600, 400)), s.folder.photo("b.jpg", QSize(600, 400))});
-    QVERIFY(s.doc.SaveProjectTo(s.folder.path() + "Projects/c.orv"));
+    MakerWithWindow s;
+    MainWindow& main = s.win;
+    CompileProgressWindow progress(&main);
+    s.album.setProgress(&progress);
+    s.parts.havePhotos({s.folder.photo("a.jpg", QSize(600, 400)), s.folder.photo("b.jpg", QSize(600, 400))});
+    QVERIFY(s.commands.saveTo(s.folder.path() + "Projects/c.orv"));
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    QTRY_VERIFY(!main.FirstShow);
+    QTRY_VERIFY(main.startedUp());
     QCoreApplication::processEvents(); // the start-up choice
     bool closedAtOnce = true;
-    QMetaObject::Connection c = connect(&s.doc, &TFileManager::buildingChanged, this, [&](bool building) {
+    QMetaObject::Connection c = connect(&s.album, &AlbumCommands::buildingChanged, this, [&](bool building) {
         if (building)
             QTimer::singleShot(0, &main, [&] { closedAtOnce = main.close(); });
     });
-    s.doc.CompileProject(false);
+    s.album.compile();
     disconnect(c);
     QVERIFY(!closedAtOnce);
     QVERIFY(!s.prompts.messages.isEmpty());
@@ -162,14 +152,14 @@ void TestCompileWindow::closingDuringBuild()
     QVERIFY(!progress.isVisible());
 }
 
-void TestCompileWindow::discWriterProgram()
+void TestCompileProgressWindow::discWriterProgram()
 {
     QTemporaryDir bin;
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", bin.path().toLocal8Bit());
-    QVERIFY(DiscWriter::writerCommand().isEmpty());
+    QVERIFY(SystemDiscWriter::writerCommand().isEmpty());
     ScriptedShell shell;
-    DiscWriter writer(shell);
+    SystemDiscWriter writer(shell);
     QVERIFY(!writer.hasRecordableDrive()); // no program to write with
 
     QFile fake(bin.filePath("xfburn"));
@@ -177,7 +167,7 @@ void TestCompileWindow::discWriterProgram()
     fake.write("#!/bin/sh\n");
     fake.close();
     fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QCOMPARE(DiscWriter::writerCommand(), (QStringList{bin.filePath("xfburn"), "--data-composition"}));
+    QCOMPARE(SystemDiscWriter::writerCommand(), (QStringList{bin.filePath("xfburn"), "--data-composition"}));
 
     QTemporaryDir staging;
     QDir().mkpath(staging.filePath("Images"));
@@ -191,5 +181,5 @@ void TestCompileWindow::discWriterProgram()
     QVERIFY(writer.stagingFolder().endsWith("/Quillmont/Orvella/CD Burning"));
 }
 
-QTEST_MAIN(TestCompileWindow)
-#include "tst_compilewindow.moc"
+QTEST_MAIN(TestCompileProgressWindow)
+#include "tst_compileprogresswindow.moc"

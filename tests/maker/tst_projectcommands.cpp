@@ -1,23 +1,25 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "FileMgr.h"
 #include "FileSizeLimit.h"
-#include "platform/MakerSettings.h"
-#include "Scripted.h"
-#include "TestSettings.h"
+#include "MakerFixture.h"
+#include "album/AlbumSize.h"
+#include "album/PreviewWriter.h"
+#include "project/ProjectFile.h"
 
-// A document over a temporary program folder, with scripted prompts,
-// shell and dialogs, and a few photo files.
+// The project and its commands over a temporary program folder, with
+// scripted prompts, shell and dialogs, and a few photo files.
 struct Fixture {
     PrivateSettings settings;
     QTemporaryDir root;
     ScriptedPrompts prompts;
     ScriptedShell shell;
     ScriptedDialogs dialogs;
-    MakerSettings reg;
+    ScriptedDiscWriter disc;
     QString program, pics;
-    std::unique_ptr<TFileManager> doc;
+    std::unique_ptr<MakerParts> maker;
+    Project* project = nullptr;
+    ProjectCommands* commands = nullptr;
 
     Fixture()
     {
@@ -29,8 +31,9 @@ struct Fixture {
         writeFile(program + "liborvsound.so", QByteArray(200, 'l'));
         writeFile(program + "libSDL2-2.0.so.0", QByteArray(50, 's'));
         writeFile(program + "viewer.exe", QByteArray(30, 'w'));
-        doc = std::make_unique<TFileManager>(program, reg, prompts, shell);
-        doc->setDialogs(&dialogs);
+        maker = std::make_unique<MakerParts>(program, prompts, shell, dialogs, disc);
+        project = &maker->project;
+        commands = &maker->projectCommands;
     }
     static void writeFile(const QString& path, const QByteArray& data)
     {
@@ -54,11 +57,11 @@ struct Fixture {
         img.save(p);
         return p;
     }
-    QStringList paths() const { return doc->photos()->paths(); }
+    QStringList paths() const { return maker->photos(); }
     void addPhotos(const QStringList& files)
     {
         prompts.files.enqueue(files);
-        doc->AddPhotos();
+        commands->addPhotos();
     }
 };
 
@@ -68,7 +71,7 @@ static QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-class TestFileMgr : public QObject {
+class TestProjectCommands : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName("Orvella"); }
@@ -112,68 +115,66 @@ private slots:
     void startPreview();
 };
 
-void TestFileMgr::startsBlankAndMakesWorkingFolders()
+void TestProjectCommands::startsBlankAndMakesWorkingFolders()
 {
     Fixture f;
     for (const char* d : {"Imports", "Projects", "Backgrounds"})
         QVERIFY(QFileInfo(f.program + d).isDir());
-    TFileManager& doc = *f.doc;
-    QCOMPARE(doc.ProgramFolder(), f.program);
-    QCOMPARE(doc.ViewerProgram(), f.program + "viewer");
-    QCOMPARE(doc.AudioLibrary(), f.program + "liborvsound.so");
-    QCOMPARE(doc.ProjectsFolder(), f.program + "Projects/");
-    QCOMPARE(doc.ProjectFile(), QString());
-    QCOMPARE(doc.Delay(), 3000);
-    QVERIFY(doc.Saved());
-    QCOMPARE(doc.photos()->count(), 0);
-    QVERIFY(doc.QuerySaveChanges()); // a blank project closes without a prompt
+    const WorkingFolders& folders = f.maker->folders;
+    QCOMPARE(folders.programFolder(), f.program);
+    QCOMPARE(folders.viewerProgram(), f.program + "viewer");
+    QCOMPARE(folders.projects(), f.program + "Projects/");
+    QCOMPARE(f.project->file(), QString());
+    QCOMPARE(f.project->delay(), 3000);
+    QVERIFY(f.project->isSaved());
+    QCOMPARE(f.project->photos()->count(), 0);
+    QVERIFY(f.commands->querySaveChanges()); // a blank project closes without a prompt
     QVERIFY(f.prompts.messages.isEmpty());
 }
 
-void TestFileMgr::fileDialogsAsDesigned()
+void TestProjectCommands::fileDialogsAsDesigned()
 {
     Fixture f;
-    TFileManager& d = *f.doc;
-    QCOMPARE(d.OPD().filter, QString("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
+    FileDialogs& d = f.maker->fileDialogs;
+    QCOMPARE(d.pictures().filter, QString("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
                                      "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
-    QCOMPARE(d.OPD().kind, FileDialogSetup::OpenMany);
-    QCOMPARE(d.SD().title, QString("Save As..."));
-    QCOMPARE(d.SD().filter, QString("Orvella Project(*.orv)|*.orv"));
-    QCOMPARE(d.SD().defaultSuffix, QString("orv"));
-    QVERIFY(d.SD().confirmOverwrite);
-    QCOMPARE(d.OD().title, QString("Open Project..."));
-    QCOMPARE(d.OD().defaultSuffix, QString("orv"));
-    QCOMPARE(d.OWD().filter, QString("Wav Files (*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3"));
-    QCOMPARE(d.OWD().defaultSuffix, QString("wav"));
-    QCOMPARE(d.Ojpg().filter, QString("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
+    QCOMPARE(d.pictures().kind, FileDialogSetup::OpenMany);
+    QCOMPARE(d.saveProject().title, QString("Save As..."));
+    QCOMPARE(d.saveProject().filter, QString("Orvella Project(*.orv)|*.orv"));
+    QCOMPARE(d.saveProject().defaultSuffix, QString("orv"));
+    QVERIFY(d.saveProject().confirmOverwrite);
+    QCOMPARE(d.openProject().title, QString("Open Project..."));
+    QCOMPARE(d.openProject().defaultSuffix, QString("orv"));
+    QCOMPARE(d.music().filter, QString("Wav Files (*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3"));
+    QCOMPARE(d.music().defaultSuffix, QString("wav"));
+    QCOMPARE(d.jpegPhotos().filter, QString("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
                                       "JPEG Image File (*.jpeg)|*.jpeg"));
-    QCOMPARE(d.Ojpg().kind, FileDialogSetup::OpenMany);
-    QCOMPARE(qtNameFilters(d.OWD().filter), QString("Wav Files (*.wav);;MP3 Files (*.mp3)"));
+    QCOMPARE(d.jpegPhotos().kind, FileDialogSetup::OpenMany);
+    QCOMPARE(qtNameFilters(d.music().filter), QString("Wav Files (*.wav);;MP3 Files (*.mp3)"));
     QCOMPARE(qtNameFilters("All Images(*.jpg;*.bmp)|*.jpg;*.bmp"), QString("All Images (*.jpg *.bmp)"));
 }
 
-void TestFileMgr::addPhotos()
+void TestProjectCommands::addPhotos()
 {
     Fixture f;
-    QSignalSpy preview(f.doc.get(), &TFileManager::showPhotoPreview);
-    QSignalSpy select(f.doc.get(), &TFileManager::selectPhoto);
-    QSignalSpy size(f.doc.get(), &TFileManager::projectSizeChanged);
+    QSignalSpy select(f.commands, &ProjectCommands::selectPhoto);
+    QSignalSpy size(f.commands, &ProjectCommands::projectSizeChanged);
 
     f.addPhotos({}); // cancelled
     QCOMPARE(f.paths(), QStringList());
-    QVERIFY(f.doc->Saved());
+    QVERIFY(f.project->isSaved());
 
     const QString a = f.photo("a.jpg"), b = f.photo("b.JPG");
     f.addPhotos({a, f.pics + "gone.jpg", b, a});
     QCOMPARE(f.paths(), (QStringList{a, b, a})); // missing skipped, duplicates kept
-    QCOMPARE(preview.last().at(0).toString(), a);
+    QCOMPARE(select.size(), 1); // the last photo is selected, and so shown
     QCOMPARE(select.last().at(0).toInt(), 2);
-    QVERIFY(!f.doc->Saved());
+    QVERIFY(!f.project->isSaved());
     QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50 + 30));
-    QCOMPARE(f.prompts.dialogs.last().name, QString("OPD"));
+    QCOMPARE(f.prompts.dialogs.last().name, QString("pictures"));
 }
 
-void TestFileMgr::insertPhotos_data()
+void TestProjectCommands::insertPhotos_data()
 {
     QTest::addColumn<int>("position");
     QTest::addColumn<QStringList>("expected");
@@ -182,7 +183,7 @@ void TestFileMgr::insertPhotos_data()
     QTest::newRow("end") << 5 << QStringList{"0", "1", "2", "3", "4", "x", "y", "z"};
 }
 
-void TestFileMgr::insertPhotos()
+void TestProjectCommands::insertPhotos()
 {
     QFETCH(int, position);
     QFETCH(QStringList, expected);
@@ -190,51 +191,50 @@ void TestFileMgr::insertPhotos()
     QStringList old;
     for (int i = 0; i < 5; ++i)
         old << f.photo(QString::number(i));
-    f.doc->AppendPhotos(old);
-    QSignalSpy preview(f.doc.get(), &TFileManager::showPhotoPreview);
-    QSignalSpy select(f.doc.get(), &TFileManager::selectPhoto);
+    f.maker->havePhotos(old);
+    QSignalSpy select(f.commands, &ProjectCommands::selectPhoto);
 
     f.prompts.files.enqueue({f.photo("x"), f.pics + "missing", f.photo("y"), f.photo("z")});
-    f.doc->InsertPhotos(position);
+    f.commands->insertPhotos(position);
     QStringList names;
     for (const QString& p : f.paths())
         names << QFileInfo(p).fileName();
     QCOMPARE(names, expected);
-    QCOMPARE(preview.size(), 1);
-    QCOMPARE(preview.last().at(0).toString(), f.pics + "x");
+    QCOMPARE(select.size(), 1);
     QCOMPARE(select.last().at(0).toInt(), position);
-    QVERIFY(!f.doc->Saved());
+    QCOMPARE(f.paths().at(position), f.pics + "x");
+    QVERIFY(!f.project->isSaved());
 }
 
-void TestFileMgr::listCommandsMarkChanged()
+void TestProjectCommands::listCommandsMarkChanged()
 {
     Fixture f;
     const QString a = f.photo("A"), b = f.photo("B"), c = f.photo("C");
-    f.doc->AppendPhotos({a, b, c});
-    QVERIFY(f.doc->Saved());
-    QSignalSpy size(f.doc.get(), &TFileManager::projectSizeChanged);
+    f.maker->havePhotos({a, b, c});
+    QVERIFY(f.project->isSaved());
+    QSignalSpy size(f.commands, &ProjectCommands::projectSizeChanged);
 
-    QVERIFY(!f.doc->MovePhotoUp(0));
-    QVERIFY(f.doc->Saved());
-    QVERIFY(f.doc->MovePhotoDown(0));
+    QVERIFY(!f.project->movePhotoUp(0));
+    QVERIFY(f.project->isSaved());
+    QVERIFY(f.project->movePhotoDown(0));
     QCOMPARE(f.paths(), (QStringList{b, a, c}));
-    QVERIFY(!f.doc->Saved());
-    QVERIFY(!f.doc->MovePhotoDown(2));
-    QVERIFY(f.doc->MovePhotoUp(2));
+    QVERIFY(!f.project->isSaved());
+    QVERIFY(!f.project->movePhotoDown(2));
+    QVERIFY(f.project->movePhotoUp(2));
     QCOMPARE(f.paths(), (QStringList{b, c, a}));
-    f.doc->RemovePhotos({1});
+    f.project->removePhotos({1});
     QCOMPARE(f.paths(), (QStringList{b, a}));
     QCOMPARE(size.size(), 0); // removing and moving keep the shown size
 }
 
-void TestFileMgr::savePromptText()
+void TestProjectCommands::savePromptText()
 {
-    QCOMPARE(TFileManager::SavePromptText(),
+    QCOMPARE(ProjectCommands::savePromptText(),
              QString("Changes in the current project have not been saved.                 \r\n"
                      "Would you like to save the project now?"));
 }
 
-void TestFileMgr::querySaveChanges_data()
+void TestProjectCommands::querySaveChanges_data()
 {
     QTest::addColumn<bool>("everSaved");
     QTest::addColumn<int>("answer");
@@ -248,7 +248,7 @@ void TestFileMgr::querySaveChanges_data()
     QTest::newRow("cancel") << true << int(MsgAnswer::Cancel) << false << false << false;
 }
 
-void TestFileMgr::querySaveChanges()
+void TestProjectCommands::querySaveChanges()
 {
     QFETCH(bool, everSaved);
     QFETCH(int, answer);
@@ -258,35 +258,35 @@ void TestFileMgr::querySaveChanges()
     Fixture f;
     const QString project = f.root.filePath("Summer.orv");
     if (everSaved)
-        QVERIFY(f.doc->SaveProjectTo(project));
+        QVERIFY(f.commands->saveTo(project));
     f.addPhotos({f.photo("a.jpg")});
-    QVERIFY(!f.doc->Saved());
+    QVERIFY(!f.project->isSaved());
     const QByteArray before = readAll(project);
 
     f.prompts.answers.enqueue(MsgAnswer(answer));
     if (!everSaved && !dialogCancelled)
         f.prompts.files.enqueue({project});
-    QCOMPARE(f.doc->QuerySaveChanges(), result);
+    QCOMPARE(f.commands->querySaveChanges(), result);
 
     const ShownMessage& m = f.prompts.messages.first();
     QCOMPARE(m.caption, QString("Save Project?"));
-    QCOMPARE(m.text, TFileManager::SavePromptText());
+    QCOMPARE(m.text, ProjectCommands::savePromptText());
     QCOMPARE(m.icon, MsgIcon::Question);
     QCOMPARE(m.buttons, MsgButtons::YesNoCancel);
     QCOMPARE(readAll(project) != before, written);
-    QCOMPARE(f.doc->Saved(), written);
+    QCOMPARE(f.project->isSaved(), written);
 }
 
-void TestFileMgr::savedFileIsExact()
+void TestProjectCommands::savedFileIsExact()
 {
     Fixture f;
     const QString a = f.photo("a.jpg"), b = f.photo("b.jpg");
-    f.doc->AppendPhotos({a, b});
+    f.maker->havePhotos({a, b});
     const QString albums = f.root.filePath("Albums/");
     QDir().mkpath(albums);
-    QSignalSpy file(f.doc.get(), &TFileManager::projectFileChanged);
-    QSignalSpy recent(f.doc.get(), &TFileManager::recentFilesChanged);
-    QVERIFY(f.doc->SaveProjectTo(albums + "Summer.orv"));
+    QSignalSpy file(f.project, &Project::changed);
+    QSignalSpy recent(f.commands, &ProjectCommands::recentProjectsChanged);
+    QVERIFY(f.commands->saveTo(albums + "Summer.orv"));
 
     const QString expected = "[Paths]\r\n"
                              "Folder=" + albums + "Summer/\r\n"
@@ -301,40 +301,41 @@ void TestFileMgr::savedFileIsExact()
                              "PicDelay=3000\r\n"
                              "\r\n";
     QCOMPARE(QString::fromUtf8(readAll(albums + "Summer.orv")), expected);
-    QCOMPARE(f.doc->PackageFolder(), albums + "Summer/");
-    QCOMPARE(f.doc->PhotoFolder(), albums + "Summer/Images/");
-    QCOMPARE(f.doc->MusicFolder(), albums + "Summer/Wavs/");
+    QCOMPARE(f.project->albumFolder(), albums + "Summer/");
+    QCOMPARE(f.project->photoFolder(), albums + "Summer/Images/");
+    QCOMPARE(f.project->musicFolder(), albums + "Summer/Wavs/");
     QVERIFY(!QFileInfo::exists(albums + "Summer")); // saving creates no folder
-    QCOMPARE(file.last().at(0).toString(), albums + "Summer.orv");
+    QVERIFY(file.last().at(0).value<Project::Changes>() & Project::File);
+    QCOMPARE(f.project->file(), albums + "Summer.orv");
     QCOMPARE(recent.size(), 1);
-    QCOMPARE(f.reg.readSetting("Settings", "LastFile", ""), albums + "Summer.orv");
-    QCOMPARE(f.reg.readRecentFiles(), albums + "Summer.orv");
+    QCOMPARE(f.maker->settings.readSetting("Settings", "LastFile", ""), albums + "Summer.orv");
+    QCOMPARE(f.maker->settings.readRecentFiles(), albums + "Summer.orv");
 
     // No photos: an empty ImageList, and an empty list when read back.
     Fixture g;
-    QVERIFY(g.doc->SaveProjectTo(g.root.filePath("e.orv")));
+    QVERIFY(g.commands->saveTo(g.root.filePath("e.orv")));
     QVERIFY(readAll(g.root.filePath("e.orv")).contains("\r\nImageList=\r\n"));
-    g.doc->OpenProject(g.root.filePath("e.orv"));
+    g.commands->openProject(g.root.filePath("e.orv"));
     QCOMPARE(g.paths(), QStringList());
 }
 
-void TestFileMgr::roundTripKeepsUnknownKeys()
+void TestProjectCommands::roundTripKeepsUnknownKeys()
 {
     Fixture f;
     const QString a = f.photo("a.jpg");
     const QString project = f.root.filePath("p.orv");
     Fixture::writeFile(project, ("[Extra]\r\nmine=1\r\n[Paths]\r\nOwnKey=x\r\nImageList=" + a
                                  + ",\r\n[Settings]\r\nPicDelay=4500\r\n").toUtf8());
-    f.doc->OpenProject(project);
+    f.commands->openProject(project);
     QCOMPARE(f.paths(), QStringList{a});
-    QCOMPARE(f.doc->Delay(), 4500);
-    QVERIFY(f.doc->SaveProject());
+    QCOMPARE(f.project->delay(), 4500);
+    QVERIFY(f.commands->save());
     const QString text = QString::fromUtf8(readAll(project));
     QVERIFY(text.startsWith("[Extra]\r\nmine=1\r\n\r\n[Paths]\r\nOwnKey=x\r\nImageList=" + a + ",\r\nFolder="));
     QVERIFY(text.contains("[Settings]\r\nPicDelay=4500\r\nBgImgIsTiled=0\r\n"));
 }
 
-void TestFileMgr::valuesReadFromFile_data()
+void TestProjectCommands::valuesReadFromFile_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("delay");
@@ -347,7 +348,7 @@ void TestFileMgr::valuesReadFromFile_data()
     QTest::newRow("lower case keys") << "picdelay = 7000\r\nbgimgistiled=1" << 7000 << true;
 }
 
-void TestFileMgr::valuesReadFromFile()
+void TestProjectCommands::valuesReadFromFile()
 {
     QFETCH(QString, settings);
     QFETCH(int, delay);
@@ -355,47 +356,45 @@ void TestFileMgr::valuesReadFromFile()
     Fixture f;
     const QString project = f.root.filePath("v.orv");
     Fixture::writeFile(project, ("[Settings]\r\n" + settings + "\r\n").toUtf8());
-    f.doc->OpenProject(project);
-    QCOMPARE(f.doc->Delay(), delay);
-    QCOMPARE(f.doc->BgTiled(), tiled);
-    QVERIFY(f.doc->Saved());
+    f.commands->openProject(project);
+    QCOMPARE(f.project->delay(), delay);
+    QCOMPARE(f.project->backgroundTiled(), tiled);
+    QVERIFY(f.project->isSaved());
 }
 
-void TestFileMgr::missingPhotosAndBackgroundOnLoad()
+void TestProjectCommands::missingPhotosAndBackgroundOnLoad()
 {
     Fixture f;
     const QString a = f.photo("a.jpg");
     const QString project = f.root.filePath("m.orv");
     Fixture::writeFile(project, ("[Paths]\r\nImageList=" + a + "," + f.pics + "gone.jpg,," + a
                                  + ",\r\nBgImageFile=/nowhere/bg.jpg\r\nWavFile=/nowhere/s.wav\r\n").toUtf8());
-    QSignalSpy bg(f.doc.get(), &TFileManager::backgroundChanged);
-    f.doc->OpenProject(project);
+    f.commands->openProject(project);
     QCOMPARE(f.paths(), (QStringList{a, a}));
-    QCOMPARE(bg.size(), 0); // the shown picture stays
-    QCOMPARE(f.doc->BgPicture(), QString("/nowhere/bg.jpg"));
+    QCOMPARE(f.project->background(), QString("/nowhere/bg.jpg"));
     QVERIFY(f.prompts.messages.isEmpty());
-    QCOMPARE(f.doc->ProjectSize(), qint64(20 + 1000 + 200 + 50 + 30));
-    QVERIFY(f.doc->SaveProject());
+    QCOMPARE(f.commands->projectSize(), qint64(20 + 1000 + 200 + 50 + 30));
+    QVERIFY(f.commands->save());
     const QByteArray text = readAll(project);
     QVERIFY(text.contains(("ImageList=" + a + "," + a + ",\r\n").toUtf8()));
     QVERIFY(text.contains("BgImageFile=/nowhere/bg.jpg\r\n"));
 }
 
-void TestFileMgr::movedProjectKeepsFolderUntilSaved()
+void TestProjectCommands::movedProjectKeepsFolderUntilSaved()
 {
     Fixture f;
-    QVERIFY(f.doc->SaveProjectTo(f.root.filePath("old.orv")));
+    QVERIFY(f.commands->saveTo(f.root.filePath("old.orv")));
     QDir().mkpath(f.root.filePath("moved"));
     QVERIFY(QFile::rename(f.root.filePath("old.orv"), f.root.filePath("moved/old.orv")));
-    f.doc->OpenProject(f.root.filePath("moved/old.orv"));
-    QCOMPARE(f.doc->PackageFolder(), f.root.filePath("old/"));
-    QCOMPARE(f.doc->ProjectFolder(), f.root.filePath("moved/"));
-    QVERIFY(f.doc->SaveProject());
-    QCOMPARE(f.doc->PackageFolder(), f.root.filePath("moved/old/"));
-    QCOMPARE(f.doc->PhotoFolder(), f.root.filePath("moved/old/Images/"));
+    f.commands->openProject(f.root.filePath("moved/old.orv"));
+    QCOMPARE(f.project->albumFolder(), f.root.filePath("old/"));
+    QCOMPARE(f.project->folder(), f.root.filePath("moved/"));
+    QVERIFY(f.commands->save());
+    QCOMPARE(f.project->albumFolder(), f.root.filePath("moved/old/"));
+    QCOMPARE(f.project->photoFolder(), f.root.filePath("moved/old/Images/"));
 }
 
-void TestFileMgr::packageFolderNames_data()
+void TestProjectCommands::packageFolderNames_data()
 {
     QTest::addColumn<QString>("project");
     QTest::addColumn<QString>("package");
@@ -408,36 +407,36 @@ void TestFileMgr::packageFolderNames_data()
     QTest::newRow("would be the parent") << "/a/...orv" << "/a/...orv Album/";
 }
 
-void TestFileMgr::packageFolderNames()
+void TestProjectCommands::packageFolderNames()
 {
     QFETCH(QString, project);
     QFETCH(QString, package);
-    QCOMPARE(TFileManager::PackageFolderFor(project), package);
+    QCOMPARE(ProjectFile::albumFolderFor(project), package);
 }
 
-void TestFileMgr::photosWithCommasSurvive()
+void TestProjectCommands::photosWithCommasSurvive()
 {
     Fixture f;
     const QString comma = f.photo("Summer, beach.jpg");
     const QString plain = f.photo("a.jpg");
     const QString blank = f.photo(" lead and trail ");
-    f.doc->AppendPhotos({plain, comma, blank});
+    f.maker->havePhotos({plain, comma, blank});
     const QString project = f.root.filePath("c.orv");
-    QVERIFY(f.doc->SaveProjectTo(project));
+    QVERIFY(f.commands->saveTo(project));
     // The one-line list keeps its form for any reader of it.
     QVERIFY(readAll(project).contains(("ImageList=" + plain + "," + comma + "," + blank + ",\r\n").toUtf8()));
 
     Fixture g;
-    g.doc->OpenProject(project);
+    g.commands->openProject(project);
     QCOMPARE(g.paths(), (QStringList{plain, comma, blank}));
 
     // Once no such photo is left, the file is in its plain form again.
-    g.doc->RemovePhotos({1, 2});
-    QVERIFY(g.doc->SaveProject());
+    g.project->removePhotos({1, 2});
+    QVERIFY(g.commands->save());
     QVERIFY(!readAll(project).contains("[PhotoList]"));
 }
 
-void TestFileMgr::staleExactListIsIgnored()
+void TestProjectCommands::staleExactListIsIgnored()
 {
     // Someone edited ImageList by hand: the exact list no longer matches it
     // and ImageList is read as it stands.
@@ -446,11 +445,11 @@ void TestFileMgr::staleExactListIsIgnored()
     const QString project = f.root.filePath("s.orv");
     Fixture::writeFile(project, ("[Paths]\r\nImageList=" + b + ",\r\n[PhotoList]\r\nCount=1\r\nPhoto0="
                                  + QUrl::toPercentEncoding(a) + "\r\n").toUtf8());
-    f.doc->OpenProject(project);
+    f.commands->openProject(project);
     QCOMPARE(f.paths(), QStringList{b});
 }
 
-void TestFileMgr::badFilesOpenAsDefaults_data()
+void TestProjectCommands::badFilesOpenAsDefaults_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("delay");
@@ -475,53 +474,53 @@ void TestFileMgr::badFilesOpenAsDefaults_data()
     QTest::newRow("empty") << QByteArray() << 3000;
 }
 
-void TestFileMgr::badFilesOpenAsDefaults()
+void TestProjectCommands::badFilesOpenAsDefaults()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, delay);
     Fixture f;
     const QString project = f.root.filePath("bad.orv");
     Fixture::writeFile(project, content);
-    f.doc->OpenProject(project);
-    QCOMPARE(f.doc->ProjectFile(), project);
-    QCOMPARE(f.doc->Delay(), delay);
+    f.commands->openProject(project);
+    QCOMPARE(f.project->file(), project);
+    QCOMPARE(f.project->delay(), delay);
     QCOMPARE(f.paths(), QStringList());
-    QVERIFY(f.doc->Saved());
-    QCOMPARE(f.reg.readSetting("Settings", "LastFile", ""), project);
-    QVERIFY(f.doc->SaveProject()); // and it can be saved again
+    QVERIFY(f.project->isSaved());
+    QCOMPARE(f.maker->settings.readSetting("Settings", "LastFile", ""), project);
+    QVERIFY(f.commands->save()); // and it can be saved again
 }
 
-void TestFileMgr::openMissingDoesNothing()
+void TestProjectCommands::openMissingDoesNothing()
 {
     Fixture f;
-    QSignalSpy file(f.doc.get(), &TFileManager::projectFileChanged);
-    f.doc->OpenProject(f.root.filePath("nothing.orv"));
-    f.doc->OpenProject(f.root.path()); // a folder is not a project file
-    QCOMPARE(f.doc->ProjectFile(), QString());
+    QSignalSpy file(f.project, &Project::changed);
+    f.commands->openProject(f.root.filePath("nothing.orv"));
+    f.commands->openProject(f.root.path()); // a folder is not a project file
+    QCOMPARE(f.project->file(), QString());
     QCOMPARE(file.size(), 0);
     QVERIFY(f.prompts.messages.isEmpty());
 }
 
-void TestFileMgr::failedSaveKeepsOldFile()
+void TestProjectCommands::failedSaveKeepsOldFile()
 {
     Fixture f;
     const QString project = f.root.filePath("keep.orv");
-    f.doc->AppendPhotos({f.photo("a.jpg")});
-    QVERIFY(f.doc->SaveProjectTo(project));
+    f.maker->havePhotos({f.photo("a.jpg")});
+    QVERIFY(f.commands->saveTo(project));
     const QByteArray good = readAll(project);
 
     QStringList many;
     for (int i = 0; i < 200; ++i)
         many << f.photo(QString("photo-with-a-long-name-%1.jpg").arg(i));
-    f.doc->AppendPhotos(many);
-    f.doc->RemovePhotos({0}); // changed
-    QSignalSpy recent(f.doc.get(), &TFileManager::recentFilesChanged);
+    f.maker->havePhotos(many);
+    f.project->removePhotos({0}); // changed
+    QSignalSpy recent(f.commands, &ProjectCommands::recentProjectsChanged);
     {
         FileSizeLimit full(qint64(good.size()) + 100);
-        QVERIFY(!f.doc->SaveProject());
+        QVERIFY(!f.commands->save());
     }
     QCOMPARE(readAll(project), good);
-    QVERIFY(!f.doc->Saved());
+    QVERIFY(!f.project->isSaved());
     QCOMPARE(recent.size(), 0);
     QCOMPARE(f.prompts.messages.size(), 1);
     QCOMPARE(f.prompts.messages.first().icon, MsgIcon::Error);
@@ -531,42 +530,42 @@ void TestFileMgr::failedSaveKeepsOldFile()
     // Closing now asks, and a failed save keeps the program open.
     f.prompts.answers.enqueue(MsgAnswer::Yes);
     FileSizeLimit full(qint64(good.size()) + 100);
-    QVERIFY(!f.doc->QuerySaveChanges());
+    QVERIFY(!f.commands->querySaveChanges());
 }
 
-void TestFileMgr::saveToMissingFolderReports()
+void TestProjectCommands::saveToMissingFolderReports()
 {
     Fixture f;
-    f.doc->AppendPhotos({f.photo("a.jpg")});
-    f.doc->RemovePhotos({0});
-    QVERIFY(!f.doc->SaveProjectTo(f.root.filePath("no/such/folder/x.orv")));
-    QVERIFY(!f.doc->Saved());
+    f.maker->havePhotos({f.photo("a.jpg")});
+    f.project->removePhotos({0});
+    QVERIFY(!f.commands->saveTo(f.root.filePath("no/such/folder/x.orv")));
+    QVERIFY(!f.project->isSaved());
     QCOMPARE(f.prompts.messages.size(), 1);
-    QCOMPARE(f.reg.readRecentFiles(), QString());
+    QCOMPARE(f.maker->settings.readRecentFiles(), QString());
 }
 
-void TestFileMgr::neverSavedGoesThroughDialog()
+void TestProjectCommands::neverSavedGoesThroughDialog()
 {
     Fixture f;
     f.addPhotos({f.photo("a.jpg")});
-    QVERIFY(!f.doc->SaveProject());
+    QVERIFY(!f.commands->save());
     const ShownDialog& d = f.prompts.dialogs.last();
-    QCOMPARE(d.name, QString("SD"));
+    QCOMPARE(d.name, QString("saveProject"));
     QCOMPARE(d.title, QString("Save As..."));
     QCOMPARE(d.initialDir, f.program + "Projects/");
-    QVERIFY(!f.doc->Saved());
+    QVERIFY(!f.project->isSaved());
 
     // A project whose file was deleted also goes through the dialog.
     const QString project = f.root.filePath("x.orv");
     f.prompts.files.enqueue({project});
-    QVERIFY(f.doc->SaveProject());
+    QVERIFY(f.commands->save());
     QVERIFY(QFile::remove(project));
     const int shown = f.prompts.dialogs.size();
-    QVERIFY(!f.doc->SaveProject());
+    QVERIFY(!f.commands->save());
     QCOMPARE(f.prompts.dialogs.size(), shown + 1);
 }
 
-void TestFileMgr::openWithDialog()
+void TestProjectCommands::openWithDialog()
 {
     Fixture f;
     const QString project = f.root.filePath("o.orv");
@@ -574,141 +573,141 @@ void TestFileMgr::openWithDialog()
     f.addPhotos({f.photo("a.jpg")});
 
     f.prompts.answers.enqueue(MsgAnswer::Cancel); // the save prompt stops it
-    f.doc->OpenProjectWithDialog();
+    f.commands->openProjectWithDialog();
     QVERIFY(f.prompts.dialogs.size() == 1);
 
     f.prompts.answers.enqueue(MsgAnswer::No);
     f.prompts.files.enqueue({project});
-    f.doc->OpenProjectWithDialog();
+    f.commands->openProjectWithDialog();
     const ShownDialog& d = f.prompts.dialogs.last();
-    QCOMPARE(d.name, QString("OD"));
+    QCOMPARE(d.name, QString("openProject"));
     QCOMPARE(d.title, QString("Open Project..."));
     QCOMPARE(d.initialDir, f.program + "Projects/");
-    QCOMPARE(f.doc->Delay(), 2500);
+    QCOMPARE(f.project->delay(), 2500);
     QCOMPARE(f.paths(), QStringList()); // the old photos went with the old project
 
-    f.doc->OpenProjectAfterPrompt(project); // saved: no prompt
+    f.commands->openProjectAfterPrompt(project); // saved: no prompt
     QCOMPARE(f.prompts.messages.size(), 2);
 }
 
-void TestFileMgr::backgroundSoundAndDelayChoices()
+void TestProjectCommands::backgroundSoundAndDelayChoices()
 {
     Fixture f;
     const QString sky = f.picture("sky.png");
-    QSignalSpy bg(f.doc.get(), &TFileManager::backgroundChanged);
-    QSignalSpy size(f.doc.get(), &TFileManager::projectSizeChanged);
+    QSignalSpy changes(f.project, &Project::changed);
+    QSignalSpy size(f.commands, &ProjectCommands::projectSizeChanged);
 
     f.dialogs.backgrounds.enqueue(std::nullopt);
-    f.doc->ChooseBackground();
-    QVERIFY(f.doc->Saved());
+    f.commands->chooseBackground();
+    QVERIFY(f.project->isSaved());
 
     f.dialogs.backgrounds.enqueue(BackgroundChoice{sky, true});
-    f.doc->ChooseBackground();
-    QCOMPARE(f.doc->BgPicture(), sky);
-    QVERIFY(f.doc->BgTiled());
-    QTRY_COMPARE(bg.size(), 1); // decoded off the window thread
-    QCOMPARE(bg.last().at(1).toBool(), true);
-    QCOMPARE(f.doc->ProjectIni().readString("Paths", "BgImageFile", ""), sky.toStdString());
-    QCOMPARE(f.doc->ProjectIni().readString("Settings", "BgImgIsTiled", ""), std::string("1"));
-    QVERIFY(!f.doc->Saved());
+    f.commands->chooseBackground();
+    QCOMPARE(f.project->background(), sky);
+    QVERIFY(f.project->backgroundTiled());
+    QCOMPARE(changes.size(), 1); // said once, with what changed
+    QCOMPARE(changes.last().at(0).value<Project::Changes>(), Project::Background | Project::Saved);
+    QVERIFY(!f.project->isSaved());
     QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280);
 
     const QString song = f.photo("song.wav", 5000);
     f.dialogs.sounds.enqueue(song);
-    f.doc->ChooseBgSound();
-    QCOMPARE(f.doc->BgSound(), song);
-    QCOMPARE(f.doc->ProjectIni().readString("Paths", "WavFile", ""), song.toStdString());
+    f.commands->chooseMusic();
+    QCOMPARE(f.project->music(), song);
     QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + 5000);
 
     const QString project = f.root.filePath("b.orv");
-    QVERIFY(f.doc->SaveProjectTo(project));
+    QVERIFY(f.commands->saveTo(project));
     // The same choice again still counts as a change.
     f.dialogs.sounds.enqueue(song);
-    f.doc->ChooseBgSound();
-    QVERIFY(!f.doc->Saved());
+    f.commands->chooseMusic();
+    QVERIFY(!f.project->isSaved());
 
-    QVERIFY(f.doc->SaveProject());
+    QVERIFY(f.commands->save());
     const int sizes = size.size();
     f.dialogs.delays.enqueue(std::nullopt);
-    f.doc->ChoosePhotoDelay();
-    QVERIFY(f.doc->Saved());
+    f.commands->choosePhotoDelay();
+    QVERIFY(f.project->isSaved());
     f.dialogs.delays.enqueue(6500);
-    f.doc->ChoosePhotoDelay();
+    f.commands->choosePhotoDelay();
     QCOMPARE(f.dialogs.delayShownWith, (QList<int>{3000, 3000}));
-    QCOMPARE(f.doc->Delay(), 6500);
-    QVERIFY(!f.doc->Saved());
-    QCOMPARE(f.doc->ProjectIni().readString("Settings", "PicDelay", ""), std::string("3000"));
+    QCOMPARE(f.project->delay(), 6500);
+    QVERIFY(!f.project->isSaved());
+    QVERIFY(readAll(project).contains("PicDelay=3000\r\n"));
     QCOMPARE(size.size(), sizes);
-    QVERIFY(f.doc->SaveProject());
-    QVERIFY(readAll(project).contains("PicDelay=6500\r\n"));
+    QVERIFY(f.commands->save());
+    const QByteArray saved = readAll(project);
+    QVERIFY(saved.contains("PicDelay=6500\r\n"));
+    QVERIFY(saved.contains(("BgImageFile=" + sky + "\r\n").toUtf8()));
+    QVERIFY(saved.contains("BgImgIsTiled=1\r\n"));
+    QVERIFY(saved.contains(("WavFile=" + song + "\r\n").toUtf8()));
 }
 
-void TestFileMgr::unreadableBackgroundIsRejected()
+void TestProjectCommands::unreadableBackgroundIsRejected()
 {
     Fixture f;
     const QString notPicture = f.photo("fake.jpg");
     f.dialogs.backgrounds.enqueue(BackgroundChoice{notPicture, false});
-    f.doc->ChooseBackground();
+    f.commands->chooseBackground();
     QCOMPARE(f.prompts.messages.size(), 1);
     QCOMPARE(f.prompts.messages.first().icon, MsgIcon::Error);
-    QCOMPARE(f.doc->BgPicture(), QString());
-    QVERIFY(f.doc->Saved());
-    QVERIFY(!f.doc->ProjectIni().hasKey("Paths", "BgImageFile"));
+    QCOMPARE(f.project->background(), QString());
+    QVERIFY(f.project->isSaved());
 }
 
-void TestFileMgr::createProjectKeepsOpenPhotos()
+void TestProjectCommands::createProjectKeepsOpenPhotos()
 {
     Fixture f;
     const QString a = f.photo("A"), b = f.photo("B"), c = f.photo("C"), d = f.photo("D");
     f.addPhotos({a, b});
     f.dialogs.delays.enqueue(8000);
-    f.doc->ChoosePhotoDelay();
+    f.commands->choosePhotoDelay();
     const QString sky = f.picture("sky.png");
     const QString project = f.root.filePath("wiz.orv");
-    f.doc->CreateProject(project, sky, c + "\r\n" + f.pics + "none\r\n" + d + "\r\n", true, "/m/x.mp3");
+    f.commands->createProject({project, sky, true, "/m/x.mp3", {c, f.pics + "none", d}});
     QCOMPARE(f.paths(), (QStringList{a, b, c, d}));
-    QCOMPARE(f.doc->Delay(), 8000);
-    QVERIFY(f.doc->Saved());
-    QCOMPARE(f.doc->ProjectFile(), project);
-    QCOMPARE(f.doc->BgSound(), QString("/m/x.mp3"));
+    QCOMPARE(f.project->delay(), 8000);
+    QVERIFY(f.project->isSaved());
+    QCOMPARE(f.project->file(), project);
+    QCOMPARE(f.project->music(), QString("/m/x.mp3"));
     const QByteArray text = readAll(project);
     QVERIFY(text.contains(("BgImageFile=" + sky + "\r\n").toUtf8()));
     QVERIFY(text.contains("BgImgIsTiled=1\r\nPicDelay=8000\r\n"));
 }
 
-void TestFileMgr::failedWizardSaveLeavesProjectUnsaved()
+void TestProjectCommands::failedWizardSaveLeavesProjectUnsaved()
 {
     // The wizard's photos are in the project; a save that fails must not
     // let the next close go ahead without asking.
     Fixture f;
     const QString c = f.photo("C");
-    f.doc->CreateProject(f.root.filePath("no/such/folder/wiz.orv"), QString(), c + "\r\n", false, QString());
+    f.commands->createProject({f.root.filePath("no/such/folder/wiz.orv"), QString(), false, QString(), {c}});
     QCOMPARE(f.paths(), QStringList{c});
     QCOMPARE(f.prompts.messages.size(), 1); // the save's error
-    QVERIFY(!f.doc->Saved());
+    QVERIFY(!f.project->isSaved());
     f.prompts.answers.enqueue(MsgAnswer::Cancel);
-    QVERIFY(!f.doc->QuerySaveChanges());
+    QVERIFY(!f.commands->querySaveChanges());
     QCOMPARE(f.prompts.messages.last().caption, QString("Save Project?"));
 }
 
-void TestFileMgr::commasMakeNoEmptyEntries()
+void TestProjectCommands::commasMakeNoEmptyEntries()
 {
     // 5 MB of commas around two photos: only the photos become entries.
     const std::string value = std::string(2'500'000, ',') + "/p/a.jpg" + std::string(2'500'000, ',') + "/p/b.jpg,";
-    const QStringList split = TFileManager::SplitImageList(std::string_view(value));
+    const QStringList split = ProjectFile::splitImageList(std::string_view(value));
     QCOMPARE(split, (QStringList{"/p/a.jpg", "/p/b.jpg"}));
-    QCOMPARE(TFileManager::SplitImageList(QString("a,,b,")), (QStringList{"a", "b"}));
-    QVERIFY(TFileManager::SplitImageList(QString(",,,")).isEmpty());
+    QCOMPARE(ProjectFile::splitImageList(QString("a,,b,")), (QStringList{"a", "b"}));
+    QVERIFY(ProjectFile::splitImageList(QString(",,,")).isEmpty());
 
     Fixture f;
     const QString a = f.photo("a.jpg"), b = f.photo("b.jpg");
     const QString project = f.root.filePath("commas.orv");
     Fixture::writeFile(project, ("[Paths]\r\nImageList=" + QString(1'000'000, ',') + a + ",," + b + ",\r\n").toUtf8());
-    f.doc->OpenProject(project);
+    f.commands->openProject(project);
     QCOMPARE(f.paths(), (QStringList{a, b}));
 }
 
-void TestFileMgr::exactListReadInOnePass()
+void TestProjectCommands::exactListReadInOnePass()
 {
     // The exact list read by one pass over its section keeps the rules of
     // a lookup per key: names without regard to case, the last of a
@@ -730,9 +729,9 @@ void TestFileMgr::exactListReadInOnePass()
     for (const Case& c : cases) {
         const QString project = f.root.filePath("exact.orv");
         Fixture::writeFile(project, ("[Paths]\r\nImageList=" + list + "\r\n[PhotoList]\r\n" + c.section + "\r\n").toUtf8());
-        QCOMPARE(TFileManager::SplitImageList(list).size(), 4);
+        QCOMPARE(ProjectFile::splitImageList(list).size(), 4);
         Fixture g;
-        g.doc->OpenProject(project);
+        g.commands->openProject(project);
         // Pieces of a broken-up name are no files, so only exact reads open.
         QStringList expectedExisting;
         for (const QString& p : c.expected)
@@ -742,33 +741,33 @@ void TestFileMgr::exactListReadInOnePass()
     }
     // And a save writes the section back whole, in order.
     Fixture h;
-    h.doc->AppendPhotos({z, x, y});
+    h.maker->havePhotos({z, x, y});
     const QString project = h.root.filePath("w.orv");
-    QVERIFY(h.doc->SaveProjectTo(project));
+    QVERIFY(h.commands->saveTo(project));
     QVERIFY(readAll(project).contains(("[PhotoList]\r\nCount=3\r\nPhoto0=" + enc(z) + "\r\nPhoto1=" + enc(x)
                                        + "\r\nPhoto2=" + enc(y) + "\r\n\r\n").toUtf8()));
     Fixture g;
-    g.doc->OpenProject(project);
+    g.commands->openProject(project);
     QCOMPARE(g.paths(), (QStringList{z, x, y}));
 }
 
-void TestFileMgr::projectSize()
+void TestProjectCommands::projectSize()
 {
     Fixture f;
-    QCOMPARE(TFileManager::FileSizeOf(""), qint64(0));
-    QCOMPARE(TFileManager::FileSizeOf(f.pics + "missing"), qint64(0));
-    QCOMPARE(TFileManager::FileSizeOf(f.pics), qint64(0)); // folders are not copied
-    f.doc->UpdateProjectSize();
-    QCOMPARE(f.doc->ProjectSize(), qint64(1280)); // both viewers, the audio library and SDL
+    QCOMPARE(AlbumSize::fileSize(""), qint64(0));
+    QCOMPARE(AlbumSize::fileSize(f.pics + "missing"), qint64(0));
+    QCOMPARE(AlbumSize::fileSize(f.pics), qint64(0)); // folders are not copied
+    f.commands->updateProjectSize();
+    QCOMPARE(f.commands->projectSize(), qint64(1280)); // both viewers, the audio library and SDL
 
     const QString big = f.photo("big.jpg", 4096);
     f.addPhotos({big, big});
-    QCOMPARE(f.doc->ProjectSize(), qint64(2 * 4096 + 1280));
+    QCOMPARE(f.commands->projectSize(), qint64(2 * 4096 + 1280));
     QVERIFY(QFile::link(big, f.pics + "link.jpg"));
-    QCOMPARE(TFileManager::FileSizeOf(f.pics + "link.jpg"), qint64(4096));
+    QCOMPARE(AlbumSize::fileSize(f.pics + "link.jpg"), qint64(4096));
 }
 
-void TestFileMgr::hugeFilesDoNotWrap()
+void TestProjectCommands::hugeFilesDoNotWrap()
 {
     Fixture f;
     const QString huge = f.pics + "huge.jpg";
@@ -777,71 +776,71 @@ void TestFileMgr::hugeFilesDoNotWrap()
     if (!file.resize(qint64(3) << 30))
         QSKIP("this file system cannot hold a sparse 3 GiB file");
     file.close();
-    QCOMPARE(TFileManager::FileSizeOf(huge), qint64(3) << 30);
-    f.doc->AppendPhotos({huge});
-    f.doc->UpdateProjectSize();
-    QCOMPARE(f.doc->ProjectSize(), (qint64(3) << 30) + 1280);
+    QCOMPARE(AlbumSize::fileSize(huge), qint64(3) << 30);
+    f.maker->havePhotos({huge});
+    f.commands->updateProjectSize();
+    QCOMPARE(f.commands->projectSize(), (qint64(3) << 30) + 1280);
 }
 
-void TestFileMgr::shellOpen()
+void TestProjectCommands::shellOpen()
 {
     Fixture f;
-    f.doc->ShellOpen("https://example.org/");
+    f.maker->albumCommands.openAddress("https://example.org/");
     QCOMPARE(f.shell.opened, QStringList{"https://example.org/"});
     QVERIFY(f.prompts.messages.isEmpty());
 }
 
-void TestFileMgr::shellOpenFailureGivesAddress()
+void TestProjectCommands::shellOpenFailureGivesAddress()
 {
     // No browser took it: say so and give the address to type in.
     Fixture f;
     f.shell.openResult = false;
-    QVERIFY(!f.doc->ShellOpen("https://example.org/orvella/"));
+    QVERIFY(!f.maker->albumCommands.openAddress("https://example.org/orvella/"));
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY(f.prompts.messages.first().text.contains("https://example.org/orvella/"));
 }
 
-void TestFileMgr::previewFiles()
+void TestProjectCommands::previewFiles()
 {
     Fixture f;
     const QString a = f.photo("a.jpg"), b = f.photo("b.jpg");
-    f.doc->AppendPhotos({a, b});
+    f.maker->havePhotos({a, b});
     f.dialogs.delays.enqueue(4500);
-    f.doc->ChoosePhotoDelay();
-    QVERIFY(f.doc->WritePreviewList());
-    QVERIFY(f.doc->WritePreviewConfig());
+    f.commands->choosePhotoDelay();
+    QString error;
+    QVERIFY(PreviewWriter(f.maker->folders.previewFolder()).write(f.project->snapshot(), &error));
     QCOMPARE(readAll(f.program + "templist.txt"), (a + "\r\n" + b + "\r\n").toUtf8());
     QCOMPARE(readAll(f.program + "preview.ini"),
              QByteArray("[Files]\r\nBgImage=\r\nImageList=templist.txt\r\nWavFile=\r\n\r\n"
                         "[Folders]\r\nImages=\r\nWavs=\r\n\r\n[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
 }
 
-void TestFileMgr::startPreview()
+void TestProjectCommands::startPreview()
 {
     Fixture f;
     const QString a = f.photo("a.jpg"), b = f.photo("b.jpg");
-    f.doc->AppendPhotos({a, b});
-    f.doc->MovePhotoDown(0); // unsaved changes are previewed too
-    f.doc->StartPreview();
+    f.maker->havePhotos({a, b});
+    f.project->movePhotoDown(0); // unsaved changes are previewed too
+    f.maker->albumCommands.preview();
     QCOMPARE(f.shell.started, (QList<QStringList>{{f.program + "viewer", "preview"}}));
     QCOMPARE(readAll(f.program + "templist.txt"), (b + "\r\n" + a + "\r\n").toUtf8());
     QVERIFY(f.prompts.messages.isEmpty());
 
     // A viewer that cannot be started is reported.
     f.shell.startResult = false;
-    f.doc->StartPreview();
+    f.maker->albumCommands.preview();
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY(f.prompts.messages.last().text.contains(f.program + "viewer"));
 
     // Preview files that cannot be written: an error, and no viewer.
     Fixture g;
     QVERIFY(QDir().mkpath(g.program + "templist.txt"));
-    g.doc->StartPreview();
+    g.maker->albumCommands.preview();
     QVERIFY(g.shell.started.isEmpty());
     QCOMPARE(g.prompts.messages.size(), 1);
     QCOMPARE(g.prompts.messages.first().icon, MsgIcon::Error);
     QVERIFY(g.prompts.messages.first().text.contains("templist.txt"));
 }
 
-QTEST_MAIN(TestFileMgr)
-#include "tst_filemgr.moc"
+QTEST_MAIN(TestProjectCommands)
+#include "tst_projectcommands.moc"

@@ -3,20 +3,17 @@
 
 #include <sys/mount.h>
 
-#include "CompileServices.h"
+#include "MakerFixture.h"
+#include "album/AlbumCompiler.h"
+#include "commands/CompileProgress.h"
 #include "common/PackageFormat.h"
 #include "common/PackageNames.h"
-#include "FileMgr.h"
-#include "album/AlbumFolderWriter.h"
-#include "platform/MakerSettings.h"
-#include "Scripted.h"
-#include "TestSettings.h"
 
 // Progress that records what it was shown and can press Cancel at a
 // chosen moment, as a click handled during a copy would.
 class FakeProgress : public ICompileProgress {
 public:
-    TFileManager* doc = nullptr;
+    bool cancelPressed = false;
     QStringList events;
     QList<qint64> done;
     QString cancelAtCopyOf; // press Cancel after the first chunk of this source
@@ -27,9 +24,13 @@ public:
     std::function<void()> change;
     bool changeArmed = false;
 
-    void BeginCompile() override { events << "begin"; }
-    void ShowProject(const QString& p) override { events << "project " + p; }
-    void ShowCopy(const QString& s, const QString& t) override
+    void beginCompile() override
+    {
+        cancelPressed = false;
+        events << "begin";
+    }
+    void showProject(const QString& p) override { events << "project " + p; }
+    void showCopy(const QString& s, const QString& t) override
     {
         events << "copy " + QFileInfo(s).fileName() + " -> " + t;
         armed = !cancelAtCopyOf.isEmpty() && s.endsWith(cancelAtCopyOf);
@@ -39,12 +40,12 @@ public:
             duringBuild = nullptr;
         }
     }
-    void ShowProgress(qint64 total, qint64 d) override
+    void showProgress(qint64 total, qint64 d) override
     {
         done << d;
         events << QString("progress %1 of %2").arg(d).arg(total);
         if (armed) {
-            doc->SetCancelRequested(true);
+            cancelPressed = true;
             armed = false;
         }
         if (changeArmed && change) {
@@ -52,21 +53,8 @@ public:
             change();
         }
     }
-    void EndCompile() override { events << "end"; }
-};
-
-class FakeDiscWriter : public IDiscWriter {
-public:
-    bool drive = true;
-    QString staging;
-    QStringList burnt;
-    bool hasRecordableDrive() override { return drive; }
-    QString stagingFolder() override { return staging; }
-    bool burn(const QString& folder, QWidget*) override
-    {
-        burnt << folder;
-        return true;
-    }
+    void endCompile() override { events << "end"; }
+    bool cancelRequested() const override { return cancelPressed; }
 };
 
 struct Maker {
@@ -76,10 +64,12 @@ struct Maker {
     ScriptedShell shell;
     ScriptedDialogs dialogs;
     FakeProgress progress;
-    FakeDiscWriter disc;
-    MakerSettings reg;
+    ScriptedDiscWriter disc;
     QString program, pics, albums;
-    std::unique_ptr<TFileManager> doc;
+    std::unique_ptr<MakerParts> maker;
+    Project* project = nullptr;
+    ProjectCommands* commands = nullptr;
+    AlbumCommands* album = nullptr;
 
     Maker()
     {
@@ -92,11 +82,12 @@ struct Maker {
         write(program + "liborvsound.so", QByteArray(2000, 'l'));
         write(program + "libSDL2-2.0.so.0", QByteArray(1500, 's'));
         write(program + "viewer.exe", QByteArray(4000, 'w'));
-        doc = std::make_unique<TFileManager>(program, reg, prompts, shell);
-        doc->setDialogs(&dialogs);
-        doc->setCompileProgress(&progress);
-        doc->setDiscWriter(&disc);
-        progress.doc = doc.get();
+        maker = std::make_unique<MakerParts>(program, prompts, shell, dialogs, disc);
+        project = &maker->project;
+        commands = &maker->projectCommands;
+        album = &maker->albumCommands;
+        album->setProgress(&progress);
+        disc.drive = true;
         disc.staging = root.filePath("staging");
     }
     static void write(const QString& path, const QByteArray& data)
@@ -112,20 +103,20 @@ struct Maker {
         return path;
     }
     // A saved project: photos, background, music.
-    void project(const QString& name, const QStringList& photos, const QString& bg = QString(),
+    void makeProject(const QString& name, const QStringList& photos, const QString& bg = QString(),
                  const QString& sound = QString())
     {
-        doc->AppendPhotos(photos);
+        maker->havePhotos(photos);
         if (!bg.isEmpty()) {
             QImage img(4, 4, QImage::Format_RGB32);
             img.fill(Qt::green);
             img.save(bg);
             dialogs.backgrounds.enqueue(BackgroundChoice{bg, false});
-            doc->ChooseBackground();
+            commands->chooseBackground();
         }
         if (!sound.isEmpty())
-            doc->SetBgSound(sound);
-        QVERIFY(doc->SaveProjectTo(albums + name));
+            commands->setMusic(sound);
+        QVERIFY(commands->saveTo(albums + name));
     }
     QStringList captions() const
     {
@@ -155,7 +146,7 @@ static QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-class TestCompile : public QObject {
+class TestAlbumCommands : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName("Orvella"); }
@@ -185,16 +176,16 @@ private slots:
     void folderThatWillNotOpenIsNamed();
 };
 
-void TestCompile::completePackage()
+void TestAlbumCommands::completePackage()
 {
     Maker m;
     const QString a = m.file(m.pics + "beach.jpg", 5000), b = m.file(m.pics + "Dog.JPG", 7000);
     const QString c = m.file(m.pics + "noext", 100);
     const QString song = m.file(m.root.filePath("Music/song.mp3"), 4000);
-    m.project("Summer.orv", {a, b, c}, m.root.filePath("sky.png"), song);
+    m.makeProject("Summer.orv", {a, b, c}, m.root.filePath("sky.png"), song);
     m.dialogs.delays.enqueue(4500);
-    m.doc->ChoosePhotoDelay();
-    m.doc->CompileProject(false);
+    m.commands->choosePhotoDelay();
+    m.album->compile();
 
     const QString pkg = m.albums + "Summer/";
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG",
@@ -221,51 +212,51 @@ void TestCompile::completePackage()
     QCOMPARE(m.prompts.messages.last().text,
              QString("View package compiled successfully! You will now be able to browse the folder."));
     QCOMPARE(m.shell.explored, QStringList{pkg});
-    QCOMPARE(m.doc->CopyDone(), m.doc->CopyTotal()); // the bar ends full
+    QCOMPARE(m.album->lastResult().done, m.album->lastResult().total); // the bar ends full
     QCOMPARE(m.progress.events.first(), QString("begin"));
     QCOMPARE(m.progress.events.at(1), "project " + m.albums + "Summer.orv");
     QCOMPARE(m.progress.events.last(), QString("end"));
-    QVERIFY(m.doc->Saved());
+    QVERIFY(m.project->isSaved());
 }
 
-void TestCompile::mustBeSavedFirst()
+void TestAlbumCommands::mustBeSavedFirst()
 {
     Maker m;
-    m.doc->AppendPhotos({m.file(m.pics + "a.jpg", 10)});
-    m.doc->CompileProject(false); // never saved: the save dialog, cancelled
-    QCOMPARE(m.prompts.dialogs.last().name, QString("SD"));
+    m.maker->havePhotos({m.file(m.pics + "a.jpg", 10)});
+    m.album->compile(); // never saved: the save dialog, cancelled
+    QCOMPARE(m.prompts.dialogs.last().name, QString("saveProject"));
     QCOMPARE(m.captions(), QStringList{"Save Project"});
     QCOMPARE(m.prompts.messages.last().text, QString("You have to save the project before you can compile."));
     QVERIFY(m.progress.events.isEmpty());
     QVERIFY(tree(m.albums).isEmpty());
 }
 
-void TestCompile::copiesInChunks()
+void TestAlbumCommands::copiesInChunks()
 {
     Maker m;
     const QString photo = m.file(m.pics + "big.jpg", 25000);
     const QString empty = m.file(m.pics + "empty.jpg", 0);
-    m.project("p.orv", {photo, empty});
-    m.doc->CompileProject(false);
+    m.makeProject("p.orv", {photo, empty});
+    m.album->compile();
     QList<qint64> steps;
     for (int i = 1; i < m.progress.done.size(); ++i)
         steps << m.progress.done[i] - m.progress.done[i - 1];
     // liborvsound.so 2000, viewer 3000, libSDL2-2.0.so.0 1500, viewer.exe 4000,
     // then the photo in three chunks, then the empty file, which moves nothing.
     QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 10240, 10240, 4520, 0}));
-    QVERIFY(m.progress.events.contains(QString("progress 20740 of %1").arg(m.doc->ProjectSize())));
+    QVERIFY(m.progress.events.contains(QString("progress 20740 of %1").arg(m.commands->projectSize())));
     QCOMPARE(QFileInfo(m.albums + "p/Images/img1.jpg").size(), 0);
 }
 
-void TestCompile::cancelDuringSecondPhoto()
+void TestAlbumCommands::cancelDuringSecondPhoto()
 {
     Maker m;
     QStringList photos;
     for (int i = 0; i < 5; ++i)
         photos << m.file(m.pics + QString("p%1.jpg").arg(i), 30000);
-    m.project("c.orv", photos, m.root.filePath("sky.png"), m.file(m.root.filePath("s.wav"), 100));
+    m.makeProject("c.orv", photos, m.root.filePath("sky.png"), m.file(m.root.filePath("s.wav"), 100));
     m.progress.cancelAtCopyOf = "p1.jpg";
-    m.doc->CompileProject(false);
+    m.album->compile();
     QCOMPARE(m.captions(), (QStringList{"Compile Cancelled", "Compile Cancelled", "Compile Cancelled"}));
     QCOMPARE(m.prompts.messages.first().text, QString("Compiling of project was cancelled by user."));
     const QString pkg = m.albums + "c/";
@@ -273,17 +264,17 @@ void TestCompile::cancelDuringSecondPhoto()
                                      "libSDL2-2.0.so.0", "liborvsound.so", "viewer", "viewer.exe"}));
     QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 10240); // cut short after the chunk in progress
     QVERIFY(m.shell.explored.isEmpty());
-    QVERIFY(m.doc->CancelRequested());
-    QVERIFY(!m.doc->Building());
+    QVERIFY(m.album->cancelRequested());
+    QVERIFY(!m.album->isBuilding());
 
     // The next compile clears the cut-short copy first and completes.
     m.progress.cancelAtCopyOf.clear();
-    m.doc->CompileProject(false);
+    m.album->compile();
     QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 30000);
     QCOMPARE(m.captions().last(), QString("Success!"));
 }
 
-void TestCompile::sourceChangedWhileCopied_data()
+void TestAlbumCommands::sourceChangedWhileCopied_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("grows") << "grow";
@@ -292,13 +283,13 @@ void TestCompile::sourceChangedWhileCopied_data()
     QTest::newRow("unchanged") << "";
 }
 
-void TestCompile::sourceChangedWhileCopied()
+void TestAlbumCommands::sourceChangedWhileCopied()
 {
     QFETCH(QString, how);
     Maker m;
     // Big enough to take several chunks and several read blocks.
     const QString a = m.file(m.pics + "a.jpg", 3'000'000), b = m.file(m.pics + "b.jpg", 50'000);
-    m.project("g.orv", {a, b});
+    m.makeProject("g.orv", {a, b});
     m.progress.changeAtCopyOf = "a.jpg";
     m.progress.change = [&] {
         QFile f(a);
@@ -312,7 +303,7 @@ void TestCompile::sourceChangedWhileCopied()
             QVERIFY(f.setFileTime(QFileInfo(a).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
         }
     };
-    m.doc->CompileProject(false);
+    m.album->compile();
     const QString pkg = m.albums + "g/";
     if (how.isEmpty()) {
         QCOMPARE(m.captions(), QStringList{"Success!"});
@@ -327,20 +318,20 @@ void TestCompile::sourceChangedWhileCopied()
     QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img1.jpg\r\n"));
 }
 
-void TestCompile::recompileRemovesOnlyOwnFiles()
+void TestAlbumCommands::recompileRemovesOnlyOwnFiles()
 {
     Maker m;
     const QString a = m.file(m.pics + "a.jpg", 100), b = m.file(m.pics + "b.bmp", 100);
-    m.project("r.orv", {a, b});
-    m.doc->CompileProject(false);
+    m.makeProject("r.orv", {a, b});
+    m.album->compile();
     const QString pkg = m.albums + "r/";
     m.write(pkg + "notes.txt", "mine");
     m.write(pkg + "Images/extra.jpg", "mine too");
     QDir().mkpath(pkg + "Images/sub");
 
-    m.doc->RemovePhotos({1});
-    QVERIFY(m.doc->SaveProject());
-    m.doc->CompileProject(false);
+    m.project->removePhotos({1});
+    QVERIFY(m.commands->save());
+    m.album->compile();
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/extra.jpg", "Images/img0.jpg",
                                      "Images/sub/", "Wavs/", "autorun.inf", "autorun.sh", "imglist.txt",
                                      "libSDL2-2.0.so.0", "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer",
@@ -349,12 +340,12 @@ void TestCompile::recompileRemovesOnlyOwnFiles()
 
     // A file of ours that the user changed afterwards is theirs now.
     m.write(pkg + "imglist.txt", "edited by hand");
-    m.doc->ClearFolder(pkg);
+    AlbumCompiler::clearEarlierAlbum(pkg, m.project->snapshot());
     QCOMPARE(tree(pkg), (QStringList{"Images/", "Images/extra.jpg", "Images/sub/", "Wavs/", "imglist.txt",
                                      "notes.txt"}));
 }
 
-void TestCompile::hostileFolderLosesNothing()
+void TestAlbumCommands::hostileFolderLosesNothing()
 {
     Maker m;
     const QString outside = m.root.filePath("Outside/");
@@ -362,7 +353,7 @@ void TestCompile::hostileFolderLosesNothing()
     m.write(outside + "precious.jpg", "precious");
     m.write(outside + "img0.jpg", "outside img0");
     const QString a = m.file(m.pics + "a.jpg", 100);
-    m.project("h.orv", {a});
+    m.makeProject("h.orv", {a});
     const QString pkg = m.albums + "h/";
     QDir().mkpath(pkg);
     m.write(pkg + "holiday.jpg", "user photo");
@@ -374,9 +365,9 @@ void TestCompile::hostileFolderLosesNothing()
     const QStringList before = tree(m.root.path() + "/");
     const QByteArray outsideBefore = readAll(outside + "precious.jpg") + readAll(outside + "img0.jpg");
 
-    m.doc->CompileProject(false);
-    m.doc->ClearFolder(pkg);
-    m.doc->CompileProject(false);
+    m.album->compile();
+    AlbumCompiler::clearEarlierAlbum(pkg, m.project->snapshot());
+    m.album->compile();
 
     QCOMPARE(readAll(outside + "precious.jpg") + readAll(outside + "img0.jpg"), outsideBefore);
     QCOMPARE(tree(outside), (QStringList{"img0.jpg", "precious.jpg"}));
@@ -396,7 +387,7 @@ void TestCompile::hostileFolderLosesNothing()
     QVERIFY(text.contains(pkg + "liborvsound.so"));
 }
 
-void TestCompile::packageInsidePhotoFolder()
+void TestAlbumCommands::packageInsidePhotoFolder()
 {
     // The user keeps the photos in /Albums/Trip/ and saves the project as
     // /Albums/Trip.orv: the package folder is the photo folder itself.
@@ -408,12 +399,12 @@ void TestCompile::packageInsidePhotoFolder()
     bgImage.fill(Qt::red);
     QVERIFY(bgImage.save(trip + "bg.png"));
     const QByteArray bgBytes = readAll(trip + "bg.png");
-    m.project("Trip.orv", {img, a}, QString());
+    m.makeProject("Trip.orv", {img, a}, QString());
     m.dialogs.backgrounds.enqueue(BackgroundChoice{trip + "bg.png", true});
-    m.doc->ChooseBackground();
-    QVERIFY(m.doc->SaveProject());
-    m.doc->CompileProject(false);
-    m.doc->CompileProject(false);
+    m.commands->chooseBackground();
+    QVERIFY(m.commands->save());
+    m.album->compile();
+    m.album->compile();
 
     QCOMPARE(readAll(a), QByteArray(300, 'p'));
     QCOMPARE(readAll(img), QByteArray(400, 'u'));
@@ -421,29 +412,29 @@ void TestCompile::packageInsidePhotoFolder()
     QVERIFY(readAll(trip + "viewcfg.ini").contains("BgImage=bg.png"));
 }
 
-void TestCompile::shortProjectName()
+void TestAlbumCommands::shortProjectName()
 {
     Maker m;
-    m.project("a.b", {m.file(m.pics + "a.jpg", 10)});
+    m.makeProject("a.b", {m.file(m.pics + "a.jpg", 10)});
     m.write(m.albums + "keep.txt", "mine");
-    m.doc->CompileProject(false);
-    m.doc->CompileProject(false);
-    QCOMPARE(m.doc->PackageFolder(), m.albums + "a.b Album/");
+    m.album->compile();
+    m.album->compile();
+    QCOMPARE(m.project->albumFolder(), m.albums + "a.b Album/");
     QVERIFY(QFileInfo::exists(m.albums + "a.b Album/viewcfg.ini"));
     QCOMPARE(readAll(m.albums + "keep.txt"), QByteArray("mine"));
     QVERIFY(QFileInfo::exists(m.albums + "a.b"));
 }
 
-void TestCompile::missingSourcesAreReported()
+void TestAlbumCommands::missingSourcesAreReported()
 {
     Maker m;
     const QString a = m.file(m.pics + "a.jpg", 10), b = m.file(m.pics + "b.jpg", 10), c = m.file(m.pics + "c.jpg", 10);
     const QString song = m.file(m.root.filePath("song.wav"), 10);
-    m.project("m.orv", {a, b, c}, m.root.filePath("sky.png"), song);
+    m.makeProject("m.orv", {a, b, c}, m.root.filePath("sky.png"), song);
     QFile::remove(b);
     QFile::remove(m.root.filePath("sky.png"));
     QFile::remove(song);
-    m.doc->CompileProject(false);
+    m.album->compile();
     const QString pkg = m.albums + "m/";
     QVERIFY(!QFileInfo::exists(pkg + "sky.png")); // no empty stand-in
     QVERIFY(!QFileInfo::exists(pkg + "Wavs/song.wav"));
@@ -455,7 +446,7 @@ void TestCompile::missingSourcesAreReported()
     QVERIFY(m.shell.explored.isEmpty());
 }
 
-void TestCompile::fullDiskIsReported()
+void TestAlbumCommands::fullDiskIsReported()
 {
     Maker m;
     const QString small = m.root.filePath("small/");
@@ -468,9 +459,9 @@ void TestCompile::fullDiskIsReported()
     } unmount{small};
     const QString big = m.file(m.pics + "big.jpg", 200000);
     const QString a = m.file(m.pics + "a.jpg", 1000);
-    m.doc->AppendPhotos({a, big});
-    QVERIFY(m.doc->SaveProjectTo(small + "Full.orv"));
-    m.doc->CompileProject(false);
+    m.maker->havePhotos({a, big});
+    QVERIFY(m.commands->saveTo(small + "Full.orv"));
+    m.album->compile();
     const QString pkg = small + "Full/";
     QCOMPARE(m.captions(), QStringList{"Compile Failed"});
     QVERIFY(m.prompts.messages.last().text.contains("img1.jpg"));
@@ -479,34 +470,34 @@ void TestCompile::fullDiskIsReported()
     QVERIFY(m.shell.explored.isEmpty());
 }
 
-void TestCompile::projectIsLockedWhileBuilding()
+void TestAlbumCommands::projectIsLockedWhileBuilding()
 {
     Maker m;
     const QString a = m.file(m.pics + "a.jpg", 10), b = m.file(m.pics + "b.jpg", 10);
-    m.project("l.orv", {a});
-    QSignalSpy building(m.doc.get(), &TFileManager::buildingChanged);
+    m.makeProject("l.orv", {a});
+    QSignalSpy building(m.album, &AlbumCommands::buildingChanged);
     m.progress.duringBuild = [&] {
-        QVERIFY(m.doc->Building());
+        QVERIFY(m.album->isBuilding());
         m.prompts.files.enqueue({b});
-        m.doc->AddPhotos();
-        m.doc->OpenProject(m.albums + "l.orv");
-        QVERIFY(!m.doc->SaveProjectTo(m.albums + "other.orv"));
-        m.doc->CompileProject(false);
+        m.commands->addPhotos();
+        m.commands->openProject(m.albums + "l.orv");
+        QVERIFY(!m.commands->saveTo(m.albums + "other.orv"));
+        m.album->compile();
     };
-    m.doc->CompileProject(false);
-    QCOMPARE(m.doc->photos()->paths(), QStringList{a});
+    m.album->compile();
+    QCOMPARE(m.project->photos()->paths(), QStringList{a});
     QVERIFY(!QFileInfo::exists(m.albums + "other.orv"));
     QCOMPARE(building.size(), 2);
-    QVERIFY(!m.doc->Building());
+    QVERIFY(!m.album->isBuilding());
     QCOMPARE(m.captions(), QStringList{"Success!"});
 }
 
-void TestCompile::burnStagesAndStartsWriter()
+void TestAlbumCommands::burnStagesAndStartsWriter()
 {
     Maker m;
     m.write(m.disc.staging + "/left-over.txt", "from an earlier burn");
-    m.project("b.orv", {m.file(m.pics + "a.jpg", 10)});
-    m.doc->CompileProject(true);
+    m.makeProject("b.orv", {m.file(m.pics + "a.jpg", 10)});
+    m.album->burn();
     QCOMPARE(m.disc.burnt, QStringList{m.disc.staging});
     QVERIFY(QFileInfo::exists(m.disc.staging + "/Images/img0.jpg"));
     QVERIFY(QFileInfo::exists(m.disc.staging + "/viewer"));
@@ -516,17 +507,17 @@ void TestCompile::burnStagesAndStartsWriter()
 
     // Cancelled staging: no burn.
     m.progress.cancelAtCopyOf = "a.jpg";
-    m.doc->CompileProject(true);
+    m.album->burn();
     QCOMPARE(m.disc.burnt.size(), 1);
 }
 
-void TestCompile::burnWithoutWriter()
+void TestAlbumCommands::burnWithoutWriter()
 {
     Maker m;
     m.disc.drive = false;
-    QVERIFY(!m.doc->CanBurnCd());
-    m.project("n.orv", {m.file(m.pics + "a.jpg", 10)});
-    m.doc->CompileProject(true);
+    QVERIFY(!m.album->canBurn());
+    m.makeProject("n.orv", {m.file(m.pics + "a.jpg", 10)});
+    m.album->burn();
     QCOMPARE(m.captions(), QStringList{"CD Writer Error"});
     QCOMPARE(m.prompts.messages.last().text,
              QString("The system is not capable of burning the CD. You can compile to a folder and then use a third "
@@ -537,16 +528,16 @@ void TestCompile::burnWithoutWriter()
     // A drive, but no name for the staging folder: nothing is staged.
     Maker n;
     n.disc.staging.clear();
-    n.project("n.orv", {n.file(n.pics + "a.jpg", 10)});
-    n.doc->CompileProject(true);
+    n.makeProject("n.orv", {n.file(n.pics + "a.jpg", 10)});
+    n.album->burn();
     QCOMPARE(n.captions(), QStringList{"CD Writer Error"});
     QVERIFY(n.disc.burnt.isEmpty());
 }
 
-QTEST_MAIN(TestCompile)
-#include "tst_compile.moc"
+QTEST_MAIN(TestAlbumCommands)
+#include "tst_albumcommands.moc"
 
-void TestCompile::recompileKeepsSourcesInPackage_data()
+void TestAlbumCommands::recompileKeepsSourcesInPackage_data()
 {
     // Photos of the second project, by their names in the first album's
     // Images/ (p0 ... p3: the first album's photos, 100 to 103 bytes).
@@ -559,7 +550,7 @@ void TestCompile::recompileKeepsSourcesInPackage_data()
     QTest::newRow("background and music too") << QStringList{"img2.jpg"} << true;
 }
 
-void TestCompile::recompileKeepsSourcesInPackage()
+void TestAlbumCommands::recompileKeepsSourcesInPackage()
 {
     // A user picks photos out of an album compiled before and compiles
     // again into the same folder: nothing picked may be lost, every copy
@@ -571,8 +562,8 @@ void TestCompile::recompileKeepsSourcesInPackage()
     for (int i = 0; i < 4; ++i)
         first << m.file(m.pics + QString("p%1.jpg").arg(i), 100 + i, char('a' + i));
     const QString song = m.file(m.root.filePath("song.wav"), 50, 's');
-    m.project("Summer.orv", first, m.root.filePath("sky.png"), song);
-    m.doc->CompileProject(false);
+    m.makeProject("Summer.orv", first, m.root.filePath("sky.png"), song);
+    m.album->compile();
     const QString pkg = m.albums + "Summer/";
     QCOMPARE(m.captions().last(), QString("Success!"));
 
@@ -580,18 +571,18 @@ void TestCompile::recompileKeepsSourcesInPackage()
     for (const QString& name : tree(pkg))
         if (!name.endsWith('/'))
             content[name] = readAll(pkg + name);
-    m.doc->RemovePhotos({0, 1, 2, 3});
+    m.project->removePhotos({0, 1, 2, 3});
     QStringList photos;
     for (const QString& p : picked)
         photos << pkg + "Images/" + p;
-    m.doc->AppendPhotos(photos);
+    m.maker->havePhotos(photos);
     if (bgAndMusicFromAlbum) {
         m.dialogs.backgrounds.enqueue(BackgroundChoice{pkg + "sky.png", false});
-        m.doc->ChooseBackground();
-        m.doc->SetBgSound(pkg + "Wavs/song.wav");
+        m.commands->chooseBackground();
+        m.commands->setMusic(pkg + "Wavs/song.wav");
     }
-    QVERIFY(m.doc->SaveProject());
-    m.doc->CompileProject(false);
+    QVERIFY(m.commands->save());
+    m.album->compile();
     QCOMPARE(m.captions().last(), QString("Success!"));
     for (int i = 0; i < picked.size(); ++i)
         QCOMPARE(readAll(pkg + QString("Images/img%1.jpg").arg(i)), content["Images/" + picked[i]]);
@@ -610,14 +601,14 @@ void TestCompile::recompileKeepsSourcesInPackage()
     QMap<QString, QByteArray> now;
     for (const QString& p : picked)
         now[p] = readAll(pkg + "Images/" + p);
-    m.doc->CompileProject(false);
+    m.album->compile();
     QCOMPARE(m.captions().last(), QString("Success!"));
     QCOMPARE(tree(pkg), after);
     for (int i = 0; i < picked.size(); ++i)
         QCOMPARE(readAll(pkg + QString("Images/img%1.jpg").arg(i)), now[picked[i]]);
 }
 
-void TestCompile::reservedBackgroundNames_data()
+void TestAlbumCommands::reservedBackgroundNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
@@ -633,7 +624,7 @@ void TestCompile::reservedBackgroundNames_data()
     QTest::newRow("a name of its own") << "sky.jpg" << "sky.jpg";
 }
 
-void TestCompile::reservedBackgroundNames()
+void TestAlbumCommands::reservedBackgroundNames()
 {
     // A background named like a file of the package gets a name of its own,
     // and viewcfg.ini names that; the package's own files stay intact.
@@ -644,21 +635,21 @@ void TestCompile::reservedBackgroundNames()
     const QString a = m.file(m.pics + "a.jpg", 100);
     const QString bg = m.root.filePath("Bg/") + name;
     QDir().mkpath(m.root.filePath("Bg"));
-    m.project("n.orv", {a});
+    m.makeProject("n.orv", {a});
     m.write(bg, QByteArray(77, 'B'));
     m.dialogs.backgrounds.enqueue(BackgroundChoice{bg, false});
     // Not a picture: the choice is refused by the preview, so set it in the file.
-    m.doc->CompileProject(false);
-    const QString projectFile = m.doc->ProjectFile();
+    m.album->compile();
+    const QString projectFile = m.project->file();
     QFile f(projectFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QByteArray text = f.readAll();
     f.close();
     text.replace("BgImageFile=\r\n", ("BgImageFile=" + bg + "\r\n").toUtf8());
     m.write(projectFile, text);
-    m.doc->OpenProject(projectFile);
-    QCOMPARE(m.doc->BgPicture(), bg);
-    m.doc->CompileProject(false);
+    m.commands->openProject(projectFile);
+    QCOMPARE(m.project->background(), bg);
+    m.album->compile();
     const QString pkg = m.albums + "n/";
     QCOMPARE(m.captions().last(), QString("Success!"));
     QCOMPARE(readAll(pkg + expected), QByteArray(77, 'B'));
@@ -671,7 +662,7 @@ void TestCompile::reservedBackgroundNames()
     QVERIFY(QFileInfo(pkg + "Images").isDir() && QFileInfo(pkg + "Wavs").isDir());
 }
 
-void TestCompile::foreignFileListIsLeftAlone_data()
+void TestAlbumCommands::foreignFileListIsLeftAlone_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("user's text") << "text";
@@ -680,12 +671,12 @@ void TestCompile::foreignFileListIsLeftAlone_data()
     QTest::newRow("entries and other lines") << "mixed";
 }
 
-void TestCompile::foreignFileListIsLeftAlone()
+void TestAlbumCommands::foreignFileListIsLeftAlone()
 {
     QFETCH(QString, kind);
     Maker m;
     const QString a = m.file(m.pics + "a.jpg", 100);
-    m.project("f.orv", {a});
+    m.makeProject("f.orv", {a});
     const QString pkg = m.albums + "f/";
     const QString list = pkg + ".orvella-package";
     m.write(pkg + "notes.txt", "mine");
@@ -698,8 +689,8 @@ void TestCompile::foreignFileListIsLeftAlone()
                                    : QByteArray();
         m.write(list, userText);
     }
-    m.doc->CompileProject(false);
-    m.doc->ClearFolder(pkg);
+    m.album->compile();
+    AlbumCompiler::clearEarlierAlbum(pkg, m.project->snapshot());
     QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
     if (kind == "folder")
         QVERIFY(QFileInfo(list).isDir());
@@ -711,18 +702,18 @@ void TestCompile::foreignFileListIsLeftAlone()
     QVERIFY(!QFileInfo::exists(pkg + "viewer")); // nothing written that could not be listed
 }
 
-void TestCompile::readOnlyFolderSaysWhy_data()
+void TestAlbumCommands::readOnlyFolderSaysWhy_data()
 {
     QTest::addColumn<bool>("withFolders");
     QTest::newRow("empty read-only package folder") << false;
     QTest::newRow("read-only package folder with Images and Wavs") << true;
 }
 
-void TestCompile::readOnlyFolderSaysWhy()
+void TestAlbumCommands::readOnlyFolderSaysWhy()
 {
     QFETCH(bool, withFolders);
     Maker m;
-    m.project("ro.orv", {m.file(m.pics + "a.jpg", 100)});
+    m.makeProject("ro.orv", {m.file(m.pics + "a.jpg", 100)});
     const QString pkg = m.albums + "ro/";
     QDir().mkpath(pkg);
     if (::mount("orvtest", pkg.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
@@ -736,21 +727,21 @@ void TestCompile::readOnlyFolderSaysWhy()
         QDir().mkpath(pkg + "Wavs");
     }
     QVERIFY(::mount("orvtest", pkg.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
-    m.doc->CompileProject(false);
+    m.album->compile();
     QCOMPARE(m.captions().last(), QString("Compile Failed"));
     const QString text = m.prompts.messages.last().text;
     QVERIFY2(text.contains(QString::fromLocal8Bit(strerror(EROFS))), qPrintable(text));
     QVERIFY2(!text.contains("in the way"), qPrintable(text));
 }
 
-void TestCompile::folderThatWillNotOpenIsNamed()
+void TestAlbumCommands::folderThatWillNotOpenIsNamed()
 {
     // No file manager took the folder: the message gives its path instead
     // of promising a window that never comes.
     Maker m;
     m.shell.openResult = false;
-    m.project("w.orv", {m.file(m.pics + "a.jpg", 100)});
-    m.doc->CompileProject(false);
+    m.makeProject("w.orv", {m.file(m.pics + "a.jpg", 100)});
+    m.album->compile();
     QCOMPARE(m.captions(), QStringList{"Success!"});
     const QString text = m.prompts.messages.last().text;
     QVERIFY(!text.contains("You will now be able to browse the folder"));

@@ -7,7 +7,7 @@
 #include "TestSettings.h"
 #include "WavFile.h"
 
-class TestSndMgr : public QObject {
+class TestSoundPreview : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -62,7 +62,7 @@ QString expectedText(const QString& name, const QString& address)
 
 } // namespace
 
-void TestSndMgr::initTestCase()
+void TestSoundPreview::initTestCase()
 {
     QCoreApplication::setApplicationName("Orvella");
     QVERIFY(dir_.isValid());
@@ -72,7 +72,7 @@ void TestSndMgr::initTestCase()
     QVERIFY(!toneA_.isEmpty() && !toneB_.isEmpty() && !blip_.isEmpty());
 }
 
-void TestSndMgr::devicesWithSoundServer()
+void TestSoundPreview::devicesWithSoundServer()
 {
     if (qgetenv("PULSE_SERVER").isEmpty())
         QSKIP("needs the null-sink sound server that scripts/test starts (PULSE_SERVER is not set)");
@@ -90,7 +90,7 @@ void TestSndMgr::devicesWithSoundServer()
     QVERIFY(prompts.messages.isEmpty());
 }
 
-void TestSndMgr::devicesWithoutSoundServer()
+void TestSoundPreview::devicesWithoutSoundServer()
 {
     EnvOverride env;
     env.set("SDL_AUDIODRIVER", "pulseaudio");
@@ -108,7 +108,7 @@ void TestSndMgr::devicesWithoutSoundServer()
     QVERIFY(prompts.messages.isEmpty());
 }
 
-void TestSndMgr::secondPreviewStopsFirst()
+void TestSoundPreview::secondPreviewStopsFirst()
 {
     ScriptedPrompts prompts;
     MakerSettings reg;
@@ -127,7 +127,7 @@ void TestSndMgr::secondPreviewStopsFirst()
     QVERIFY(prompts.messages.isEmpty());
 }
 
-void TestSndMgr::stopSoundTwice()
+void TestSoundPreview::stopSoundTwice()
 {
     ScriptedPrompts prompts;
     MakerSettings reg;
@@ -146,7 +146,7 @@ void TestSndMgr::stopSoundTwice()
     QVERIFY(prompts.messages.isEmpty());
 }
 
-void TestSndMgr::unreadableFileIsReported()
+void TestSoundPreview::unreadableFileIsReported()
 {
     // The stream can't be opened; playing "no stream" fails with the
     // handle code, which the file table names.
@@ -171,7 +171,7 @@ void TestSndMgr::unreadableFileIsReported()
     }
 }
 
-void TestSndMgr::errorTables_data()
+void TestSoundPreview::errorTables_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("file");  // empty: silent
@@ -193,7 +193,7 @@ void TestSndMgr::errorTables_data()
         QTest::addRow("%d silent", code) << code << QString() << QString();
 }
 
-void TestSndMgr::errorTables()
+void TestSoundPreview::errorTables()
 {
     QFETCH(int, code);
     QFETCH(QString, file);
@@ -202,7 +202,7 @@ void TestSndMgr::errorTables()
     QCOMPARE(SoundPreview::trackErrorName(code), track);
 }
 
-void TestSndMgr::supportAddressIsASetting()
+void TestSoundPreview::supportAddressIsASetting()
 {
     ScriptedPrompts prompts;
     MakerSettings reg;
@@ -217,7 +217,7 @@ void TestSndMgr::supportAddressIsASetting()
     QCOMPARE(snd.supportAddress(), QString::fromLatin1(SoundPreview::kDefaultSupportAddress));
 }
 
-void TestSndMgr::trackPreviewThroughItsSeam()
+void TestSoundPreview::trackPreviewThroughItsSeam()
 {
     ScriptedPrompts prompts;
     MakerSettings reg;
@@ -242,7 +242,7 @@ void TestSndMgr::trackPreviewThroughItsSeam()
     QVERIFY(prompts.messages.isEmpty());
 }
 
-void TestSndMgr::trackWithoutStreamsIsReported()
+void TestSoundPreview::trackWithoutStreamsIsReported()
 {
     // A track that gives no stream: the play fails and the track table
     // names the code.
@@ -256,7 +256,7 @@ void TestSndMgr::trackWithoutStreamsIsReported()
              expectedText("OS_ERROR_HANDLE", QString::fromLatin1(SoundPreview::kDefaultSupportAddress)));
 }
 
-void TestSndMgr::endedTrackPreviewIsForgotten()
+void TestSoundPreview::endedTrackPreviewIsForgotten()
 {
     ScriptedPrompts prompts;
     MakerSettings reg;
@@ -282,5 +282,5 @@ void TestSndMgr::endedTrackPreviewIsForgotten()
     QVERIFY(prompts.messages.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestSndMgr)
-#include "tst_sndmgr.moc"
+QTEST_GUILESS_MAIN(TestSoundPreview)
+#include "tst_soundpreview.moc"
