@@ -17,7 +17,7 @@
 AboutDialog::AboutDialog(const QString& webAddress, std::function<void(const QString&)> openAddress, QWidget* parent)
     : QDialog(parent), webAddress_(webAddress), openAddress_(std::move(openAddress))
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     const QString title = QStringLiteral("Orvella");
     setWindowTitle(QStringLiteral("About ") + title);

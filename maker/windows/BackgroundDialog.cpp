@@ -12,7 +12,7 @@
 BackgroundDialog::BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures, const QString& backgroundsFolder, QWidget* parent)
     : QDialog(parent), prompts_(prompts), pictures_(pictures), backgroundsFolder_(backgroundsFolder)
 {
-    setObjectName(QStringLiteral("frmBgSet"));
+    setObjectName(QStringLiteral("backgroundDialog"));
     setWindowTitle(QStringLiteral("Set Album Background"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

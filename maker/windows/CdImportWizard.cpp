@@ -134,7 +134,7 @@ QImage CdImportWizard::sidePicture(int width, int height)
 CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, ImportServices services, QWidget* parent)
     : QDialog(parent), prompts_(prompts), importsFolder_(importsFolder), services_(std::move(services))
 {
-    setObjectName(QStringLiteral("frmImport"));
+    setObjectName(QStringLiteral("cdImportWizard"));
     setWindowTitle(QStringLiteral("Import from Audio CD"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

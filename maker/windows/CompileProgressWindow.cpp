@@ -58,7 +58,7 @@ CompileProgressWindow::CompileProgressWindow(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       mainWindow_(mainWindow)
 {
-    setObjectName(QStringLiteral("frmCompiler"));
+    setObjectName(QStringLiteral("compileProgressWindow"));
     setWindowTitle(QStringLiteral("Compiling"));
     setModal(false);
     setFixedSize(400, 229);

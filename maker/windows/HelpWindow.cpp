@@ -45,30 +45,28 @@ private:
     QHelpEngineCore& engine_;
 };
 
-const char* kTitle = HelpWindow::kTitle;
-
 } // namespace
 
 HelpWindow::HelpWindow(QHelpEngineCore& engine, QWidget* owner)
     : QWidget(owner, Qt::Window), engine_(engine)
 {
-    setObjectName(QStringLiteral("frmHelp"));
+    setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QString::fromLatin1(kTitle));
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* contents = new QPushButton(QStringLiteral("Contents"));
-    contents->setObjectName(QStringLiteral("ButContents"));
+    contents->setObjectName(QStringLiteral("contentsButton"));
     auto* back = new QPushButton(QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("ButBack"));
+    back->setObjectName(QStringLiteral("backButton"));
     auto* forward = new QPushButton(QStringLiteral("Forward"));
-    forward->setObjectName(QStringLiteral("ButForward"));
+    forward->setObjectName(QStringLiteral("forwardButton"));
     back->setEnabled(false);
     forward->setEnabled(false);
     for (QPushButton* b : {contents, back, forward})
         b->setAutoDefault(false);
 
     browser_ = new HelpBrowser(engine_, this);
-    browser_->setObjectName(QStringLiteral("Browser"));
+    browser_->setObjectName(QStringLiteral("browser"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(contents);

@@ -6,31 +6,31 @@ MainActions::MainActions(QObject* parent) : QObject(parent)
 {
     using G = Artwork::Glyph;
     for (int i = 0; i < kRecentCount; ++i) {
-        recent[i] = make(QStringLiteral("ActionMru%1").arg(i).toLatin1().constData(), QString(), QString());
+        recent[i] = make(QStringLiteral("recent%1").arg(i).toLatin1().constData(), QString(), QString());
         recent[i]->setVisible(false);
         recent[i]->setEnabled(false);
     }
-    remove = make("ActionRemove", QStringLiteral("Remove"), QStringLiteral("Remove Selected Photo"));
-    add = make("ActionAdd", QStringLiteral("Add Photos"), QStringLiteral("Add Photo to Project"));
-    compile = make("ActionCompile", QStringLiteral("Compile Project to Folder"), QStringLiteral("Compile Project to Folder"));
-    setMusic = make("ActionAddWav", QStringLiteral("Set Project Background Sound"),
+    remove = make("remove", QStringLiteral("Remove"), QStringLiteral("Remove Selected Photo"));
+    add = make("add", QStringLiteral("Add Photos"), QStringLiteral("Add Photo to Project"));
+    compile = make("compile", QStringLiteral("Compile Project to Folder"), QStringLiteral("Compile Project to Folder"));
+    setMusic = make("setMusic", QStringLiteral("Set Project Background Sound"),
                     QStringLiteral("Set Project Background Sound"));
-    save = make("ActionSave", QStringLiteral("Save Project"), QStringLiteral("Save Project"));
-    saveAs = make("ActionSaveAs", QStringLiteral("Save Project As..."), QStringLiteral("Save Project As"));
-    exit = make("ActionExit", QStringLiteral("Exit"), QStringLiteral("Close Program"));
-    setBackground = make("ActionBgSet", QStringLiteral("Set Background Image"), QStringLiteral("Set Project Background Image"));
-    open = make("ActionOpen", QStringLiteral("Open Project..."), QStringLiteral("Open Existing Project"));
-    moveUp = make("ActionPicUp", QStringLiteral("Move Up"), QStringLiteral("Move Selected Photo Up"));
-    moveDown = make("ActionPicDown", QStringLiteral("Move Down"), QStringLiteral("Move Selected Photo Down"));
-    cdImport = make("ActionCDRipper", QStringLiteral("Audio CD Import Wizard"), QStringLiteral("Open Audio CD Import Wizard"));
-    newProjectWizard = make("ActionNewWiz", QStringLiteral("New Project Wizard"), QStringLiteral("New Project Wizard"));
-    burn = make("ActionBurnProject", QStringLiteral("Burn Project To CD"), QStringLiteral("Burn Project To CD"));
-    preview = make("ActionPreview", QStringLiteral("Preview Project"), QStringLiteral("Preview Project"));
-    help = make("ActionHelp", QStringLiteral("Help"), QStringLiteral("Help with Orvella"));
-    about = make("ActionAbout", QStringLiteral("About Orvella"), QString());
-    webSite = make("ActionQuillmontOnline", QStringLiteral("Quillmont Online"), QString());
-    photoDelay = make("ActionTimer", QStringLiteral("Set Photo Time Delay"), QString());
-    insert = make("ActionInsert", QStringLiteral("Insert Photos"), QString());
+    save = make("save", QStringLiteral("Save Project"), QStringLiteral("Save Project"));
+    saveAs = make("saveAs", QStringLiteral("Save Project As..."), QStringLiteral("Save Project As"));
+    exit = make("exit", QStringLiteral("Exit"), QStringLiteral("Close Program"));
+    setBackground = make("setBackground", QStringLiteral("Set Background Image"), QStringLiteral("Set Project Background Image"));
+    open = make("open", QStringLiteral("Open Project..."), QStringLiteral("Open Existing Project"));
+    moveUp = make("moveUp", QStringLiteral("Move Up"), QStringLiteral("Move Selected Photo Up"));
+    moveDown = make("moveDown", QStringLiteral("Move Down"), QStringLiteral("Move Selected Photo Down"));
+    cdImport = make("cdImport", QStringLiteral("Audio CD Import Wizard"), QStringLiteral("Open Audio CD Import Wizard"));
+    newProjectWizard = make("newProjectWizard", QStringLiteral("New Project Wizard"), QStringLiteral("New Project Wizard"));
+    burn = make("burn", QStringLiteral("Burn Project To CD"), QStringLiteral("Burn Project To CD"));
+    preview = make("preview", QStringLiteral("Preview Project"), QStringLiteral("Preview Project"));
+    help = make("help", QStringLiteral("Help"), QStringLiteral("Help with Orvella"));
+    about = make("about", QStringLiteral("About Orvella"), QString());
+    webSite = make("webSite", QStringLiteral("Quillmont Online"), QString());
+    photoDelay = make("photoDelay", QStringLiteral("Set Photo Time Delay"), QString());
+    insert = make("insert", QStringLiteral("Insert Photos"), QString());
 
     // Tool bar captions where they differ from the menus.
     newProjectWizard->setIconText(QStringLiteral("New Project"));

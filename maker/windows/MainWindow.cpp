@@ -139,7 +139,7 @@ void MainWindow::buildLayout()
     setMinimumSize(760, 550);
 
     mainToolBar_ = new QToolBar(QStringLiteral("Main"), this);
-    mainToolBar_->setObjectName(QStringLiteral("ToolBar1"));
+    mainToolBar_->setObjectName(QStringLiteral("mainToolBar"));
     mainToolBar_->setMovable(false);
     mainToolBar_->setFloatable(false);
     mainToolBar_->setIconSize(QSize(24, 24));
@@ -149,13 +149,13 @@ void MainWindow::buildLayout()
 
     // Right: the photo list with its own small tool bar.
     auto* listPane = new QWidget;
-    listPane->setObjectName(QStringLiteral("PRight"));
+    listPane->setObjectName(QStringLiteral("listPane"));
     listPane->setMinimumWidth(100);
     auto* rightLayout = new QVBoxLayout(listPane);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
     listToolBar_ = new QToolBar(QStringLiteral("Photos"), listPane);
-    listToolBar_->setObjectName(QStringLiteral("ToolBList"));
+    listToolBar_->setObjectName(QStringLiteral("listToolBar"));
     listToolBar_->setIconSize(QSize(22, 22));
     listToolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     listToolBar_->setFixedHeight(35);
@@ -165,7 +165,7 @@ void MainWindow::buildLayout()
             b->setFixedSize(31, 32);
     }
     photoList_ = new QListView;
-    photoList_->setObjectName(QStringLiteral("ListBox"));
+    photoList_->setObjectName(QStringLiteral("photoList"));
     photoList_->setModel(project_.photos());
     photoList_->setSelectionMode(QAbstractItemView::SingleSelection);
     photoList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -182,7 +182,7 @@ void MainWindow::buildLayout()
     rightLayout->addWidget(photoList_, 1);
 
     listMenu_ = new QMenu(this);
-    listMenu_->setObjectName(QStringLiteral("PopList"));
+    listMenu_->setObjectName(QStringLiteral("listMenu"));
     listMenu_->addAction(actions_->moveUp);
     listMenu_->addAction(actions_->moveDown);
     listMenu_->addSeparator();
@@ -195,19 +195,19 @@ void MainWindow::buildLayout()
 
     // Middle: the preview over the background, the gauge strip below.
     auto* mainPane = new QWidget;
-    mainPane->setObjectName(QStringLiteral("PMain"));
+    mainPane->setObjectName(QStringLiteral("mainPane"));
     mainPane->setMinimumWidth(150);
     auto* mainLayout = new QVBoxLayout(mainPane);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
     previewPane_ = new PreviewPane;
     auto* gaugeStrip = new QWidget;
-    gaugeStrip->setObjectName(QStringLiteral("PanelProg"));
+    gaugeStrip->setObjectName(QStringLiteral("gaugeStrip"));
     gaugeStrip->setFixedHeight(20);
     auto* gaugeLayout = new QVBoxLayout(gaugeStrip);
     gaugeLayout->setContentsMargins(0, 0, 0, 0);
     sizeGauge_ = new QProgressBar;
-    sizeGauge_->setObjectName(QStringLiteral("Progress"));
+    sizeGauge_->setObjectName(QStringLiteral("sizeGauge"));
     sizeGauge_->setTextVisible(false);
     sizeGauge_->setToolTip(QStringLiteral("Amount of space used so far on a standard 700 MB CD"));
     gaugeLayout->addWidget(sizeGauge_);
@@ -216,7 +216,7 @@ void MainWindow::buildLayout()
     setGaugeColour(QColor(0, 128, 0));
 
     auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->setObjectName(QStringLiteral("SplitRight"));
+    splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setHandleWidth(3);
     splitter->setOpaqueResize(false);
     splitter->setChildrenCollapsible(false);
@@ -230,10 +230,10 @@ void MainWindow::buildLayout()
     // The size panel is as wide as its text (at least its designed 300);
     // the project panel takes the rest and cuts a long path in the middle.
     sizePanel_ = new QLabel(QStringLiteral("Project Size:"));
-    sizePanel_->setObjectName(QStringLiteral("StatusPanel0"));
+    sizePanel_->setObjectName(QStringLiteral("sizePanel"));
     fitSizePanel();
     projectPanel_ = new ElidedLabel(QStringLiteral("Project: New Project"));
-    projectPanel_->setObjectName(QStringLiteral("StatusPanel1"));
+    projectPanel_->setObjectName(QStringLiteral("projectPanel"));
     projectPanel_->setToolTip(projectPanel_->text());
     statusBar()->addWidget(sizePanel_);
     statusBar()->addWidget(projectPanel_, 1);

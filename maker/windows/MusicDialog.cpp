@@ -21,7 +21,7 @@ bool fileExists(const QString& path)
 MusicDialog::MusicDialog(SoundPreview& sound, IPrompts& prompts, FileDialogSetup& musicDialog, QWidget* parent)
     : QDialog(parent), sound_(sound), prompts_(prompts), musicDialog_(musicDialog)
 {
-    setObjectName(QStringLiteral("frmSoundSet"));
+    setObjectName(QStringLiteral("musicDialog"));
     setWindowTitle(QStringLiteral("Set Background Music"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

@@ -126,7 +126,7 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
                                    const WorkingFolders& folders, QWidget* parent)
     : QDialog(parent), sound_(sound), prompts_(prompts), fileDialogs_(fileDialogs), folders_(folders)
 {
-    setObjectName(QStringLiteral("frmProjectWiz"));
+    setObjectName(QStringLiteral("newProjectWizard"));
     setWindowTitle(QStringLiteral("New Project Wizard"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

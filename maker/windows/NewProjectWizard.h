@@ -95,10 +95,10 @@ private:
     QWidget* makePage(Page page, const QString& title, QWidget* body, bool last);
     void gap(const QString& caption, const QString& text, Page page);
 
-    FileDialogs& fileDialogs_;
-    const WorkingFolders& folders_;
-    QStringList photos_;
     SoundPreview& sound_;
     IPrompts& prompts_;
+    FileDialogs& fileDialogs_;
+    const WorkingFolders& folders_;
+    QStringList photos_; // as chosen, names whole
     std::function<void(const QString&, QWidget*)> showTopic_;
 };

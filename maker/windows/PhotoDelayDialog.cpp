@@ -13,7 +13,7 @@ StepOnlySpinBox::StepOnlySpinBox(QWidget* parent) : QSpinBox(parent)
 
 PhotoDelayDialog::PhotoDelayDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmPicDelay"));
+    setObjectName(QStringLiteral("photoDelayDialog"));
     setWindowTitle(QStringLiteral("Set Photo Timer"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

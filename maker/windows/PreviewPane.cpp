@@ -7,7 +7,7 @@
 
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("PBbg"));
+    setObjectName(QStringLiteral("previewPane"));
     // Everything is painted here; nothing behind needs erasing.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(120, 120);

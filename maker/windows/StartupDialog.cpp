@@ -13,7 +13,7 @@
 StartupDialog::StartupDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("frmOpener"));
+    setObjectName(QStringLiteral("startupDialog"));
     setWindowTitle(QStringLiteral("Orvella"));
 
     QPalette pal = palette();
@@ -27,7 +27,7 @@ StartupDialog::StartupDialog(QWidget* parent)
     banner->setFixedSize(400, 60);
 
     auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("choicePanel"));
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Raised);
     QPalette cream = panel->palette();

@@ -18,10 +18,10 @@ QLabel* wrapped(const QString& text)
 QFrame* sidePanel(const QImage& picture, QLabel** image)
 {
     auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("PImg"));
+    panel->setObjectName(QStringLiteral("picturePanel"));
     panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* label = new QLabel;
-    label->setObjectName(QStringLiteral("Image1"));
+    label->setObjectName(QStringLiteral("picture"));
     label->setFixedSize(picture.size());
     label->setPixmap(QPixmap::fromImage(picture));
     auto* layout = new QVBoxLayout(panel);

@@ -182,19 +182,19 @@ void TestMainWindow::commandsInMenusAndToolBar()
     };
     QCOMPARE(visibleMenus(), QStringList({"Files", "Photos", "Sound", "Build", "Help"}));
     QCOMPARE(visibleEntries(m.win.filesMenu()),
-             QStringList({"ActionNewWiz", "-", "ActionOpen", "-", "Reopen Project>", "-", "ActionSave", "ActionSaveAs",
-                          "-", "ActionExit"}));
+             QStringList({"newProjectWizard", "-", "open", "-", "Reopen Project>", "-", "save", "saveAs",
+                          "-", "exit"}));
     QCOMPARE(visibleEntries(m.win.photosMenu()),
-             QStringList({"ActionAdd", "-", "ActionTimer", "-", "ActionPicUp", "ActionPicDown", "-", "ActionRemove", "-",
-                          "ActionBgSet"}));
-    QCOMPARE(visibleEntries(m.win.soundMenu()), QStringList({"ActionAddWav", "-", "ActionCDRipper"}));
+             QStringList({"add", "-", "photoDelay", "-", "moveUp", "moveDown", "-", "remove", "-",
+                          "setBackground"}));
+    QCOMPARE(visibleEntries(m.win.soundMenu()), QStringList({"setMusic", "-", "cdImport"}));
     QCOMPARE(visibleEntries(m.win.buildMenu()),
-             QStringList({"ActionCompile", "-", "ActionBurnProject", "-", "ActionPreview"}));
+             QStringList({"compile", "-", "burn", "-", "preview"}));
     QCOMPARE(visibleEntries(m.win.helpMenu()),
-             QStringList({"ActionAbout", "-", "ActionHelp", "-", "ActionQuillmontOnline"}));
-    QCOMPARE(toolBar(), QStringList({"ActionNewWiz", "ActionOpen", "ActionSave", "-", "ActionAdd", "ActionBgSet", "-",
-                                     "ActionAddWav", "ActionCDRipper", "-", "ActionCompile", "ActionBurnProject", "-",
-                                     "ActionPreview", "ActionHelp"}));
+             QStringList({"about", "-", "help", "-", "webSite"}));
+    QCOMPARE(toolBar(), QStringList({"newProjectWizard", "open", "save", "-", "add", "setBackground", "-",
+                                     "setMusic", "cdImport", "-", "compile", "burn", "-",
+                                     "preview", "help"}));
     QCOMPARE(m.win.mainToolBar()->widgetForAction(m.actions.add)->toolTip(), QString("Add Photos to Project"));
 
     // Help asks for its topic; the web command opens the maker's address.
