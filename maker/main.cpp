@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "commands/AlbumCommands.h"
+#include "commands/CommandLine.h"
 #include "commands/FileDialogs.h"
 #include "commands/ProjectCommands.h"
 #include "platform/DiscWriter.h"
@@ -46,6 +47,17 @@ void bringToFront(MainWindow& window)
 
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    if (commandLine.runsWithoutWindow()) {
+        // No window and no display: a core application is all it takes.
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Orvella"));
+        return commandLine.run(QCoreApplication::applicationDirPath());
+    }
+
     QApplication app(argc, argv);
     // ORVBUILD_MESSAGES=stderr: nobody is at the screen (scripts, tests).
     const bool printing = qEnvironmentVariable("ORVBUILD_MESSAGES") == QLatin1String("stderr");
@@ -90,6 +102,7 @@ int main(int argc, char* argv[])
         SystemDiscWriter discWriter(shell);
         AlbumCommands albumCommands(project, projectCommands, folders, *prompts, shell, discWriter);
         MainWindow window(project, projectCommands, albumCommands, settings, folders, *prompts);
+        window.setStartupProject(commandLine.project());
         if (!window.isReady())
             return 0; // the default background is missing; its error was shown
         albumCommands.setProgress(new CompileProgressWindow(&window));

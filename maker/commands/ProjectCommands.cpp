@@ -176,6 +176,15 @@ void ProjectCommands::startUp()
     }
 }
 
+void ProjectCommands::openStartupProject(const QString& path)
+{
+    if (!fileExists(path)) {
+        showError(tr("The project file \"%1\" cannot be read: %2").arg(path, tr("there is no such file")));
+        return;
+    }
+    openProject(path);
+}
+
 void ProjectCommands::newProjectWithWizard()
 {
     if (locked_ || !querySaveChanges())

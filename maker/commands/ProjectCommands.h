@@ -41,6 +41,9 @@ public:
     // --- projects ---
     // The start-up choice: the last project, the wizard, or blank.
     void startUp();
+    // A project named at start (a double click on it): opened, or said
+    // why not.
+    void openStartupProject(const QString& path);
     void newProjectWithWizard();
     void createProject(const NewProjectAnswers& answers);
     // True when the project may be replaced: it is saved, the user saved it

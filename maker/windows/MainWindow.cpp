@@ -409,8 +409,13 @@ void MainWindow::showEvent(QShowEvent* event)
     if (startedUp_)
         return;
     startedUp_ = true;
-    // After the window is on screen, so the choice appears over it.
-    QTimer::singleShot(0, &projectCommands_, &ProjectCommands::startUp);
+    // After the window is on screen, so what it asks appears over it.
+    QTimer::singleShot(0, this, [this] {
+        if (startupProject_.isEmpty())
+            projectCommands_.startUp();
+        else
+            projectCommands_.openStartupProject(startupProject_);
+    });
 }
 
 void MainWindow::lockWhileBuilding(bool building)

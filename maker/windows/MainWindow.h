@@ -50,6 +50,9 @@ public:
     QMenu* helpMenu() const { return helpMenu_; }
     // The first selected photo, or -1.
     int selectedRow() const;
+    // A project to open at the first showing instead of offering the
+    // start-up choice (one given on the command line).
+    void setStartupProject(const QString& path) { startupProject_ = path; }
     // True once the start-up choice has been offered.
     bool startedUp() const { return startedUp_; }
 
@@ -103,6 +106,7 @@ private:
     QLabel* sizePanel_ = nullptr;
     QLabel* projectPanel_ = nullptr;
 
+    QString startupProject_;
     bool ready_ = false;
     bool startedUp_ = false;
     bool removing_ = false;

@@ -39,11 +39,15 @@ private slots:
     void guardInProcess();
     void guardFolderIsPrivate_data();
     void guardFolderIsPrivate();
+    void commandLine_data();
+    void commandLine();
+    void projectGivenOnTheCommandLineOpens();
 
 private:
     // A program folder of its own: the maker and its bg.jpg.
     QString programFolder(const QString& name, bool withBackground = true);
-    QProcess* start(const QString& folder);
+    QProcess* start(const QString& folder, const QStringList& arguments = {});
+    QProcessEnvironment environment() const;
     bool waitReady(QProcess* p, const QString& folder);
     bool waitForText(QProcess* p, const QByteArray& text, int ms = 10000);
 
@@ -87,10 +91,8 @@ QString TestOrvbuild::programFolder(const QString& name, bool withBackground)
     return folder;
 }
 
-QProcess* TestOrvbuild::start(const QString& folder)
+QProcessEnvironment TestOrvbuild::environment() const
 {
-    auto* p = new QProcess;
-    processes_ << p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ORVBUILD_MESSAGES", "stderr");
@@ -99,9 +101,16 @@ QProcess* TestOrvbuild::start(const QString& folder)
     env.insert("XDG_CONFIG_HOME", tmp_->filePath("config"));
     env.insert("XDG_CACHE_HOME", tmp_->filePath("cache"));
     env.insert("XDG_RUNTIME_DIR", tmp_->filePath("runtime"));
-    p->setProcessEnvironment(env);
+    return env;
+}
+
+QProcess* TestOrvbuild::start(const QString& folder, const QStringList& arguments)
+{
+    auto* p = new QProcess;
+    processes_ << p;
+    p->setProcessEnvironment(environment());
     connect(p, &QProcess::readyReadStandardError, this, [this, p] { stderr_[p] += p->readAllStandardError(); });
-    p->start(folder + "orvbuild", {});
+    p->start(folder + "orvbuild", arguments);
     return p;
 }
 
@@ -263,6 +272,101 @@ void TestOrvbuild::guardFolderIsPrivate()
     SingleInstance guard("orvtest", folder);
     QVERIFY(guard.acquire());
     QVERIFY(guard.lockPath().startsWith(folder + "/"));
+}
+
+void TestOrvbuild::commandLine_data()
+{
+    // PROJECT stands for a good project, BROKEN for one whose background is lost.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");   // on stdout or stderr
+    QTest::addColumn<bool>("albumMade");
+    QTest::newRow("compile") << QStringList{"--compile", "PROJECT"} << 0 << "100%" << true;
+    QTest::newRow("compile, the background lost") << QStringList{"--compile", "BROKEN"} << 1 << "the file is missing"
+                                                  << false;
+    QTest::newRow("compile, no such project") << QStringList{"--compile", "nowhere.orv"} << 1 << "no such project file"
+                                              << false;
+    QTest::newRow("compile without a project") << QStringList{"--compile"} << 2 << "needs a project file" << false;
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--compile PROJECT.orv" << false;
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "orvbuild 1." << false;
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "unknown option --frobnicate" << false;
+}
+
+void TestOrvbuild::commandLine()
+{
+    // From a shell with no display at all: no window is made.
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(bool, albumMade);
+    const QString bin = qEnvironmentVariable("ORV_BIN_DIR") + "/";
+    const QString folder = programFolder("cli");
+    for (const char* name : {"viewer", "liborvsound.so", "libSDL2-2.0.so.0", "viewer.exe"})
+        QVERIFY2(QFile::copy(bin + name, folder + name), name);
+    const QString photos = tmp_->filePath("photos/");
+    QDir().mkpath(photos);
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QVERIFY(photo.save(photos + "a.jpg"));
+    for (const QString& name : {QString("Trip.orv"), QString("Broken.orv")}) {
+        QFile f(tmp_->filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QString background = name == "Broken.orv" ? photos + "lost.jpg" : QString();
+        f.write(("[Paths]\r\nImageList=" + photos + "a.jpg,\r\nBgImageFile=" + background
+                 + "\r\n[Settings]\r\nPicDelay=3000\r\n")
+                    .toUtf8());
+    }
+    QStringList args;
+    for (const QString& a : arguments)
+        args << (a == "PROJECT" ? tmp_->filePath("Trip.orv") : a == "BROKEN" ? tmp_->filePath("Broken.orv") : a);
+
+    QProcess p;
+    QProcessEnvironment env = environment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("ORVBUILD_MESSAGES");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(tmp_->path());
+    p.start(folder + "orvbuild", args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == status, qPrintable(out));
+    QVERIFY2(out.contains(said), qPrintable(out));
+    const QString album = tmp_->filePath(arguments.contains("BROKEN") ? "Broken/" : "Trip/");
+    if (albumMade) {
+        QVERIFY(QFileInfo::exists(album + "viewcfg.ini"));
+        QVERIFY(QFileInfo(album + "viewer").isExecutable());
+        QVERIFY(QFileInfo::exists(album + "Images/img0.jpg"));
+    }
+}
+
+void TestOrvbuild::projectGivenOnTheCommandLineOpens()
+{
+    // A double click on a project starts the maker with it: no start-up
+    // choice, the project open (and so remembered as the last one).
+    const QString folder = programFolder("withproject");
+    const QString project = tmp_->filePath("Given.orv");
+    {
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\r\nPicDelay=4000\r\n");
+    }
+    QProcess* p = start(folder, {project});
+    const QString ini = tmp_->filePath("config/Quillmont/Orvella.ini");
+    QVERIFY(QTest::qWaitFor([&] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(("LastFile=" + project).toUtf8());
+    }, 20000));
+    QVERIFY(p->state() == QProcess::Running);
+    p->kill();
+    p->waitForFinished(5000);
+
+    // A project that is not there says so in words.
+    const QString other = programFolder("missingproject");
+    QProcess* q = start(other, {tmp_->filePath("Gone.orv")});
+    QVERIFY(waitForText(q, "cannot be read: there is no such file", 20000));
 }
 
 QTEST_MAIN(TestOrvbuild)
