@@ -3,7 +3,8 @@
 // run, taking turns; then the export's peak memory and the time from
 // Cancel to the export stopped.
 //
-//   bench_export [rounds] [folder]   (folder: keep the generated photos there)
+//   bench_export [rounds] [folder]   (folder: keep the generated photos there;
+//                                     0 rounds: only Cancel to stopped)
 
 #include "album/VideoExporter.h"
 
@@ -144,35 +145,37 @@ int childExport(const QString& dir, const QString& out, int fadeMs)
     return r.outcome == VideoExportResult::Outcome::Written && QFileInfo(out).size() > 0 ? 0 : 1;
 }
 
-// Cancel pressed after `after` ms: how long until the export has stopped.
+// Cancel pressed `after` ms into the export: how long until the export has
+// stopped. The export asks between frames, so the time includes its wait
+// for the next question.
 struct CancelAfter : VideoExportListener {
     QElapsedTimer clock;
-    qint64 afterNs;
-    std::atomic<qint64> pressedNs{-1};
+    const qint64 afterNs;
     explicit CancelAfter(int afterMs) : afterNs(qint64(afterMs) * 1000000) { clock.start(); }
     void progress(double, double) override {}
-    bool cancelRequested() override
-    {
-        const qint64 now = clock.nsecsElapsed();
-        if (now < afterNs)
-            return false;
-        qint64 expected = -1;
-        pressedNs.compare_exchange_strong(expected, now);
-        return true;
-    }
+    bool cancelRequested() override { return clock.nsecsElapsed() >= afterNs; }
 };
 
-double cancelToStoppedMs(const QString& dir, const QString& out, int afterMs, bool* ok)
+// Also how long until the work it abandoned has ended (the exporter waits
+// for it when it is destroyed).
+double cancelToStoppedMs(const QString& dir, const QString& out, VideoFormat format, int afterMs, bool* ok,
+                         double* endedMs)
 {
     VideoExportOptions options;
     options.outputPath = out;
+    options.format = format;
     options.crossFadeMs = 1000;
     CancelAfter listener(afterMs);
-    VideoExporter exporter;
-    const VideoExportResult r = exporter.run(benchShow(dir), options, listener);
-    const qint64 stopped = listener.clock.nsecsElapsed();
-    *ok = r.outcome == VideoExportResult::Outcome::Cancelled && listener.pressedNs >= 0 && !QFileInfo::exists(out);
-    return double(stopped - listener.pressedNs) / 1e6;
+    qint64 stopped;
+    {
+        VideoExporter exporter;
+        const VideoExportResult r = exporter.run(benchShow(dir), options, listener);
+        stopped = listener.clock.nsecsElapsed();
+        *ok = r.outcome == VideoExportResult::Outcome::Cancelled && !QFileInfo::exists(out) &&
+              QDir(dir).entryList({QStringLiteral("*out.mp4*")}, QDir::Files | QDir::Hidden).isEmpty();
+    }
+    *endedMs = double(listener.clock.nsecsElapsed() - listener.afterNs) / 1e6;
+    return double(stopped - listener.afterNs) / 1e6;
 }
 
 const char* verdict(bool met)
@@ -189,7 +192,7 @@ int main(int argc, char** argv)
         return childExport(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     }
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(0, std::atoi(argv[1])) : 3;
     QTemporaryDir temp;
     const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
     QDir().mkpath(dir);
@@ -262,17 +265,33 @@ int main(int argc, char** argv)
 
     // Cancel at different moments: while the first photos decode, while
     // still photos are written, in a cross-fade.
-    std::vector<double> cancels;
-    for (int afterMs : {50, 300, 700, 1200, 2000, 3000}) {
-        bool cancelled = false;
-        cancels.push_back(cancelToStoppedMs(dir, out, afterMs, &cancelled));
-        if (!cancelled) {
-            std::fprintf(stderr, "bench_export: Cancel after %d ms did not cancel the export (or left a file)\n",
-                         afterMs);
-            return 1;
+    // In 1080p and in 4K, where one frame takes longest.
+    std::vector<double> cancels, ended;
+    for (VideoFormat format : {VideoFormat::FullHd, VideoFormat::UltraHd})
+        for (int afterMs : {50, 300, 700, 1200, 2000, 3000}) {
+            bool cancelled = false;
+            double endedMs = 0;
+            cancels.push_back(cancelToStoppedMs(dir, out, format, afterMs, &cancelled, &endedMs));
+            ended.push_back(endedMs);
+            if (!cancelled) {
+                std::fprintf(stderr, "bench_export: Cancel after %d ms did not cancel the export (or left a file)\n",
+                             afterMs);
+                return 1;
+            }
         }
-    }
     const double cancelWorst = *std::max_element(cancels.begin(), cancels.end());
+    auto printCancel = [&] {
+        std::printf("%-34s %6.1fms %17s %8s %s   (median %.1f ms of %zu, 1080p and 4K)\n",
+                    "Cancel to stopped, worst", cancelWorst, "", "<= 100ms", verdict(cancelWorst <= 100),
+                    median(cancels), cancels.size());
+        std::printf("%-34s %6.1fms %17s %8s      (median %.1f ms: an encode in flight finishing unseen)\n",
+                    "  ... to its last thread ended", *std::max_element(ended.begin(), ended.end()), "", "",
+                    median(ended));
+    };
+    if (rounds == 0) {
+        printCancel();
+        return 0;
+    }
 
     const double cli = median(tCli), cut = median(tCut), fade = median(tFade);
     const double peak = std::max(*std::max_element(memCut.begin(), memCut.end()),
@@ -287,7 +306,6 @@ int main(int argc, char** argv)
                 "<= 0.50x", verdict(fade / cli <= 0.5));
     std::printf("%-34s %7.0fMB %17s %8s %s   (command line: %.0f MB)\n", "peak memory of the export", peak, "",
                 "<= 300MB", verdict(peak <= 300), memCli);
-    std::printf("%-34s %6.1fms %17s %8s %s   (median %.1f ms of %zu)\n", "Cancel to stopped, worst", cancelWorst, "",
-                "<= 100ms", verdict(cancelWorst <= 100), median(cancels), cancels.size());
+    printCancel();
     return 0;
 }

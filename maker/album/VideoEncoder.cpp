@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -69,6 +70,10 @@ int64_t VideoEncoder::maxBitRateFor(QSize size)
 
 bool VideoEncoder::open(const QString& path, const Settings& s)
 {
+    // Our own messages say what went wrong; the libraries' chatter stays out
+    // of the command line's output.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     const QByteArray url = QFile::encodeName(path);
     int ret = avformat_alloc_output_context2(&format_, nullptr, "mp4", url.constData());
     if (ret < 0 || !format_)
@@ -154,8 +159,11 @@ bool VideoEncoder::open(const QString& path, const Settings& s)
     ret = avio_open(&format_->pb, url.constData(), AVIO_FLAG_WRITE);
     if (ret < 0)
         return fail("The file cannot be opened", ret);
+    // At most 32 bytes a sample in the index (size, time, offset, key
+    // mark, composition time), and room for its fixed boxes.
+    const int64_t indexRoom = 32 * (s.videoFrames + s.audioFrames) + 16384;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
+    av_dict_set_int(&options, "moov_size", indexRoom, 0);
     ret = avformat_write_header(format_, &options);
     av_dict_free(&options);
     if (ret < 0)

@@ -1,7 +1,9 @@
 #pragma once
 // An MP4 file with H.264 (libx264, High profile, yuv420p, BT.709) and,
 // when asked for, AAC stereo at 48 kHz (FFmpeg's own encoder), its index
-// at the front so playback starts before the file has fully arrived.
+// at the front so playback starts before the file has fully arrived. The
+// room for the index is kept free from the start, so the file is never
+// rewritten to move it there.
 
 #include <QSize>
 #include <QString>
@@ -22,6 +24,10 @@ public:
         int64_t ticksPerSecond = 3000; // the time base of the frames given
         bool audio = false;
         QString title;
+        // Pictures and audio frames the file will hold, for the room its
+        // index needs at the front.
+        int64_t videoFrames = 0;
+        int64_t audioFrames = 0;
     };
 
     VideoEncoder() = default;

@@ -19,6 +19,7 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -33,7 +34,9 @@ constexpr int kDecodeThreads = 2;
 constexpr int kDecodedAhead = 2;
 // A decode is worth about this many encoded frames, for the progress.
 constexpr int64_t kDecodeWeight = 8;
-constexpr auto kCancelPoll = std::chrono::milliseconds(20);
+// How often the caller's thread asks for Cancel while the work runs.
+constexpr auto kAskEvery = std::chrono::milliseconds(5);
+constexpr auto kFrameWait = std::chrono::milliseconds(20);
 
 QString sentence(const QString& text, const QString& reason)
 {
@@ -43,16 +46,14 @@ QString sentence(const QString& text, const QString& reason)
     return text + QStringLiteral(": ") + (r.isEmpty() ? QStringLiteral("unknown error") : r) + QLatin1Char('.');
 }
 
+QString noRoom(const QString& folder)
+{
+    return QStringLiteral("There is no room on the disk for the video in \"%1\".").arg(folder);
+}
+
 void freeFrame(AVFrame* f)
 {
     av_frame_free(&f);
-}
-
-using FramePtr = std::unique_ptr<AVFrame, void (*)(AVFrame*)>;
-
-FramePtr makeFrame(QSize size)
-{
-    return FramePtr(VideoEncoder::newFrame(size), freeFrame);
 }
 
 } // namespace
@@ -74,19 +75,27 @@ QSize videoFrameSize(VideoFormat format)
     return {1920, 1080};
 }
 
-// One export: checks, the decode thread that paints the photos' frames
-// ahead of the encoder, and the encoder loop.
+// One export. The checks and the encoding run on threads of their own; the
+// caller's thread only asks for Cancel and passes the progress on, so a
+// Cancel is answered at once even while a 4K frame is being encoded (the
+// abandoned work then ends by itself, out of sight: its file has no name).
 class VideoExporter::Work {
 public:
     Work(const VideoShow& show, const VideoExportOptions& options, VideoExportListener& listener)
         : show_(show), options_(options), listener_(listener), size_(videoFrameSize(options.format)),
-          painter_(size_)
+          painter_(size_), folder_(QFileInfo(options.outputPath).absolutePath())
     {
     }
 
     ~Work()
     {
-        frames_.reset(); // waits for a decode still running
+        stop_ = true;
+        if (frames_)
+            frames_->stop();
+        for (std::thread* t : {&preparing_, &encoding_})
+            if (t->joinable())
+                t->join();
+        frames_.reset();
         for (auto& used : inUse_)
             av_frame_free(&used.second);
     }
@@ -94,16 +103,23 @@ public:
     VideoExportResult run();
 
 private:
-    bool cancelled();
-    void report(int64_t doneUnits, int64_t allUnits);
+    using Outcome = VideoExportResult::Outcome;
+
+    // Runs work on thread, asking for Cancel and passing the progress on
+    // meanwhile. False when cancelled: the work is told to stop and is
+    // left to end by itself.
+    bool whileAsking(std::thread& thread, const std::function<void()>& work);
+    VideoExportResult finished(Outcome outcome);
+    VideoExportResult cancelled();
     bool fail(const QString& text);
+
+    // On the preparing thread.
     bool checkInputs();
     bool planTimeline();
+    // On the encoding thread.
     bool encode();
-    VideoExportResult finished(VideoExportResult::Outcome outcome);
-
-    // The frame of photo i (i ascending); null when cancelled or failed.
-    AVFrame* photoFrame(int i);
+    bool encoderFailed();
+    AVFrame* photoFrame(int i); // i ascending; null when stopped or failed
     bool writeSound(int64_t untilTicks);
 
     const VideoShow show_; // a copy: the project may change meanwhile
@@ -111,42 +127,30 @@ private:
     VideoExportListener& listener_;
     const QSize size_;
     VideoFramePainter painter_;
-    VideoExportResult result_;
+    const QString folder_;
+    VideoExportResult result_; // written by one thread at a time
     QElapsedTimer clock_;
-    qint64 lastReport_ = -1000;
 
     QStringList photos_; // those that will be shown
-    int delayMs_ = 0;
     bool withMusic_ = false;
     bool loopMusic_ = true;
     VideoSoundTrack sound_;
     std::unique_ptr<VideoTimeline> timeline_;
     std::unique_ptr<VideoOutputFile> output_;
     std::unique_ptr<VideoEncoder> encoder_;
-    std::vector<float> left_, right_;
-    bool cancelled_ = false;
-
     std::unique_ptr<VideoPhotoFrames> frames_;
     std::map<int, AVFrame*> inUse_;
+    std::vector<float> left_, right_;
+    bool inputsOk_ = false;
+    bool encoded_ = false;
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<int64_t> doneUnits_{0};
+    std::atomic<int64_t> allUnits_{1};
+    std::thread preparing_;
+    std::thread encoding_;
 };
-
-bool VideoExporter::Work::cancelled()
-{
-    if (!cancelled_ && listener_.cancelRequested())
-        cancelled_ = true;
-    return cancelled_;
-}
-
-void VideoExporter::Work::report(int64_t doneUnits, int64_t allUnits)
-{
-    const qint64 now = clock_.elapsed();
-    if (now - lastReport_ < 100 && doneUnits < allUnits)
-        return;
-    lastReport_ = now;
-    const double done = allUnits > 0 ? std::clamp(double(doneUnits) / double(allUnits), 0.0, 1.0) : 0.0;
-    const double left = done > 0.02 && now > 500 ? now / 1000.0 * (1.0 - done) / done : -1.0;
-    listener_.progress(done, left);
-}
 
 bool VideoExporter::Work::fail(const QString& text)
 {
@@ -154,15 +158,51 @@ bool VideoExporter::Work::fail(const QString& text)
     return false;
 }
 
-VideoExportResult VideoExporter::Work::finished(VideoExportResult::Outcome outcome)
+bool VideoExporter::Work::whileAsking(std::thread& thread, const std::function<void()>& work)
 {
-    if (frames_)
-        frames_->stop();
+    done_ = false;
+    thread = std::thread([this, work] {
+        work();
+        done_ = true;
+    });
+    qint64 lastReport = -1000;
+    while (!done_) {
+        if (listener_.cancelRequested()) {
+            stop_ = true;
+            if (frames_)
+                frames_->stop();
+            return false;
+        }
+        const qint64 now = clock_.elapsed();
+        if (now - lastReport >= 100) {
+            lastReport = now;
+            const double done = std::clamp(double(doneUnits_) / double(std::max<int64_t>(allUnits_, 1)), 0.0, 1.0);
+            listener_.progress(done, done > 0.02 && now > 500 ? now / 1000.0 * (1.0 - done) / done : -1.0);
+        }
+        std::this_thread::sleep_for(kAskEvery);
+    }
+    thread.join();
+    return true;
+}
+
+VideoExportResult VideoExporter::Work::cancelled()
+{
+    // The work may still be writing into result_: answer with a result of
+    // our own, and take the file's name away now (its data goes when the
+    // work has ended).
+    output_->hide();
+    VideoExportResult r;
+    r.outcome = Outcome::Cancelled;
+    return r;
+}
+
+VideoExportResult VideoExporter::Work::finished(Outcome outcome)
+{
     encoder_.reset();
-    if (outcome != VideoExportResult::Outcome::Written && output_)
+    if (outcome != Outcome::Written && output_)
         output_->discard();
     result_.outcome = outcome;
-    if (outcome == VideoExportResult::Outcome::Written) {
+    if (outcome == Outcome::Written) {
         result_.outputPath = options_.outputPath;
         result_.seconds = double(timeline_->total()) / VideoTimeline::kTicksPerSecond;
     }
@@ -172,29 +212,31 @@ VideoExportResult VideoExporter::Work::finished(VideoExportResult::Outcome outco
 VideoExportResult VideoExporter::Work::run()
 {
     clock_.start();
-    using Outcome = VideoExportResult::Outcome;
     if (show_.photos.isEmpty()) {
         fail(QStringLiteral("The project has no photos."));
         return finished(Outcome::Failed);
     }
     // The folder first: no one waits for the photos to learn it is read-only.
-    const QString folder = QFileInfo(options_.outputPath).absolutePath();
     output_ = std::make_unique<VideoOutputFile>(options_.outputPath);
     if (options_.outputPath.isEmpty() || !output_->create()) {
         fail(output_->errorNumber() == ENOSPC
-                 ? QStringLiteral("There is no room on the disk for the video in \"%1\".").arg(folder)
-                 : sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder), output_->error()));
+                 ? noRoom(folder_)
+                 : sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), output_->error()));
         return finished(Outcome::Failed);
     }
-    if (!checkInputs() || !planTimeline())
+    if (!whileAsking(preparing_, [this] { inputsOk_ = checkInputs() && planTimeline(); }))
+        return cancelled();
+    if (!inputsOk_)
         return finished(Outcome::Failed);
-    if (cancelled())
-        return finished(Outcome::Cancelled);
-    if (!encode())
-        return finished(cancelled_ ? Outcome::Cancelled : Outcome::Failed);
+
+    frames_ = std::make_unique<VideoPhotoFrames>(painter_, photos_, kDecodeThreads, kDecodedAhead);
+    if (!whileAsking(encoding_, [this] { encoded_ = encode(); }))
+        return cancelled();
+    if (!encoded_)
+        return finished(Outcome::Failed);
     if (!output_->commit()) {
         fail(output_->errorNumber() == ENOSPC
-                 ? QStringLiteral("There is no room on the disk for the video in \"%1\".").arg(folder)
+                 ? noRoom(folder_)
                  : sentence(QStringLiteral("The video cannot be saved as \"%1\"").arg(options_.outputPath),
                             output_->error()));
         return finished(Outcome::Failed);
@@ -208,6 +250,8 @@ VideoExportResult VideoExporter::Work::run()
 bool VideoExporter::Work::checkInputs()
 {
     for (const QString& photo : show_.photos) {
+        if (stop_)
+            return false;
         const QString why = VideoFramePainter::checkPicture(photo);
         if (why.isEmpty())
             photos_ << photo;
@@ -218,13 +262,14 @@ bool VideoExporter::Work::checkInputs()
     }
     QString why;
     if (!painter_.setBackground(show_.background, show_.tiled, &why)) {
-        if (options_.skipUnreadable) {
+        if (options_.skipUnreadable)
             result_.notes << sentence(
-                QStringLiteral("The background picture \"%1\" is left out, the background is black").arg(show_.background),
+                QStringLiteral("The background picture \"%1\" is left out, the background is black")
+                    .arg(show_.background),
                 why);
-        } else {
-            fail(sentence(QStringLiteral("The background picture \"%1\" cannot be shown").arg(show_.background), why));
-        }
+        else
+            fail(sentence(QStringLiteral("The background picture \"%1\" cannot be shown").arg(show_.background),
+                          why));
     }
     withMusic_ = options_.music != VideoMusic::None && !show_.music.isEmpty();
     if (options_.music == VideoMusic::FitShow && show_.music.isEmpty())
@@ -238,14 +283,15 @@ bool VideoExporter::Work::checkInputs()
 
 bool VideoExporter::Work::planTimeline()
 {
-    delayMs_ = show_.delayMs;
-    if (delayMs_ < kMinDelayMs) {
-        delayMs_ = kMinDelayMs;
-        result_.notes << QStringLiteral("Each photo is shown for 0.1 seconds: the project's %1 ms is too short for a video.")
+    int delayMs = show_.delayMs;
+    if (delayMs < kMinDelayMs) {
+        delayMs = kMinDelayMs;
+        result_.notes << QStringLiteral(
+                             "Each photo is shown for 0.1 seconds: the project's %1 ms is too short for a video.")
                              .arg(show_.delayMs);
     }
     const int64_t count = photos_.size();
-    int64_t total = count * VideoTimeline::ticksFromMs(delayMs_);
+    int64_t total = count * VideoTimeline::ticksFromMs(delayMs);
     loopMusic_ = true;
     if (withMusic_ && options_.music == VideoMusic::FitShow) {
         const int64_t samples = sound_.length();
@@ -257,18 +303,27 @@ bool VideoExporter::Work::planTimeline()
         total = std::max(music, shortest);
         loopMusic_ = music < shortest;
         if (loopMusic_)
-            result_.notes << QStringLiteral("The music is shorter than one second a photo: it starts again until the show ends.");
+            result_.notes << QStringLiteral(
+                "The music is shorter than one second a photo: it starts again until the show ends.");
     }
     timeline_ = std::make_unique<VideoTimeline>(int(count), total, VideoTimeline::ticksFromMs(options_.crossFadeMs),
                                                 VideoTimeline::ticksFromMs(options_.heldFrameMs));
     return true;
 }
 
+bool VideoExporter::Work::encoderFailed()
+{
+    if (encoder_->errorNumber() == ENOSPC)
+        return fail(noRoom(folder_));
+    return fail(sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), encoder_->error()));
+}
+
 bool VideoExporter::Work::writeSound(int64_t untilTicks)
 {
     if (!withMusic_)
         return true;
-    const int64_t until = std::min(untilTicks, timeline_->total()) * VideoSoundTrack::kRate / VideoTimeline::kTicksPerSecond;
+    const int64_t until =
+        std::min(untilTicks, timeline_->total()) * VideoSoundTrack::kRate / VideoTimeline::kTicksPerSecond;
     const int frame = encoder_->audioFrameSize();
     left_.resize(size_t(frame));
     right_.resize(size_t(frame));
@@ -280,43 +335,36 @@ bool VideoExporter::Work::writeSound(int64_t untilTicks)
         if (got == 0)
             break;
         if (!encoder_->writeAudio(left_.data(), right_.data(), got))
-            return false;
+            return encoderFailed();
     }
     return true;
 }
 
 bool VideoExporter::Work::encode()
 {
-    const QString folder = QFileInfo(options_.outputPath).absolutePath();
-    auto encoderFailed = [&] {
-        if (encoder_->errorNumber() == ENOSPC)
-            return fail(QStringLiteral("There is no room on the disk for the video in \"%1\".").arg(folder));
-        return fail(sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder), encoder_->error()));
-    };
+    const auto& steps = timeline_->steps();
+    const int64_t soundSamples = timeline_->total() * VideoSoundTrack::kRate / VideoTimeline::kTicksPerSecond;
     encoder_ = std::make_unique<VideoEncoder>();
     VideoEncoder::Settings settings;
     settings.size = size_;
     settings.ticksPerSecond = VideoTimeline::kTicksPerSecond;
     settings.audio = withMusic_;
     settings.title = show_.title;
+    settings.videoFrames = int64_t(steps.size());
+    settings.audioFrames = withMusic_ ? soundSamples / 1024 + 4 : 0;
     if (!encoder_->open(output_->writePath(), settings))
         return encoderFailed();
-    if (withMusic_) {
-        QString why;
-        if (!sound_.start(timeline_->total() * VideoSoundTrack::kRate / VideoTimeline::kTicksPerSecond, loopMusic_, &why))
-            return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), why));
-    }
-
-    frames_ = std::make_unique<VideoPhotoFrames>(painter_, photos_, kDecodeThreads, kDecodedAhead);
-    FramePtr mix = makeFrame(size_);
+    QString why;
+    if (withMusic_ && !sound_.start(soundSamples, loopMusic_, &why))
+        return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), why));
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> mix(VideoEncoder::newFrame(size_), freeFrame);
     if (!mix)
         return fail(QStringLiteral("There is not enough memory for the video."));
 
-    const auto& steps = timeline_->steps();
-    const int64_t allUnits = int64_t(steps.size()) + kDecodeWeight * photos_.size();
-    int64_t doneUnits = 0;
-    for (const VideoFrameStep& step : steps) {
-        if (cancelled())
+    allUnits_ = int64_t(steps.size()) + kDecodeWeight * photos_.size();
+    for (size_t n = 0; n < steps.size(); ++n) {
+        const VideoFrameStep& step = steps[n];
+        if (stop_)
             return false;
         AVFrame* from = photoFrame(step.photo);
         AVFrame* to = step.next >= 0 ? photoFrame(step.next) : nullptr;
@@ -337,13 +385,10 @@ bool VideoExporter::Work::encode()
         if (!encoder_->writeVideo(picture, step.start, step.duration, step.key))
             return encoderFailed();
         if (!writeSound(step.start + step.duration))
-            return encoder_->error().isEmpty() ? false : encoderFailed();
-        doneUnits = int64_t(&step - steps.data()) + 1 + kDecodeWeight * int64_t(inUse_.rbegin()->first + 1);
-        report(doneUnits, allUnits);
+            return false;
+        doneUnits_ = int64_t(n) + 1 + kDecodeWeight * int64_t(inUse_.rbegin()->first + 1);
     }
-    if (!writeSound(timeline_->total()))
-        return encoder_->error().isEmpty() ? false : encoderFailed();
-    if (cancelled())
+    if (!writeSound(timeline_->total()) || stop_)
         return false;
     if (!encoder_->finish())
         return encoderFailed();
@@ -356,9 +401,11 @@ AVFrame* VideoExporter::Work::photoFrame(int i)
     if (it != inUse_.end())
         return it->second;
     for (;;) {
+        if (stop_)
+            return nullptr;
         AVFrame* frame = nullptr;
         QString why;
-        switch (frames_->take(i, &frame, &why, kCancelPoll)) {
+        switch (frames_->take(i, &frame, &why, kFrameWait)) {
         case VideoPhotoFrames::State::Ready:
             inUse_[i] = frame;
             return frame;
@@ -366,8 +413,6 @@ AVFrame* VideoExporter::Work::photoFrame(int i)
             fail(sentence(QStringLiteral("The photo \"%1\" cannot be shown").arg(photos_[i]), why));
             return nullptr;
         case VideoPhotoFrames::State::Waiting:
-            if (cancelled())
-                return nullptr;
             break;
         }
     }
@@ -380,7 +425,7 @@ VideoExporter::~VideoExporter() = default;
 VideoExportResult VideoExporter::run(const VideoShow& show, const VideoExportOptions& options,
                                      VideoExportListener& listener)
 {
-    last_.reset(); // an earlier export's decode thread ends first
+    last_.reset(); // an earlier export's abandoned work ends first
     last_ = std::make_unique<Work>(show, options, listener);
     return last_->run();
 }

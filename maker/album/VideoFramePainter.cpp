@@ -27,11 +27,7 @@ QSize uprightSize(const QString& path)
 
 } // namespace
 
-VideoFramePainter::VideoFramePainter(QSize frame) : frame_(frame)
-{
-    background_ = QImage(frame_, QImage::Format_RGB32);
-    background_.fill(Qt::black);
-}
+VideoFramePainter::VideoFramePainter(QSize frame) : frame_(frame) {}
 
 QSize VideoFramePainter::photoBoxSize() const
 {
@@ -58,6 +54,7 @@ QString VideoFramePainter::checkPicture(const QString& path)
 
 bool VideoFramePainter::setBackground(const QString& path, bool tiled, QString* error)
 {
+    background_ = QImage(frame_, QImage::Format_RGB32);
     background_.fill(Qt::black);
     if (path.isEmpty())
         return true;

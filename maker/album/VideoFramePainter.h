@@ -16,7 +16,8 @@ public:
     QSize photoBoxSize() const;
 
     // Decodes the background; an empty path leaves it black. False with
-    // the reason when the picture cannot be decoded.
+    // the reason when the picture cannot be decoded (black then, too).
+    // Comes before any photo is painted.
     bool setBackground(const QString& path, bool tiled, QString* error);
     // Decodes a photo at the size it is shown (EXIF orientation applied, a
     // bitmap's key colour see-through) and paints the whole frame. A null

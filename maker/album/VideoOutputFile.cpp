@@ -109,11 +109,16 @@ bool VideoOutputFile::commit()
     return true;
 }
 
-void VideoOutputFile::discard()
+void VideoOutputFile::hide()
 {
     if (!hiddenPath_.isEmpty())
         ::unlink(native(hiddenPath_).constData());
     hiddenPath_.clear();
+}
+
+void VideoOutputFile::discard()
+{
+    hide();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

@@ -21,6 +21,9 @@ public:
     QString writePath() const { return writePath_; }
     // Flushes the file to the disk and gives it the target's name.
     bool commit();
+    // Takes a hidden name away at once; the file's data goes with discard()
+    // or the destructor, when no one writes to it any more.
+    void hide();
     void discard();
     QString error() const { return error_; }
     int errorNumber() const { return errno_; }
