@@ -39,12 +39,13 @@ VideoEncoder::~VideoEncoder()
 
 bool VideoEncoder::fail(const char* what, int averror)
 {
-    error_ = QString::fromUtf8(what);
-    if (averror < 0) {
-        error_ += QStringLiteral(": ") + averrorText(averror);
-        // FFmpeg's errors are negated system error numbers where there is one.
-        errno_ = averror > -2048 ? -averror : 0;
-    }
+    // FFmpeg's errors are negated system error numbers where there is one:
+    // then the system's words say it all ("No space left on device").
+    errno_ = averror < 0 && averror > -2048 ? -averror : 0;
+    if (errno_)
+        error_ = averrorText(averror);
+    else
+        error_ = QString::fromUtf8(what) + (averror < 0 ? QStringLiteral(": ") + averrorText(averror) : QString());
     return false;
 }
 

@@ -50,6 +50,7 @@ public:
     // Empties the encoders and completes the file.
     bool finish();
 
+    // Why, in words: the system's reason for a failed write, else what failed.
     QString error() const { return error_; }
     // The system's error number behind error(), 0 when there is none.
     int errorNumber() const { return errno_; }

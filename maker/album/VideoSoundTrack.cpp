@@ -4,7 +4,6 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -88,14 +87,13 @@ bool VideoSoundTrack::start(int64_t samples, bool loop, QString* error)
         *error = soundError(orvsound_error());
         return false;
     }
+    // Mono music is heard at its full level on both sides, as the album
+    // plays it: it goes in as stereo (the converter would lower it 3 dB).
     AVChannelLayout in, out = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_default(&in, channels_);
+    av_channel_layout_default(&in, channels_ == 1 ? 2 : channels_);
     swr_free(&swr_);
     int ret = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_FLTP, kRate, &in, AV_SAMPLE_FMT_FLT, rate_, 0, nullptr);
     av_channel_layout_uninit(&in);
-    // Mono music is heard at its full level on both sides, as the album plays it.
-    if (ret >= 0 && channels_ == 1)
-        av_opt_set_double(swr_, "center_mix_level", 1.0, 0);
     if (ret >= 0)
         ret = swr_init(swr_);
     if (ret < 0) {
@@ -132,7 +130,14 @@ bool VideoSoundTrack::fill(int wanted, QString* error)
             converted = swr_convert(swr_, outPlanes, int(l.size()), nullptr, 0);
         } else {
             readThisRound_ = true;
-            const uint8_t* inPlanes[1] = {reinterpret_cast<const uint8_t*>(in_.data())};
+            const float* samples = in_.data();
+            if (channels_ == 1) {
+                stereo_.resize(size_t(2 * got));
+                for (int64_t i = 0; i < got; ++i)
+                    stereo_[size_t(2 * i)] = stereo_[size_t(2 * i + 1)] = in_[size_t(i)];
+                samples = stereo_.data();
+            }
+            const uint8_t* inPlanes[1] = {reinterpret_cast<const uint8_t*>(samples)};
             converted = swr_convert(swr_, outPlanes, int(l.size()), inPlanes, int(got));
         }
         if (converted < 0) {
