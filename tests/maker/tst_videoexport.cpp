@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -207,10 +209,15 @@ private slots:
     void skipsUnreadablePhotosWhenAsked();
     void exportsTheProjectAsItWasAtTheStart();
 
+    void commandLine_data();
+    void commandLine();
+    void commandLineCancelsOnCtrlC();
+
 private:
     VideoExportResult exportTo(const QString& out, const VideoShow& show, VideoExportOptions options,
                                Listener* listener = nullptr);
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString writeProject(const QString& name, const QStringList& photos, const QString& music);
 
     QTemporaryDir m_dir;
     VideoShow m_show;
@@ -704,6 +711,153 @@ void TestVideoExport::exportsTheProjectAsItWasAtTheStart()
     const QImage frame = frameAt(out, 1.0);
     QVERIFY(near(frame.pixel(640, 360), kRed));
     QVERIFY(near(frame.pixel(25, 25), kMagenta));
+}
+
+// A project file as the maker saves it (CR LF; each photo followed by ",";
+// names ImageList cannot carry also in [PhotoList]).
+QString TestVideoExport::writeProject(const QString& name, const QStringList& photos, const QString& music)
+{
+    QByteArray text = "[Paths]\r\nImageList=";
+    for (const QString& p : photos)
+        text += QFile::encodeName(p) + ",";
+    text += "\r\nWavFile=" + QFile::encodeName(music) + "\r\nBgImageFile=" + QFile::encodeName(path("tile.png")) +
+            "\r\n\r\n[Settings]\r\nBgImgIsTiled=1\r\nPicDelay=2000\r\n\r\n";
+    if (std::any_of(photos.begin(), photos.end(), [](const QString& p) { return p.contains(','); })) {
+        text += "[PhotoList]\r\nCount=" + QByteArray::number(photos.size()) + "\r\n";
+        for (int i = 0; i < photos.size(); ++i)
+            text += "Photo" + QByteArray::number(i) + "=" + QFile::encodeName(photos[i]).toPercentEncoding() + "\r\n";
+        text += "\r\n";
+    }
+    const QString file = path(name);
+    return Pictures::writeBytes(file, text) ? file : QString();
+}
+
+// From a shell without a display, as a script runs it.
+static QProcessEnvironment noDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "");
+    return env;
+}
+
+void TestVideoExport::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args"); // %P: a project of the three photos, %D: the test folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("video");   // expected to be written (empty: none)
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("says");    // on the error stream (or, with --help/--version, the output)
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "" << QSize() << 0.0
+                            << "orvbuild --export-video PROJECT.orv [OUT.mp4] [--format 1080p|720p|4k|phone|square]";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "" << QSize() << 0.0 << "orvbuild 1.0.1.1";
+    QTest::newRow("export beside the project") << QStringList{"--export-video", "%P"} << 0 << "%D/Holiday.mp4"
+                                               << QSize(1920, 1080) << 6.0 << "Exporting: 100%";
+    QTest::newRow("phone, fitted to the music, with fades")
+        << QStringList{"--export-video", "%P", "%D/cli/phone.mp4", "--format", "phone", "--music", "fit", "--fade", "0.5"}
+        << 0 << "%D/cli/phone.mp4" << QSize(1080, 1920) << 4.5 << "Wrote %D/cli/phone.mp4 (4.5 s).";
+    QTest::newRow("a photo whose name holds a comma")
+        << QStringList{"--export-video", "%C", "%D/cli/comma.mp4", "--format", "720p", "--music", "none"} << 0
+        << "%D/cli/comma.mp4" << QSize(1280, 720) << 6.0 << "Wrote";
+    QTest::newRow("a photo that cannot be decoded")
+        << QStringList{"--export-video", "%B", "%D/cli/bad.mp4"} << 1 << "" << QSize() << 0.0
+        << "The photo \"%D/bad.jpg\" cannot be shown:";
+    QTest::newRow("... left out when asked")
+        << QStringList{"--export-video", "%B", "%D/cli/skipped.mp4", "--format", "720p", "--skip-unreadable"} << 0
+        << "%D/cli/skipped.mp4" << QSize(1280, 720) << 4.0 << "The photo \"%D/bad.jpg\" is left out:";
+    QTest::newRow("a project that is not there")
+        << QStringList{"--export-video", "%D/none.orv"} << 1 << "" << QSize() << 0.0
+        << "The project \"%D/none.orv\" cannot be read: the file does not exist.";
+    QTest::newRow("a folder that is not there")
+        << QStringList{"--export-video", "%P", "%D/not/there.mp4"} << 1 << "" << QSize() << 0.0
+        << "The video cannot be written to \"%D/not\": No such file or directory.";
+    QTest::newRow("an unknown format") << QStringList{"--export-video", "%P", "--format", "8k"} << 2 << "" << QSize()
+                                       << 0.0 << "--format must be 1080p, 720p, 4k, phone or square.";
+    QTest::newRow("a fade out of range") << QStringList{"--export-video", "%P", "--fade", "-1"} << 2 << "" << QSize()
+                                         << 0.0 << "--fade takes seconds from 0 to 10.";
+    QTest::newRow("an unknown option") << QStringList{"--export-video", "%P", "--colour"} << 2 << "" << QSize() << 0.0
+                                       << "Unknown option 'colour'.";
+    QTest::newRow("both commands at once") << QStringList{"--compile", "--export-video", "%P"} << 2 << "" << QSize()
+                                           << 0.0 << "Give either --compile or --export-video.";
+    QTest::newRow("--compile without a project") << QStringList{"--compile"} << 2 << "" << QSize() << 0.0
+                                                 << "--compile takes one project file.";
+}
+
+void TestVideoExport::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, video);
+    QFETCH(QSize, size);
+    QFETCH(double, seconds);
+    QFETCH(QString, says);
+    const QString d = m_dir.path();
+    QVERIFY(QDir().mkpath(path("cli")));
+    const QStringList threePhotos = {path("red.jpg"), path("green.jpg"), path("blue.bmp")};
+    QString comma = path("red, and more.jpg");
+    QVERIFY(QFile::exists(comma) || QFile::copy(path("red.jpg"), comma));
+    const QString project = writeProject("Holiday.orv", threePhotos, path("tone4.5.wav"));
+    const QString commaProject = writeProject("Comma.orv", {comma, path("green.jpg"), path("blue.bmp")}, "");
+    const QString badProject = writeProject("Bad.orv", {path("red.jpg"), path("bad.jpg"), path("blue.bmp")},
+                                            path("tone10.wav"));
+    for (QString& a : args)
+        a.replace("%P", project).replace("%C", commaProject).replace("%B", badProject).replace("%D", d);
+    video.replace("%D", d);
+    says.replace("%D", d);
+    if (!video.isEmpty())
+        QFile::remove(video);
+
+    QProcess cli;
+    cli.setProcessEnvironment(noDisplay());
+    cli.start(ORV_CLI, args);
+    QVERIFY(cli.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == status, qPrintable(QString("status %1\n%2").arg(cli.exitCode()).arg(err)));
+    QVERIFY2((out + err).contains(says), qPrintable(out + err));
+    if (video.isEmpty()) {
+        QVERIFY2(!err.contains("Wrote"), qPrintable(err));
+        for (const QString& a : args)
+            QVERIFY2(!a.endsWith(".mp4") || !QFileInfo::exists(a), qPrintable(a));
+        QVERIFY(out.trimmed().isEmpty() || args.contains("--help") || args.contains("--version"));
+        return;
+    }
+    QCOMPARE(out, video + "\n");
+    const QJsonObject probed = probe(video);
+    const QJsonObject v = stream(probed, "video");
+    QCOMPARE(QSize(v.value("width").toInt(), v.value("height").toInt()), size);
+    QVERIFY2(std::abs(duration(probed) - seconds) < 0.05, qPrintable(QString::number(duration(probed))));
+    QCOMPARE(probed.value("format").toObject().value("tags").toObject().value("title").toString(),
+             QFileInfo(args[1]).completeBaseName());
+}
+
+void TestVideoExport::commandLineCancelsOnCtrlC()
+{
+    const QString project = writeProject("Long.orv", {path("red.jpg"), path("green.jpg"), path("blue.bmp")},
+                                         path("tone10.wav"));
+    const QString video = path("Long.mp4");
+    QVERIFY(Pictures::writeBytes(video, "an older video"));
+    QProcess cli;
+    cli.setProcessEnvironment(noDisplay());
+    cli.start(ORV_CLI, {"--export-video", project, "--format", "4k", "--fade", "2"});
+    QVERIFY(cli.waitForStarted());
+    // Once it is under way.
+    QByteArray err;
+    while (!err.contains("Exporting: ") && cli.state() == QProcess::Running) {
+        cli.waitForReadyRead(100);
+        err += cli.readAllStandardError();
+    }
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(30000));
+    err += cli.readAllStandardError();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == 3, err.constData());
+    QVERIFY2(err.contains("The export was cancelled; no video was written."), err.constData());
+    QCOMPARE(readAll(video), QByteArray("an older video"));
+    QVERIFY(QDir(m_dir.path()).entryList({"*Long.mp4*"}, QDir::Files | QDir::Hidden).size() == 1);
 }
 
 QTEST_GUILESS_MAIN(TestVideoExport)

@@ -1,0 +1,268 @@
+#include "commands/CommandLine.h"
+
+#include "album/VideoExporter.h"
+#include "project/ProjectFileReader.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+#ifndef ORV_VERSION
+#define ORV_VERSION "0"
+#endif
+
+namespace {
+
+const char* const kUsage =
+    "Usage: orvbuild [PROJECT.orv]\n"
+    "       orvbuild --compile PROJECT.orv\n"
+    "       orvbuild --export-video PROJECT.orv [OUT.mp4] [--format 1080p|720p|4k|phone|square]\n"
+    "                [--fade SECONDS] [--music loop|fit|none] [--skip-unreadable]\n"
+    "\n"
+    "Without options orvbuild opens its window, with PROJECT.orv open.\n"
+    "\n"
+    "  --compile PROJECT.orv       write the album folder beside the project file, as\n"
+    "                              Build > Compile does\n"
+    "  --export-video PROJECT.orv  write the show as an MP4 video (H.264 and AAC), by\n"
+    "                              default PROJECT.mp4 beside the project file\n"
+    "  --format F                  1080p (1920x1080, the default), 720p (1280x720),\n"
+    "                              4k (3840x2160), phone (1080x1920), square (1080x1080)\n"
+    "  --fade SECONDS              cross-fade between photos (0 to 10; 0, the default,\n"
+    "                              cuts from photo to photo as the album does)\n"
+    "  --music M                   loop: repeat the music to the end of the show (the\n"
+    "                              default); fit: stretch the photos' time so the show\n"
+    "                              ends with the music (at least 1 s a photo); none\n"
+    "  --skip-unreadable           leave out photos that cannot be decoded, instead of\n"
+    "                              stopping\n"
+    "  --help, --version\n"
+    "\n"
+    "Neither --compile nor --export-video needs a display. Progress goes to standard\n"
+    "error, the path of the video written to standard output. Exit status: 0 done,\n"
+    "1 failed, 2 wrong command line, 3 cancelled (Ctrl+C).\n";
+
+std::atomic<bool> g_interrupted{false};
+
+void interrupted(int)
+{
+    g_interrupted = true;
+}
+
+// Ctrl+C and a polite kill stop the export between two frames, so it
+// leaves no file behind; a second Ctrl+C ends the program at once.
+class InterruptGuard {
+public:
+    InterruptGuard()
+    {
+        g_interrupted = false;
+        struct sigaction sa {};
+        sa.sa_handler = interrupted;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~InterruptGuard()
+    {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// Progress on the error stream: one updating line on a terminal, a line
+// every tenth in a log.
+class TextProgress : public VideoExportListener {
+public:
+    explicit TextProgress(FILE* err) : err_(err), terminal_(isatty(fileno(err))) {}
+    ~TextProgress() override
+    {
+        if (terminal_ && shown_)
+            std::fputc('\n', err_);
+    }
+
+    void progress(double done, double secondsLeft) override
+    {
+        const int percent = int(done * 100);
+        if (terminal_) {
+            const QString left = secondsLeft >= 0 ? QStringLiteral(", %1 s left").arg(std::ceil(secondsLeft)) : QString();
+            std::fprintf(err_, "\rExporting: %3d%%%s   ", percent, qPrintable(left));
+            std::fflush(err_);
+            shown_ = true;
+        } else if (percent / 10 > lastTenth_) {
+            lastTenth_ = percent / 10;
+            std::fprintf(err_, "Exporting: %d%%\n", lastTenth_ * 10);
+        }
+    }
+    bool cancelRequested() override { return g_interrupted; }
+
+private:
+    FILE* err_;
+    bool terminal_;
+    bool shown_ = false;
+    int lastTenth_ = -1;
+};
+
+bool parseFormat(const QString& text, VideoFormat* format)
+{
+    static const struct {
+        const char* name;
+        VideoFormat format;
+    } names[] = {{"1080p", VideoFormat::FullHd}, {"720p", VideoFormat::Hd}, {"4k", VideoFormat::UltraHd},
+                 {"phone", VideoFormat::Phone}, {"square", VideoFormat::Square}};
+    for (const auto& n : names)
+        if (text.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
+            *format = n.format;
+            return true;
+        }
+    return false;
+}
+
+bool parseMusic(const QString& text, VideoMusic* music)
+{
+    if (text == QLatin1String("loop"))
+        *music = VideoMusic::Loop;
+    else if (text == QLatin1String("fit"))
+        *music = VideoMusic::FitShow;
+    else if (text == QLatin1String("none"))
+        *music = VideoMusic::None;
+    else
+        return false;
+    return true;
+}
+
+int usageError(FILE* err, const QString& text)
+{
+    std::fprintf(err, "orvbuild: %s\nTry 'orvbuild --help'.\n", qPrintable(text));
+    return CommandLine::Usage;
+}
+
+int exportVideo(const QStringList& positional, const QCommandLineParser& parser, FILE* out, FILE* err)
+{
+    if (positional.isEmpty() || positional.size() > 2)
+        return usageError(err, QStringLiteral("--export-video takes a project file and, if you like, the video's name."));
+    const QString project = QFileInfo(positional[0]).absoluteFilePath();
+    VideoExportOptions options;
+    if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &options.format))
+        return usageError(err, QStringLiteral("--format must be 1080p, 720p, 4k, phone or square."));
+    if (parser.isSet(QStringLiteral("music")) && !parseMusic(parser.value(QStringLiteral("music")), &options.music))
+        return usageError(err, QStringLiteral("--music must be loop, fit or none."));
+    if (parser.isSet(QStringLiteral("fade"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("fade")).toDouble(&ok);
+        if (!ok || !(seconds >= 0 && seconds <= 10))
+            return usageError(err, QStringLiteral("--fade takes seconds from 0 to 10."));
+        options.crossFadeMs = int(std::lround(seconds * 1000));
+    }
+    options.skipUnreadable = parser.isSet(QStringLiteral("skip-unreadable"));
+    const QFileInfo projectInfo(project);
+    options.outputPath = positional.size() > 1
+                             ? QFileInfo(positional[1]).absoluteFilePath()
+                             : projectInfo.absolutePath() + QLatin1Char('/') + projectInfo.completeBaseName() +
+                                   QStringLiteral(".mp4");
+
+    ProjectFileContent content;
+    QString why;
+    if (!ProjectFileReader::read(project, &content, &why)) {
+        std::fprintf(err, "orvbuild: The project \"%s\" cannot be read: %s.\n", qPrintable(project), qPrintable(why));
+        return CommandLine::Failed;
+    }
+    VideoShow show;
+    show.photos = content.photos;
+    show.background = content.background;
+    show.tiled = content.tiled;
+    show.music = content.music;
+    show.delayMs = content.delayMs;
+    show.title = projectInfo.completeBaseName();
+
+    InterruptGuard guard;
+    VideoExportResult result;
+    {
+        TextProgress progress(err);
+        VideoExporter exporter;
+        result = exporter.run(show, options, progress);
+    }
+    for (const QString& note : result.notes)
+        std::fprintf(err, "orvbuild: %s\n", qPrintable(note));
+    switch (result.outcome) {
+    case VideoExportResult::Outcome::Written:
+        std::fprintf(err, "orvbuild: Wrote %s (%.1f s).\n", qPrintable(result.outputPath), result.seconds);
+        std::fprintf(out, "%s\n", qPrintable(result.outputPath));
+        return CommandLine::Succeeded;
+    case VideoExportResult::Outcome::Cancelled:
+        std::fprintf(err, "orvbuild: The export was cancelled; no video was written.\n");
+        return CommandLine::Cancelled;
+    case VideoExportResult::Outcome::Failed:
+        break;
+    }
+    for (const QString& failure : result.failures)
+        std::fprintf(err, "orvbuild: %s\n", qPrintable(failure));
+    std::fprintf(err, "orvbuild: No video was written.\n");
+    return CommandLine::Failed;
+}
+
+} // namespace
+
+bool CommandLine::wanted(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--compile" || a == "--export-video" || a == "--help" || a == "-h" || a == "--version")
+            return true;
+    }
+    return false;
+}
+
+int CommandLine::run(int argc, char** argv, const Compile& compile, FILE* out, FILE* err)
+{
+    // Photos are decoded through Qt's image plugins: a core application is
+    // all it takes, no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.addOptions({{QStringLiteral("compile"), QString()},
+                       {QStringLiteral("export-video"), QString()},
+                       {QStringLiteral("format"), QString(), QStringLiteral("F")},
+                       {QStringLiteral("fade"), QString(), QStringLiteral("SECONDS")},
+                       {QStringLiteral("music"), QString(), QStringLiteral("M")},
+                       {QStringLiteral("skip-unreadable"), QString()},
+                       {{QStringLiteral("h"), QStringLiteral("help")}, QString()},
+                       {QStringLiteral("version"), QString()}});
+    if (!parser.parse(args))
+        return usageError(err, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(kUsage, out);
+        return Succeeded;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::fprintf(out, "orvbuild %s\n", ORV_VERSION);
+        return Succeeded;
+    }
+    const bool compiling = parser.isSet(QStringLiteral("compile"));
+    const bool exporting = parser.isSet(QStringLiteral("export-video"));
+    if (compiling == exporting)
+        return usageError(err, QStringLiteral("Give either --compile or --export-video."));
+    const QStringList positional = parser.positionalArguments();
+    if (exporting)
+        return exportVideo(positional, parser, out, err);
+    if (positional.size() != 1)
+        return usageError(err, QStringLiteral("--compile takes one project file."));
+    if (!compile) {
+        std::fprintf(err, "orvbuild: --compile is not yet wired in this build.\n");
+        return Failed;
+    }
+    return compile(QFileInfo(positional[0]).absoluteFilePath(), err);
+}
