@@ -2,9 +2,10 @@
 // Writes a project's show as an MP4 video that phones, TVs and browsers
 // play: each frame is the album's screen (background, photo fitted into
 // the viewer's photo box) without the viewer's buttons and labels, with
-// the music as its sound track. Runs on whatever thread calls it, shows
-// nothing and asks nothing: a window or the command line drives it
-// through a listener.
+// the music as its sound track. Shows nothing and asks nothing: a window
+// or the command line drives it through a listener, which is called only
+// on the thread that runs the export (the work itself runs on threads of
+// its own meanwhile).
 
 #include <QSize>
 #include <QString>
@@ -49,7 +50,7 @@ public:
     virtual ~VideoExportListener() = default;
     // done: 0 to 1; secondsLeft: negative while it cannot be told yet.
     virtual void progress(double done, double secondsLeft) = 0;
-    // Asked between frames and while waiting: true stops the export.
+    // Asked every few milliseconds: true stops the export at once.
     virtual bool cancelRequested() = 0;
 };
 
