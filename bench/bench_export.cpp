@@ -273,6 +273,8 @@ int main(int argc, char** argv)
             double endedMs = 0;
             cancels.push_back(cancelToStoppedMs(dir, out, format, afterMs, &cancelled, &endedMs));
             ended.push_back(endedMs);
+            std::fprintf(stderr, "Cancel %s after %d ms: stopped in %.1f ms, work ended in %.1f ms\n",
+                         format == VideoFormat::UltraHd ? "4K" : "1080p", afterMs, cancels.back(), endedMs);
             if (!cancelled) {
                 std::fprintf(stderr, "bench_export: Cancel after %d ms did not cancel the export (or left a file)\n",
                              afterMs);
