@@ -107,6 +107,25 @@ ORVSOUND_API uint32_t orvsound_is_active(OrvHandle handle);
 ORVSOUND_API uint32_t orvsound_get_data(OrvHandle handle, void* buffer, uint32_t length);
 ORVSOUND_API uint64_t orvsound_position(OrvHandle handle);
 
+// Decoders: a WAV or MP3 file turned into samples for use elsewhere (the
+// sound track of a video). They need no output: they work before
+// orvsound_init, outlive orvsound_free, and have handles of their own.
+// One decoder is used by one thread at a time.
+//
+// Opens a file; 0 on failure with OS_ERROR_FILEOPEN or OS_ERROR_FILEFORM.
+ORVSOUND_API OrvHandle orvsound_decoder_open(const char* path);
+// The file's sample rate and channel count, and its length in sample
+// frames (-1 when the file cannot tell before it is decoded). Any pointer
+// may be NULL.
+ORVSOUND_API int orvsound_decoder_format(OrvHandle decoder, uint32_t* rate, uint32_t* channels, int64_t* frames);
+// Up to count frames as interleaved floats in [-1, 1]: the frames placed,
+// 0 at the end, -1 on an error (OS_ERROR_FILEOPEN when the file cannot be
+// read any more).
+ORVSOUND_API int64_t orvsound_decoder_read(OrvHandle decoder, float* out, int64_t count);
+// Back to the first frame, for music that loops.
+ORVSOUND_API int orvsound_decoder_rewind(OrvHandle decoder);
+ORVSOUND_API int orvsound_decoder_close(OrvHandle decoder);
+
 // Audio CDs. The drives are the system's CD drives, then disc images: cue
 // sheets (BINARY data, samples little-endian as on a CD) that were added
 // or lie in the image folder. A drive's root is its device or cue path

@@ -2,6 +2,7 @@
 // them together and runs until the main window closes.
 
 #include <QApplication>
+#include <QUrl>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "windows/MainWindow.h"
 #include "windows/MakerDialogs.h"
 #include "windows/StartupProbe.h"
+#include "windows/VideoExportProgress.h"
 
 namespace {
 
@@ -47,16 +49,9 @@ void bringToFront(MainWindow& window)
 
 int main(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine = CommandLine::parse(arguments);
-    if (commandLine.runsWithoutWindow()) {
-        // No window and no display: a core application is all it takes.
-        QCoreApplication core(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Orvella"));
-        return commandLine.run(QCoreApplication::applicationDirPath());
-    }
+    // Work without a window needs no display either.
+    if (CommandLine::wanted(argc, argv))
+        return CommandLine::run(argc, argv);
 
     QApplication app(argc, argv);
     // ORVBUILD_MESSAGES=stderr: nobody is at the screen (scripts, tests).
@@ -100,12 +95,15 @@ int main(int argc, char* argv[])
         MakerDialogs dialogs(*prompts, fileDialogs, folders, settings, sound);
         ProjectCommands projectCommands(project, folders, settings, *prompts, dialogs, fileDialogs);
         SystemDiscWriter discWriter(shell);
-        AlbumCommands albumCommands(project, projectCommands, folders, *prompts, shell, discWriter);
+        AlbumCommands albumCommands(project, projectCommands, folders, *prompts, shell, discWriter, dialogs);
         MainWindow window(project, projectCommands, albumCommands, settings, folders, *prompts);
-        window.setStartupProject(commandLine.project());
+        window.setStartupProject(CommandLine::projectToOpen(QApplication::arguments().mid(1)));
         if (!window.isReady())
             return 0; // the default background is missing; its error was shown
         albumCommands.setProgress(new CompileProgressWindow(&window));
+        albumCommands.setVideoView(new VideoExportProgress(
+            [&albumCommands](const QString& video) { albumCommands.openAddress(QUrl::fromLocalFile(video).toString()); },
+            &window));
         dialogs.setOwner(&window);
 
         HelpTopics help(folders.programFolder(), *prompts);

@@ -3,6 +3,8 @@
 #include "album/PreviewWriter.h"
 #include "commands/CompileProgress.h"
 #include "commands/ProjectCommands.h"
+#include "commands/ProjectDialogs.h"
+#include "commands/VideoExportView.h"
 #include "common/PackageNames.h"
 #include "platform/DiscWriter.h"
 #include "platform/Prompts.h"
@@ -10,17 +12,20 @@
 #include "platform/WorkingFolders.h"
 #include "project/Project.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 AlbumCommands::AlbumCommands(Project& project, ProjectCommands& projectCommands, const WorkingFolders& folders,
-                             IPrompts& prompts, IShell& shell, IDiscWriter& discWriter, QObject* parent)
+                             IPrompts& prompts, IShell& shell, IDiscWriter& discWriter, IProjectDialogs& dialogs,
+                             QObject* parent)
     : QObject(parent),
       project_(project),
       projectCommands_(projectCommands),
       folders_(folders),
       prompts_(prompts),
       shell_(shell),
-      discWriter_(discWriter)
+      discWriter_(discWriter),
+      dialogs_(dialogs)
 {
 }
 
@@ -69,17 +74,18 @@ void AlbumCommands::burn()
     discWriter_.burn(staging, nullptr);
 }
 
+void AlbumCommands::setBuilding(bool building)
+{
+    building_ = building;
+    projectCommands_.setLocked(building);
+    emit buildingChanged(building);
+}
+
 bool AlbumCommands::build(const AlbumTarget& target)
 {
     cancelRequested_ = false;
-    building_ = true;
-    projectCommands_.setLocked(true);
-    emit buildingChanged(true);
-    const auto unlock = qScopeGuard([this] {
-        building_ = false;
-        projectCommands_.setLocked(false);
-        emit buildingChanged(false);
-    });
+    setBuilding(true);
+    const auto unlock = qScopeGuard([this] { setBuilding(false); });
 
     AlbumCompiler compiler(folders_.programFolder());
     lastResult_ = compiler.compile(project_.snapshot(), target, *this);
@@ -108,6 +114,57 @@ bool AlbumCommands::build(const AlbumTarget& target)
                     "in:\r\n%1")
                      .arg(target.root));
     return true;
+}
+
+void AlbumCommands::exportVideo()
+{
+    if (building_)
+        return;
+    // The video takes the project's name and lies beside its file.
+    if (!projectCommands_.save()) {
+        showInfo(QStringLiteral("Save Project"),
+                 QStringLiteral("You have to save the project before you can export a video."));
+        return;
+    }
+    const auto options = dialogs_.chooseVideoExport(project_.file(), !project_.music().isEmpty());
+    if (!options)
+        return;
+    // The export reads the project as it is now, whatever happens meanwhile.
+    const ProjectSnapshot snapshot = project_.snapshot();
+    VideoShow show;
+    show.photos = snapshot.photos;
+    show.background = snapshot.background;
+    show.tiled = snapshot.backgroundTiled;
+    show.music = snapshot.music;
+    show.delayMs = snapshot.delay;
+    show.title = QFileInfo(snapshot.projectFile).completeBaseName();
+
+    // Cancel comes from the progress window or from closing the maker.
+    struct Listener : VideoExportListener {
+        AlbumCommands& commands;
+        IVideoExportView* view;
+        Listener(AlbumCommands& c, IVideoExportView* v) : commands(c), view(v) {}
+        void progress(double done, double secondsLeft) override
+        {
+            if (view)
+                view->progress(done, secondsLeft);
+        }
+        bool cancelRequested() override
+        {
+            if (view && view->cancelRequested())
+                commands.cancel();
+            return commands.cancelRequested();
+        }
+    } listener(*this, videoView_);
+
+    cancelRequested_ = false;
+    setBuilding(true);
+    if (videoView_)
+        videoView_->begin(options->outputPath);
+    lastVideo_ = videoExporter_.run(show, *options, listener);
+    setBuilding(false);
+    if (videoView_)
+        videoView_->end(lastVideo_);
 }
 
 void AlbumCommands::preview()

@@ -1,7 +1,7 @@
 #pragma once
 // The commands that make something of the project: compile it to its album
-// folder, stage it for the disc writer, preview it in the viewer, and open
-// the maker's web address. They save first where the album needs a saved
+// folder, stage it for the disc writer, preview it in the viewer, export it
+// as a video, and open the maker's web address. They save first where the album needs a saved
 // project, show the progress window while a build runs, and say how it
 // ended.
 
@@ -10,9 +10,12 @@
 
 #include "album/AlbumCompiler.h"
 #include "album/CompileListener.h"
+#include "album/VideoExporter.h"
 
 class ICompileProgress;
 class IDiscWriter;
+class IProjectDialogs;
+class IVideoExportView;
 class IPrompts;
 class IShell;
 class Project;
@@ -23,15 +26,19 @@ class AlbumCommands : public QObject, private CompileListener {
     Q_OBJECT
 public:
     AlbumCommands(Project& project, ProjectCommands& projectCommands, const WorkingFolders& folders,
-                  IPrompts& prompts, IShell& shell, IDiscWriter& discWriter, QObject* parent = nullptr);
+                  IPrompts& prompts, IShell& shell, IDiscWriter& discWriter, IProjectDialogs& dialogs,
+                  QObject* parent = nullptr);
 
     // The window that shows a build's progress and hears Cancel.
     void setProgress(ICompileProgress* progress) { progress_ = progress; }
+    // The window that shows a video export's progress and how it ended.
+    void setVideoView(IVideoExportView* view) { videoView_ = view; }
 
     void compile();
     void burn();
     bool canBurn();
     void preview();
+    void exportVideo();
     // Says so, with the address, when nothing on the desktop opened it.
     bool openAddress(const QString& address);
 
@@ -40,6 +47,7 @@ public:
     void cancel() { cancelRequested_ = true; }
     bool cancelRequested() const { return cancelRequested_; }
     const CompileResult& lastResult() const { return lastResult_; }
+    const VideoExportResult& lastVideo() const { return lastVideo_; }
 
 signals:
     void buildingChanged(bool building);
@@ -49,6 +57,9 @@ private:
     // completed.
     bool build(const AlbumTarget& target);
     void showInfo(const QString& caption, const QString& text);
+    // Saves first; false (and said) when the project has no file after it.
+    bool saved();
+    void setBuilding(bool building);
 
     // What the build reports, passed on to the progress window.
     void compileStarted(const QString& projectFile) override;
@@ -63,8 +74,14 @@ private:
     IPrompts& prompts_;
     IShell& shell_;
     IDiscWriter& discWriter_;
+    IProjectDialogs& dialogs_;
     ICompileProgress* progress_ = nullptr;
+    IVideoExportView* videoView_ = nullptr;
     bool building_ = false;
     bool cancelRequested_ = false;
     CompileResult lastResult_;
+    VideoExportResult lastVideo_;
+    // Lives as long as the commands: it waits for a decode that was still
+    // running when an export was cancelled.
+    VideoExporter videoExporter_;
 };

@@ -1,5 +1,6 @@
 #include "commands/CommandLine.h"
 
+#include "album/VideoExporter.h"
 #include "commands/AlbumCommands.h"
 #include "commands/CompileProgress.h"
 #include "commands/FileDialogs.h"
@@ -11,18 +12,224 @@
 #include "platform/Shell.h"
 #include "platform/WorkingFolders.h"
 #include "project/Project.h"
+#include "project/ProjectFile.h"
 
-#include <QDir>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <cstdio>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
 
 #ifndef ORV_VERSION
 #error "ORV_VERSION must be set by the build"
 #endif
 
 namespace {
+
+const char* const kUsage =
+    "Usage: orvbuild [PROJECT.orv]\n"
+    "       orvbuild --compile PROJECT.orv\n"
+    "       orvbuild --export-video PROJECT.orv [OUT.mp4] [--format 1080p|720p|4k|phone|square]\n"
+    "                [--fade SECONDS] [--music loop|fit|none] [--skip-unreadable]\n"
+    "\n"
+    "Without options orvbuild opens its window, with PROJECT.orv open.\n"
+    "\n"
+    "  --compile PROJECT.orv       write the album folder beside the project file, as\n"
+    "                              Build > Compile does\n"
+    "  --export-video PROJECT.orv  write the show as an MP4 video (H.264 and AAC), by\n"
+    "                              default PROJECT.mp4 beside the project file\n"
+    "  --format F                  1080p (1920x1080, the default), 720p (1280x720),\n"
+    "                              4k (3840x2160), phone (1080x1920), square (1080x1080)\n"
+    "  --fade SECONDS              cross-fade between photos (0 to 10; 0, the default,\n"
+    "                              cuts from photo to photo as the album does)\n"
+    "  --music M                   loop: repeat the music to the end of the show (the\n"
+    "                              default); fit: stretch the photos' time so the show\n"
+    "                              ends with the music (at least 1 s a photo); none\n"
+    "  --skip-unreadable           leave out photos that cannot be decoded, instead of\n"
+    "                              stopping\n"
+    "  --help, --version\n"
+    "\n"
+    "Neither --compile nor --export-video needs a display. Progress goes to standard\n"
+    "error, the path of the video written to standard output. Exit status: 0 done,\n"
+    "1 failed, 2 wrong command line, 3 cancelled (Ctrl+C).\n";
+
+std::atomic<bool> g_interrupted{false};
+
+void interrupted(int)
+{
+    g_interrupted = true;
+}
+
+// Ctrl+C and a polite kill stop the export between two frames, so it
+// leaves no file behind; a second Ctrl+C ends the program at once.
+class InterruptGuard {
+public:
+    InterruptGuard()
+    {
+        g_interrupted = false;
+        struct sigaction sa {};
+        sa.sa_handler = interrupted;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~InterruptGuard()
+    {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// Progress on the error stream: one updating line on a terminal, a line
+// every tenth in a log.
+class TextProgress : public VideoExportListener {
+public:
+    explicit TextProgress(FILE* err) : err_(err), terminal_(isatty(fileno(err))) {}
+    ~TextProgress() override
+    {
+        if (terminal_ && shown_)
+            std::fputc('\n', err_);
+    }
+
+    void progress(double done, double secondsLeft) override
+    {
+        const int percent = int(done * 100);
+        if (terminal_) {
+            const QString left = secondsLeft >= 0 ? QStringLiteral(", %1 s left").arg(std::ceil(secondsLeft)) : QString();
+            std::fprintf(err_, "\rExporting: %3d%%%s   ", percent, qPrintable(left));
+            std::fflush(err_);
+            shown_ = true;
+        } else if (percent / 10 > lastTenth_) {
+            lastTenth_ = percent / 10;
+            std::fprintf(err_, "Exporting: %d%%\n", lastTenth_ * 10);
+        }
+    }
+    bool cancelRequested() override { return g_interrupted; }
+
+private:
+    FILE* err_;
+    bool terminal_;
+    bool shown_ = false;
+    int lastTenth_ = -1;
+};
+
+bool parseFormat(const QString& text, VideoFormat* format)
+{
+    static const struct {
+        const char* name;
+        VideoFormat format;
+    } names[] = {{"1080p", VideoFormat::FullHd}, {"720p", VideoFormat::Hd}, {"4k", VideoFormat::UltraHd},
+                 {"phone", VideoFormat::Phone}, {"square", VideoFormat::Square}};
+    for (const auto& n : names)
+        if (text.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
+            *format = n.format;
+            return true;
+        }
+    return false;
+}
+
+bool parseMusic(const QString& text, VideoMusic* music)
+{
+    if (text == QLatin1String("loop"))
+        *music = VideoMusic::Loop;
+    else if (text == QLatin1String("fit"))
+        *music = VideoMusic::FitShow;
+    else if (text == QLatin1String("none"))
+        *music = VideoMusic::None;
+    else
+        return false;
+    return true;
+}
+
+int usageError(FILE* err, const QString& text)
+{
+    std::fprintf(err, "orvbuild: %s\nTry 'orvbuild --help'.\n", qPrintable(text));
+    return CommandLine::Usage;
+}
+
+int noProject(FILE* err, const QString& project)
+{
+    std::fprintf(err, "orvbuild: The project \"%s\" cannot be read: the file does not exist.\n",
+                 QFile::encodeName(project).constData());
+    return CommandLine::Failed;
+}
+
+int exportVideo(const QStringList& positional, const QCommandLineParser& parser, FILE* out, FILE* err)
+{
+    if (positional.isEmpty() || positional.size() > 2)
+        return usageError(err, QStringLiteral("--export-video takes a project file and, if you like, the video's name."));
+    const QString project = QFileInfo(positional[0]).absoluteFilePath();
+    VideoExportOptions options;
+    if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &options.format))
+        return usageError(err, QStringLiteral("--format must be 1080p, 720p, 4k, phone or square."));
+    if (parser.isSet(QStringLiteral("music")) && !parseMusic(parser.value(QStringLiteral("music")), &options.music))
+        return usageError(err, QStringLiteral("--music must be loop, fit or none."));
+    if (parser.isSet(QStringLiteral("fade"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("fade")).toDouble(&ok);
+        if (!ok || !(seconds >= 0 && seconds <= 10))
+            return usageError(err, QStringLiteral("--fade takes seconds from 0 to 10."));
+        options.crossFadeMs = int(std::lround(seconds * 1000));
+    }
+    options.skipUnreadable = parser.isSet(QStringLiteral("skip-unreadable"));
+    const QFileInfo projectInfo(project);
+    options.outputPath = positional.size() > 1
+                             ? QFileInfo(positional[1]).absoluteFilePath()
+                             : projectInfo.absolutePath() + QLatin1Char('/') + projectInfo.completeBaseName() +
+                                   QStringLiteral(".mp4");
+
+    if (!projectInfo.isFile())
+        return noProject(err, project);
+    // Every photo the file lists, found or not: the export names the ones
+    // it cannot read.
+    const ProjectFile::Loaded loaded = ProjectFile::load(project);
+    if (!loaded.ok) {
+        std::fprintf(err, "orvbuild: The project \"%s\" cannot be read: %s.\n", qPrintable(project),
+                     qPrintable(loaded.error));
+        return CommandLine::Failed;
+    }
+    VideoShow show;
+    show.photos = loaded.content.photos;
+    show.background = loaded.content.background;
+    show.tiled = loaded.content.backgroundTiled;
+    show.music = loaded.content.music;
+    show.delayMs = loaded.content.delay;
+    show.title = projectInfo.completeBaseName();
+
+    InterruptGuard guard;
+    VideoExportResult result;
+    {
+        TextProgress progress(err);
+        VideoExporter exporter;
+        result = exporter.run(show, options, progress);
+    }
+    for (const QString& note : result.notes)
+        std::fprintf(err, "orvbuild: %s\n", qPrintable(note));
+    switch (result.outcome) {
+    case VideoExportResult::Outcome::Written:
+        std::fprintf(err, "orvbuild: Wrote %s (%.1f s).\n", qPrintable(result.outputPath), result.seconds);
+        std::fprintf(out, "%s\n", qPrintable(result.outputPath));
+        return CommandLine::Succeeded;
+    case VideoExportResult::Outcome::Cancelled:
+        std::fprintf(err, "orvbuild: The export was cancelled; no video was written.\n");
+        return CommandLine::Cancelled;
+    case VideoExportResult::Outcome::Failed:
+        break;
+    }
+    for (const QString& failure : result.failures)
+        std::fprintf(err, "orvbuild: %s\n", qPrintable(failure));
+    std::fprintf(err, "orvbuild: No video was written.\n");
+    return CommandLine::Failed;
+}
 
 // Nobody is there to answer: every question is left unanswered, the
 // desktop opens nothing, and there is no disc to write.
@@ -34,6 +241,7 @@ public:
     std::optional<NewProjectAnswers> runNewProjectWizard() override { return std::nullopt; }
     std::optional<QString> runCdImport() override { return std::nullopt; }
     StartChoice chooseStart(bool) override { return StartChoice::Blank; }
+    std::optional<VideoExportOptions> chooseVideoExport(const QString&, bool) override { return std::nullopt; }
 };
 
 class NoDesktop : public IShell {
@@ -50,131 +258,127 @@ public:
     bool burn(const QString&, QWidget*) override { return false; }
 };
 
-// Progress as lines on stderr, a few a second at most.
-class PrintedProgress : public ICompileProgress {
+// A compile's progress on the error stream: a line every tenth.
+class TextCompileProgress : public ICompileProgress {
 public:
-    void beginCompile() override { clock_.start(); }
-    void showProject(const QString& projectFile) override { print("compiling %s\n", projectFile); }
-    void showCopy(const QString&, const QString& target) override
+    explicit TextCompileProgress(FILE* err) : err_(err) {}
+    void beginCompile() override { lastTenth_ = -1; }
+    void showProject(const QString& projectFile) override
     {
-        if (clock_.elapsed() >= 250) {
-            clock_.start();
-            print("  %s\n", target);
-        }
+        std::fprintf(err_, "Compiling %s\n", QFile::encodeName(projectFile).constData());
     }
+    void showCopy(const QString&, const QString&) override {}
     void showProgress(qint64 total, qint64 done) override
     {
-        const int percent = total > 0 ? int(done * 100 / total) : 100;
-        if (percent >= shown_ + 10) {
-            shown_ = percent - percent % 10;
-            std::fprintf(stderr, "  %d%%\n", shown_);
+        const int tenth = total > 0 ? int(done * 10 / total) : 10;
+        if (tenth > lastTenth_) {
+            lastTenth_ = tenth;
+            std::fprintf(err_, "Compiling: %d%%\n", tenth * 10);
         }
     }
     void endCompile() override {}
-    bool cancelRequested() const override { return false; }
+    bool cancelRequested() const override { return g_interrupted; }
 
 private:
-    static void print(const char* format, const QString& text)
-    {
-        std::fprintf(stderr, format, QFile::encodeName(text).constData());
-    }
-    QElapsedTimer clock_;
-    int shown_ = 0;
+    FILE* err_;
+    int lastTenth_ = -1;
 };
 
-} // namespace
-
-CommandLine CommandLine::parse(const QStringList& arguments)
+int compile(const QString& projectFile, const QString& programFolder, FILE* err)
 {
-    CommandLine c;
-    QStringList rest;
-    for (const QString& a : arguments) {
-        if (a == QLatin1String("--compile"))
-            c.action_ = Action::Compile;
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            c.action_ = Action::Help;
-        else if (a == QLatin1String("--version"))
-            c.action_ = Action::Version;
-        else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            c.action_ = Action::Invalid;
-            c.error_ = QStringLiteral("unknown option %1").arg(a);
-            return c;
-        } else
-            rest << a;
-    }
-    if (c.action_ == Action::Help || c.action_ == Action::Version)
-        return c;
-    if (rest.size() > 1) {
-        c.action_ = Action::Invalid;
-        c.error_ = QStringLiteral("one project file at a time, not %1").arg(rest.size());
-        return c;
-    }
-    if (!rest.isEmpty())
-        c.project_ = QFileInfo(rest.first()).absoluteFilePath();
-    if (c.action_ == Action::Compile && c.project_.isEmpty()) {
-        c.action_ = Action::Invalid;
-        c.error_ = QStringLiteral("--compile needs a project file");
-    }
-    return c;
-}
-
-QString CommandLine::version()
-{
-    return QStringLiteral(ORV_VERSION);
-}
-
-QString CommandLine::helpText()
-{
-    return QStringLiteral("Usage: orvbuild [PROJECT.orv]\n"
-                          "       orvbuild --compile PROJECT.orv\n"
-                          "\n"
-                          "Orvella makes photo albums that play by themselves.\n"
-                          "\n"
-                          "  PROJECT.orv            open the maker's window with this project\n"
-                          "  --compile PROJECT.orv  write the project's album folder beside it, as\n"
-                          "                         Build > Compile Project to Folder does\n"
-                          "  --help                 show this text\n"
-                          "  --version              show the version\n"
-                          "\n"
-                          "Work on the command line needs no display. It prints its progress on stderr\n"
-                          "and ends with status 0 only when it succeeded.\n");
-}
-
-int CommandLine::run(const QString& programFolder) const
-{
-    switch (action_) {
-    case Action::Help: std::fputs(qPrintable(helpText()), stdout); return 0;
-    case Action::Version: std::printf("orvbuild %s\n", qPrintable(version())); return 0;
-    case Action::Invalid:
-        std::fprintf(stderr, "orvbuild: %s\n%s", qPrintable(error_), qPrintable(helpText()));
-        return 2;
-    case Action::Compile: return compile(programFolder);
-    case Action::OpenWindow: break;
-    }
-    return 2;
-}
-
-int CommandLine::compile(const QString& programFolder) const
-{
-    if (!QFileInfo(project_).isFile()) {
-        std::fprintf(stderr, "orvbuild: %s: no such project file\n", QFile::encodeName(project_).constData());
-        return 1;
-    }
+    if (!QFileInfo(projectFile).isFile())
+        return noProject(err, projectFile);
+    // The maker's own commands, as the window uses them, answered by no
+    // one: their messages are printed.
     PrintedPrompts prompts;
     NoDesktop shell;
     NoDialogs dialogs;
     NoDiscWriter discWriter;
-    PrintedProgress progress;
+    TextCompileProgress progress(err);
     MakerSettings settings;
     WorkingFolders folders(programFolder);
     FileDialogs fileDialogs;
     Project project;
     ProjectCommands projectCommands(project, folders, settings, prompts, dialogs, fileDialogs);
-    AlbumCommands albumCommands(project, projectCommands, folders, prompts, shell, discWriter);
+    AlbumCommands albumCommands(project, projectCommands, folders, prompts, shell, discWriter, dialogs);
     albumCommands.setProgress(&progress);
-    projectCommands.openProject(project_);
-    if (project.file() != project_)
-        return 1; // why was printed
+    projectCommands.openProject(projectFile);
+    if (project.file() != projectFile)
+        return CommandLine::Failed; // why was printed
+    InterruptGuard guard;
     albumCommands.compile();
-    return albumCommands.lastResult().completed ? 0 : 1;
+    const CompileResult& result = albumCommands.lastResult();
+    if (result.cancelled)
+        return CommandLine::Cancelled;
+    return result.completed ? CommandLine::Succeeded : CommandLine::Failed;
+}
+
+} // namespace
+
+QString CommandLine::usage()
+{
+    return QString::fromLatin1(kUsage);
+}
+
+QString CommandLine::projectToOpen(const QStringList& arguments)
+{
+    for (const QString& a : arguments)
+        if (!a.startsWith(QLatin1Char('-')))
+            return QFileInfo(a).absoluteFilePath();
+    return QString();
+}
+
+bool CommandLine::wanted(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--compile" || a == "--export-video" || a == "--help" || a == "-h" || a == "--version")
+            return true;
+    }
+    return false;
+}
+
+int CommandLine::run(int argc, char** argv, const QString& programFolder, FILE* out, FILE* err)
+{
+    // Photos are decoded through Qt's image plugins: a core application is
+    // all it takes, no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    // Also the name the settings are kept under.
+    QCoreApplication::setApplicationName(QStringLiteral("Orvella"));
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.addOptions({{QStringLiteral("compile"), QString()},
+                       {QStringLiteral("export-video"), QString()},
+                       {QStringLiteral("format"), QString(), QStringLiteral("F")},
+                       {QStringLiteral("fade"), QString(), QStringLiteral("SECONDS")},
+                       {QStringLiteral("music"), QString(), QStringLiteral("M")},
+                       {QStringLiteral("skip-unreadable"), QString()},
+                       {{QStringLiteral("h"), QStringLiteral("help")}, QString()},
+                       {QStringLiteral("version"), QString()}});
+    if (!parser.parse(args))
+        return usageError(err, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(kUsage, out);
+        return Succeeded;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::fprintf(out, "orvbuild %s\n", ORV_VERSION);
+        return Succeeded;
+    }
+    const bool compiling = parser.isSet(QStringLiteral("compile"));
+    const bool exporting = parser.isSet(QStringLiteral("export-video"));
+    if (compiling == exporting)
+        return usageError(err, QStringLiteral("Give either --compile or --export-video."));
+    const QStringList positional = parser.positionalArguments();
+    if (exporting)
+        return exportVideo(positional, parser, out, err);
+    if (positional.size() != 1)
+        return usageError(err, QStringLiteral("--compile takes one project file."));
+    return compile(QFileInfo(positional[0]).absoluteFilePath(),
+                   programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder, err);
 }

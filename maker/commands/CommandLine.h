@@ -1,40 +1,35 @@
 #pragma once
 // The maker's command line, for scripts and for people who prefer it:
-//   orvbuild [PROJECT.orv]          the window, with that project open
-//   orvbuild --compile PROJECT.orv  writes its album folder, as Build > Compile does
+//   orvbuild [PROJECT.orv]                 the window, with that project open
+//   orvbuild --compile PROJECT.orv         the album folder, as Build > Compile writes it
+//   orvbuild --export-video PROJECT.orv [OUT.mp4] [options]   the show as an MP4 video
 //   orvbuild --help | --version
-// Work on the command line needs no window and no display; it prints its
-// progress on stderr and ends with status 0 only when the work succeeded.
+// Work on the command line needs no window and no display. Progress and
+// messages go to the error stream, the path of a written video to the
+// output stream; the exit status is 0 only when the work succeeded.
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 class CommandLine {
 public:
-    enum class Action { OpenWindow, Compile, Help, Version, Invalid };
+    enum Status { Succeeded = 0, Failed = 1, Usage = 2, Cancelled = 3 };
 
-    // arguments without the program's own name.
-    static CommandLine parse(const QStringList& arguments);
+    // Whether the arguments ask for work without windows (--compile,
+    // --export-video, --help, --version): main() then hands them here
+    // before any window or application object exists.
+    static bool wanted(int argc, char** argv);
+    // Makes the application object it needs (none with windows), does the
+    // work and returns the exit status. Ctrl+C cancels an export cleanly.
+    // programFolder: where the album's program files are; empty: beside
+    // the running program.
+    static int run(int argc, char** argv, const QString& programFolder = QString(), FILE* out = stdout,
+                   FILE* err = stderr);
+    // The project file named for the window to open, absolute; empty when
+    // none.
+    static QString projectToOpen(const QStringList& arguments);
 
-    Action action() const { return action_; }
-    // The project file named, if any (absolute).
-    const QString& project() const { return project_; }
-    // Why the arguments were refused, for Invalid.
-    const QString& error() const { return error_; }
-    // True when the work needs no window.
-    bool runsWithoutWindow() const { return action_ != Action::OpenWindow; }
-
-    static QString helpText();
-    static QString version();
-
-    // Runs a command that needs no window; returns the exit status.
-    // programFolder holds the album's program files.
-    int run(const QString& programFolder) const;
-
-private:
-    int compile(const QString& programFolder) const;
-
-    Action action_ = Action::OpenWindow;
-    QString project_;
-    QString error_;
+    static QString usage();
 };

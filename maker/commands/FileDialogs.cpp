@@ -18,4 +18,6 @@ FileDialogs::FileDialogs()
                    QStringLiteral("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
                                   "JPEG Image File (*.jpeg)|*.jpeg"),
                    QString(), QString(), QString(), false};
+    saveVideo_ = {QStringLiteral("saveVideo"), FileDialogSetup::Save, QStringLiteral("Export Video As..."),
+                  QStringLiteral("MP4 Video (*.mp4)|*.mp4"), QStringLiteral("mp4"), QString(), QString(), true};
 }

@@ -14,7 +14,8 @@ public:
     FileDialogSetup& music() { return music_; }
     FileDialogSetup& openProject() { return openProject_; }
     FileDialogSetup& saveProject() { return saveProject_; }
+    FileDialogSetup& saveVideo() { return saveVideo_; }
 
 private:
-    FileDialogSetup pictures_, jpegPhotos_, music_, openProject_, saveProject_;
+    FileDialogSetup pictures_, jpegPhotos_, music_, openProject_, saveProject_, saveVideo_;
 };

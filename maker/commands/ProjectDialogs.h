@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "album/VideoExporter.h"
+
 struct BackgroundChoice {
     QString picture;
     bool tiled = false;
@@ -35,4 +37,6 @@ public:
     // project's music.
     virtual std::optional<QString> runCdImport() = 0;
     virtual StartChoice chooseStart(bool canOpenLast) = 0;
+    // How to export the saved project as a video, and where to.
+    virtual std::optional<VideoExportOptions> chooseVideoExport(const QString& projectFile, bool hasMusic) = 0;
 };

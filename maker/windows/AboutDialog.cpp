@@ -89,8 +89,9 @@ QString AboutDialog::creditsText()
         "Orvella turns your photos into an album that plays by itself, with a background and music of your "
         "choice.\n\n"
         "Made by Quillmont.\n\n"
-        "Built with Qt, SDL, mpg123 and libcdio. Their authors and communities have our thanks; each is "
-        "used under its own licence.\n\n"
+        "Built with Qt, SDL, mpg123, libjpeg-turbo, libcdio, FFmpeg and x264. Their authors and communities have "
+        "our thanks; each is used under its own licence (see THIRD-PARTY.md).\n\n"
+        "Orvella is free software under the GNU General Public License, version 3 or later.\n\n"
         "Thank you for using Orvella.");
 }
 

@@ -26,6 +26,8 @@ MainActions::MainActions(QObject* parent) : QObject(parent)
     newProjectWizard = make("newProjectWizard", QStringLiteral("New Project Wizard"), QStringLiteral("New Project Wizard"));
     burn = make("burn", QStringLiteral("Burn Project To CD"), QStringLiteral("Burn Project To CD"));
     preview = make("preview", QStringLiteral("Preview Project"), QStringLiteral("Preview Project"));
+    exportVideo = make("exportVideo", QStringLiteral("Export Video..."),
+                       QStringLiteral("Export the album as a video for phones, TVs and the web"));
     help = make("help", QStringLiteral("Help"), QStringLiteral("Help with Orvella"));
     about = make("about", QStringLiteral("About Orvella"), QString());
     webSite = make("webSite", QStringLiteral("Quillmont Online"), QString());

@@ -35,6 +35,7 @@ public:
     QAction* newProjectWizard;
     QAction* burn;
     QAction* preview;
+    QAction* exportVideo;
     QAction* help;
     QAction* about;
     QAction* webSite;

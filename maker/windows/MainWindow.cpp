@@ -266,7 +266,7 @@ void MainWindow::buildMenus()
     fill(photosMenu_, {a.add, nullptr, a.photoDelay, nullptr, a.moveUp, a.moveDown, nullptr, a.remove, nullptr,
                        a.setBackground});
     fill(soundMenu_, {a.setMusic, nullptr, a.cdImport});
-    fill(buildMenu_, {a.compile, nullptr, a.burn, nullptr, a.preview});
+    fill(buildMenu_, {a.compile, nullptr, a.burn, nullptr, a.preview, nullptr, a.exportVideo});
     fill(helpMenu_, {a.about, nullptr, a.help, nullptr, a.webSite});
 }
 
@@ -385,6 +385,7 @@ void MainWindow::connectActions()
     connect(a.compile, &QAction::triggered, &album, &AlbumCommands::compile);
     connect(a.burn, &QAction::triggered, &album, &AlbumCommands::burn);
     connect(a.preview, &QAction::triggered, &album, &AlbumCommands::preview);
+    connect(a.exportVideo, &QAction::triggered, &album, &AlbumCommands::exportVideo);
     connect(a.webSite, &QAction::triggered, this,
             [&album] { album.openAddress(QString::fromLatin1(webAddress())); });
     connect(a.exit, &QAction::triggered, this, &QWidget::close);

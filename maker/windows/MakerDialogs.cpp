@@ -11,6 +11,7 @@
 #include "windows/NewProjectWizard.h"
 #include "windows/PhotoDelayDialog.h"
 #include "windows/StartupDialog.h"
+#include "windows/VideoExportDialog.h"
 
 #include <QTimer>
 
@@ -90,4 +91,18 @@ StartChoice MakerDialogs::chooseStart(bool canOpenLast)
     // The sound output opens now, while the user looks at the main window.
     QTimer::singleShot(0, this, [this] { sound_(); });
     return dialog.choice;
+}
+
+std::optional<VideoExportOptions> MakerDialogs::chooseVideoExport(const QString& projectFile, bool hasMusic)
+{
+    FileDialogSetup& saveVideo = fileDialogs_.saveVideo();
+    const auto chooseFile = [this, &saveVideo](const QString& current) {
+        saveVideo.fileName = current;
+        const QStringList files = prompts_.fileDialog(owner_, saveVideo);
+        return files.isEmpty() ? QString() : files.first();
+    };
+    VideoExportDialog dialog(projectFile, hasMusic, chooseFile, owner_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.options();
 }

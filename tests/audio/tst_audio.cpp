@@ -273,6 +273,9 @@ private slots:
     void openErrors();
     void handleErrors();
     void hugeWavIsStreamed();
+    void decoderNeedsNoOutput_data();
+    void decoderNeedsNoOutput();
+    void decoderErrors();
 
     void silentDevicePlaysInRealTime();
     void playsToTheEnd_data();
@@ -657,6 +660,113 @@ static qint64 residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+void TestAudio::decoderNeedsNoOutput_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file"); // empty: the MP3 fixture
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    const Fixture stereo = pcm16Wav(3001, 2, 44100), mono = pcm8Wav(4000);
+    QTest::newRow("16-bit stereo WAV") << "d1.wav" << stereo.file << stereo.expected << 44100 << 2;
+    QTest::newRow("8-bit mono WAV") << "d2.wav" << mono.file << mono.expected << 22050 << 1;
+    QTest::newRow("MP3 48000 Hz mono") << "d3.mp3" << QByteArray() << QByteArray() << 48000 << 1;
+}
+
+// A video's sound track is decoded while the maker may open and close its
+// output for a preview: the decoder must not care.
+void TestAudio::decoderNeedsNoOutput()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    const QString path = file.isEmpty() ? m_dir.filePath(name) : write(name, file);
+    if (file.isEmpty())
+        QVERIFY(!sineMp3(path, rate, channels, rate).isEmpty());
+
+    const OrvHandle d = orvsound_decoder_open(QFile::encodeName(path).constData());
+    QVERIFY(d);
+    uint32_t gotRate = 0, gotChannels = 0;
+    int64_t frames = -2;
+    QVERIFY(orvsound_decoder_format(d, &gotRate, &gotChannels, &frames));
+    QCOMPARE(int(gotRate), rate);
+    QCOMPARE(int(gotChannels), channels);
+    if (!expected.isEmpty())
+        QCOMPARE(frames, int64_t(expected.size() / (2 * channels)));
+
+    auto readAll = [&](bool cycleOutput) {
+        std::vector<float> all, buf(size_t(777 * channels));
+        for (int round = 0;; ++round) {
+            if (cycleOutput && round == 1) {
+                orvsound_init(0, 44100, 0, nullptr);
+                orvsound_free(); // drops every stream, and no decoder
+            }
+            const int64_t n = orvsound_decoder_read(d, buf.data(), 777);
+            if (n <= 0) {
+                if (n < 0)
+                    all.clear();
+                return all;
+            }
+            all.insert(all.end(), buf.begin(), buf.begin() + n * channels);
+        }
+    };
+    const std::vector<float> first = readAll(true);
+    QVERIFY(!first.empty());
+    if (!expected.isEmpty()) {
+        QCOMPARE(int(first.size()), expected.size() / 2);
+        for (size_t i = 0; i < first.size(); ++i) {
+            const auto want = qint16(quint16(quint8(expected[int(2 * i)])) | quint16(quint8(expected[int(2 * i + 1)])) << 8);
+            QVERIFY2(std::abs(std::lround(first[i] * 32768.0f) - want) <= 1, qPrintable(QString::number(i)));
+        }
+    } else {
+        QVERIFY(first.size() >= size_t(0.95 * rate * channels));
+    }
+    // Looping music starts over: the same samples (an MP3's but for rounding).
+    QVERIFY(orvsound_decoder_rewind(d));
+    const std::vector<float> again = readAll(false);
+    QCOMPARE(again.size(), first.size());
+    float worst = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        worst = std::max(worst, std::abs(again[i] - first[i]));
+    QVERIFY(worst < 1e-3f);
+
+    QVERIFY(orvsound_decoder_close(d));
+    QCOMPARE(orvsound_decoder_close(d), 0);
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+    float f[2];
+    QCOMPARE(orvsound_decoder_read(d, f, 1), int64_t(-1));
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+}
+
+void TestAudio::decoderErrors()
+{
+    QCOMPARE(orvsound_decoder_open(nullptr), OrvHandle(0));
+    QCOMPARE(orvsound_error(), OS_ERROR_FILEOPEN);
+    QCOMPARE(orvsound_decoder_open(qPrintable(m_dir.filePath("missing.wav"))), OrvHandle(0));
+    QCOMPARE(orvsound_error(), OS_ERROR_FILEOPEN);
+    const QString text = write("words.mp3", QByteArray("This is not a sound at all.\n").repeated(40));
+    QCOMPARE(orvsound_decoder_open(qPrintable(text)), OrvHandle(0));
+    QCOMPARE(orvsound_error(), OS_ERROR_FILEFORM);
+
+    // Stream handles are not decoders, and the other way round.
+    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    const OrvHandle s = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, OS_STREAM_DECODE);
+    QVERIFY(s);
+    float f[2];
+    QCOMPARE(orvsound_decoder_read(s, f, 1), int64_t(-1));
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+    const OrvHandle d = orvsound_decoder_open(qPrintable(m_tone));
+    QVERIFY(d);
+    char buf[8];
+    QCOMPARE(orvsound_get_data(d, buf, sizeof buf), kFailed);
+    QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
+    QCOMPARE(orvsound_decoder_read(d, nullptr, 4), int64_t(-1));
+    QCOMPARE(orvsound_error(), OS_ERROR_ILLPARAM);
+    QVERIFY(orvsound_decoder_close(d));
 }
 
 void TestAudio::hugeWavIsStreamed()

@@ -189,7 +189,7 @@ void TestMainWindow::commandsInMenusAndToolBar()
                           "setBackground"}));
     QCOMPARE(visibleEntries(m.win.soundMenu()), QStringList({"setMusic", "-", "cdImport"}));
     QCOMPARE(visibleEntries(m.win.buildMenu()),
-             QStringList({"compile", "-", "burn", "-", "preview"}));
+             QStringList({"compile", "-", "burn", "-", "preview", "-", "exportVideo"}));
     QCOMPARE(visibleEntries(m.win.helpMenu()),
              QStringList({"about", "-", "help", "-", "webSite"}));
     QCOMPARE(toolBar(), QStringList({"newProjectWizard", "open", "save", "-", "add", "setBackground", "-",

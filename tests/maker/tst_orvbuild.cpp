@@ -284,12 +284,13 @@ void TestOrvbuild::commandLine_data()
     QTest::newRow("compile") << QStringList{"--compile", "PROJECT"} << 0 << "100%" << true;
     QTest::newRow("compile, the background lost") << QStringList{"--compile", "BROKEN"} << 1 << "the file is missing"
                                                   << false;
-    QTest::newRow("compile, no such project") << QStringList{"--compile", "nowhere.orv"} << 1 << "no such project file"
+    QTest::newRow("compile, no such project") << QStringList{"--compile", "nowhere.orv"} << 1 << "cannot be read: the file does not exist"
                                               << false;
-    QTest::newRow("compile without a project") << QStringList{"--compile"} << 2 << "needs a project file" << false;
+    QTest::newRow("compile without a project") << QStringList{"--compile"} << 2 << "takes one project file" << false;
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--compile PROJECT.orv" << false;
     QTest::newRow("version") << QStringList{"--version"} << 0 << "orvbuild 1." << false;
-    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "unknown option --frobnicate" << false;
+    QTest::newRow("unknown option") << QStringList{"--compile", "--frobnicate"} << 2 << "Unknown option 'frobnicate'"
+                                    << false;
 }
 
 void TestOrvbuild::commandLine()

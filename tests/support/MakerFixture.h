@@ -60,7 +60,7 @@ struct MakerParts {
                IDiscWriter& discWriter)
         : folders(programFolder),
           projectCommands(project, folders, settings, prompts, dialogs, fileDialogs),
-          albumCommands(project, projectCommands, folders, prompts, shell, discWriter)
+          albumCommands(project, projectCommands, folders, prompts, shell, discWriter, dialogs)
     {
     }
 

@@ -91,6 +91,7 @@ public:
     QQueue<std::optional<NewProjectAnswers>> wizards;
     QQueue<std::optional<QString>> cdImports;
     QQueue<StartChoice> starts; // Blank when empty
+    QQueue<std::optional<VideoExportOptions>> videoExports;
     QList<int> delayShownWith;
     QList<bool> startOfferedLast; // canOpenLast of every start-up question
     IProjectDialogs* fallback = nullptr;
@@ -116,6 +117,12 @@ public:
     {
         startOfferedLast << canOpenLast;
         return starts.isEmpty() ? StartChoice::Blank : starts.dequeue();
+    }
+    std::optional<VideoExportOptions> chooseVideoExport(const QString& projectFile, bool hasMusic) override
+    {
+        if (videoExports.isEmpty())
+            return fallback ? fallback->chooseVideoExport(projectFile, hasMusic) : std::nullopt;
+        return videoExports.dequeue();
     }
 
 private:

@@ -1,0 +1,79 @@
+#pragma once
+// An MP4 file with H.264 (libx264, High profile, yuv420p, BT.709) and,
+// when asked for, AAC stereo at 48 kHz (FFmpeg's own encoder), its index
+// at the front so playback starts before the file has fully arrived. The
+// room for the index is kept free from the start, so the file is never
+// rewritten to move it there.
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+
+class VideoEncoder {
+public:
+    struct Settings {
+        QSize size;
+        int64_t ticksPerSecond = 3000; // the time base of the frames given
+        bool audio = false;
+        QString title;
+        // Pictures and audio frames the file will hold, for the room its
+        // index needs at the front.
+        int64_t videoFrames = 0;
+        int64_t audioFrames = 0;
+    };
+
+    VideoEncoder() = default;
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // Opens the encoders and starts the file at path. False with error().
+    bool open(const QString& path, const Settings& settings);
+    // A blank picture of a video's size and pixel format, for the caller to
+    // fill and free (av_frame_free).
+    static AVFrame* newFrame(QSize size);
+    // Encodes a picture shown from start for duration (ticks); key makes it
+    // a point a player can start from.
+    bool writeVideo(AVFrame* frame, int64_t start, int64_t duration, bool key);
+    // One audio frame: audioFrameSize() samples per channel, fewer only
+    // for the last.
+    bool writeAudio(const float* left, const float* right, int samples);
+    int audioFrameSize() const;
+    // Empties the encoders and completes the file.
+    bool finish();
+
+    // Why, in words: the system's reason for a failed write, else what failed.
+    QString error() const { return error_; }
+    // The system's error number behind error(), 0 when there is none.
+    int errorNumber() const { return errno_; }
+
+    // H.264 level and bit rate ceiling for a picture size.
+    static int levelFor(QSize size);
+    static int64_t maxBitRateFor(QSize size);
+
+private:
+    bool fail(const char* what, int averror);
+    bool drain(AVCodecContext* codec, AVStream* stream, bool video);
+
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* video_ = nullptr;
+    AVCodecContext* audio_ = nullptr;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    AVFrame* audioFrame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int64_t audioPts_ = 0;
+    // How long each picture given stays on screen, by its start; the file
+    // keeps the last one's time only when its packet says so.
+    std::map<int64_t, int64_t> durations_;
+    QString error_;
+    int errno_ = 0;
+};

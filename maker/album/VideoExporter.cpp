@@ -1,0 +1,431 @@
+#include "album/VideoExporter.h"
+
+#include "album/VideoCrossFade.h"
+#include "album/VideoEncoder.h"
+#include "album/VideoFramePainter.h"
+#include "album/VideoOutputFile.h"
+#include "album/VideoPhotoFrames.h"
+#include "album/VideoSoundTrack.h"
+#include "album/VideoTimeline.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kMinDelayMs = 100;
+constexpr int kFitMinPhotoMs = 1000;
+// Photos decoded ahead of the encoder, on two threads: the encoder mostly
+// waits for the decodes, and a 4K frame's memory stays small.
+constexpr int kDecodeThreads = 2;
+constexpr int kDecodedAhead = 2;
+// A decode is worth about this many encoded frames, for the progress.
+constexpr int64_t kDecodeWeight = 8;
+// How often the caller's thread asks for Cancel while the work runs.
+constexpr auto kAskEvery = std::chrono::milliseconds(5);
+constexpr auto kFrameWait = std::chrono::milliseconds(20);
+
+QString sentence(const QString& text, const QString& reason)
+{
+    QString r = reason.trimmed();
+    while (r.endsWith(QLatin1Char('.')))
+        r.chop(1);
+    return text + QStringLiteral(": ") + (r.isEmpty() ? QStringLiteral("unknown error") : r) + QLatin1Char('.');
+}
+
+QString noRoom(const QString& folder)
+{
+    return QStringLiteral("There is no room on the disk for the video in \"%1\".").arg(folder);
+}
+
+void freeFrame(AVFrame* f)
+{
+    av_frame_free(&f);
+}
+
+} // namespace
+
+QSize videoFrameSize(VideoFormat format)
+{
+    switch (format) {
+    case VideoFormat::Hd:
+        return {1280, 720};
+    case VideoFormat::UltraHd:
+        return {3840, 2160};
+    case VideoFormat::Phone:
+        return {1080, 1920};
+    case VideoFormat::Square:
+        return {1080, 1080};
+    case VideoFormat::FullHd:
+        break;
+    }
+    return {1920, 1080};
+}
+
+// One export. The checks and the encoding run on threads of their own; the
+// caller's thread only asks for Cancel and passes the progress on, so a
+// Cancel is answered at once even while a 4K frame is being encoded (the
+// abandoned work then ends by itself, out of sight: its file has no name).
+class VideoExporter::Work {
+public:
+    Work(const VideoShow& show, const VideoExportOptions& options, VideoExportListener& listener)
+        : show_(show), options_(options), listener_(listener), size_(videoFrameSize(options.format)),
+          painter_(size_), folder_(QFileInfo(options.outputPath).absolutePath())
+    {
+    }
+
+    ~Work()
+    {
+        stop_ = true;
+        if (frames_)
+            frames_->stop();
+        for (std::thread* t : {&preparing_, &encoding_})
+            if (t->joinable())
+                t->join();
+        frames_.reset();
+        for (auto& used : inUse_)
+            av_frame_free(&used.second);
+    }
+
+    VideoExportResult run();
+
+private:
+    using Outcome = VideoExportResult::Outcome;
+
+    // Runs work on thread, asking for Cancel and passing the progress on
+    // meanwhile. False when cancelled: the work is told to stop and is
+    // left to end by itself.
+    bool whileAsking(std::thread& thread, const std::function<void()>& work);
+    VideoExportResult finished(Outcome outcome);
+    VideoExportResult cancelled();
+    bool fail(const QString& text);
+
+    // On the preparing thread.
+    bool checkInputs();
+    bool planTimeline();
+    // On the encoding thread.
+    bool encode();
+    bool encoderFailed();
+    AVFrame* photoFrame(int i); // i ascending; null when stopped or failed
+    bool writeSound(int64_t untilTicks);
+
+    const VideoShow show_; // a copy: the project may change meanwhile
+    const VideoExportOptions options_;
+    VideoExportListener& listener_;
+    const QSize size_;
+    VideoFramePainter painter_;
+    const QString folder_;
+    VideoExportResult result_; // written by one thread at a time
+    QElapsedTimer clock_;
+
+    QStringList photos_; // those that will be shown
+    bool withMusic_ = false;
+    bool loopMusic_ = true;
+    VideoSoundTrack sound_;
+    std::unique_ptr<VideoTimeline> timeline_;
+    std::unique_ptr<VideoOutputFile> output_;
+    std::unique_ptr<VideoEncoder> encoder_;
+    std::unique_ptr<VideoPhotoFrames> frames_;
+    std::map<int, AVFrame*> inUse_;
+    std::vector<float> left_, right_;
+    bool inputsOk_ = false;
+    bool encoded_ = false;
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<int64_t> doneUnits_{0};
+    std::atomic<int64_t> allUnits_{1};
+    std::thread preparing_;
+    std::thread encoding_;
+};
+
+bool VideoExporter::Work::fail(const QString& text)
+{
+    result_.failures << text;
+    return false;
+}
+
+bool VideoExporter::Work::whileAsking(std::thread& thread, const std::function<void()>& work)
+{
+    done_ = false;
+    thread = std::thread([this, work] {
+        work();
+        done_ = true;
+    });
+    qint64 lastReport = -1000;
+    while (!done_) {
+        if (listener_.cancelRequested()) {
+            stop_ = true;
+            if (frames_)
+                frames_->stop();
+            return false;
+        }
+        const qint64 now = clock_.elapsed();
+        if (now - lastReport >= 100) {
+            lastReport = now;
+            const double done = std::clamp(double(doneUnits_) / double(std::max<int64_t>(allUnits_, 1)), 0.0, 1.0);
+            listener_.progress(done, done > 0.02 && now > 500 ? now / 1000.0 * (1.0 - done) / done : -1.0);
+        }
+        std::this_thread::sleep_for(kAskEvery);
+    }
+    thread.join();
+    return true;
+}
+
+VideoExportResult VideoExporter::Work::cancelled()
+{
+    // The work may still be writing into result_: answer with a result of
+    // our own, and take the file's name away now (its data goes when the
+    // work has ended).
+    output_->hide();
+    VideoExportResult r;
+    r.outcome = Outcome::Cancelled;
+    return r;
+}
+
+VideoExportResult VideoExporter::Work::finished(Outcome outcome)
+{
+    encoder_.reset();
+    if (outcome != Outcome::Written && output_)
+        output_->discard();
+    result_.outcome = outcome;
+    if (outcome == Outcome::Written) {
+        result_.outputPath = options_.outputPath;
+        result_.seconds = double(timeline_->total()) / VideoTimeline::kTicksPerSecond;
+    }
+    return result_;
+}
+
+VideoExportResult VideoExporter::Work::run()
+{
+    clock_.start();
+    if (show_.photos.isEmpty()) {
+        fail(QStringLiteral("The project has no photos."));
+        return finished(Outcome::Failed);
+    }
+    // The folder first: no one waits for the photos to learn it is read-only.
+    output_ = std::make_unique<VideoOutputFile>(options_.outputPath);
+    if (options_.outputPath.isEmpty() || !output_->create()) {
+        fail(output_->errorNumber() == ENOSPC
+                 ? noRoom(folder_)
+                 : sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), output_->error()));
+        return finished(Outcome::Failed);
+    }
+    if (!whileAsking(preparing_, [this] { inputsOk_ = checkInputs() && planTimeline(); }))
+        return cancelled();
+    if (!inputsOk_)
+        return finished(Outcome::Failed);
+
+    frames_ = std::make_unique<VideoPhotoFrames>(painter_, photos_, kDecodeThreads, kDecodedAhead);
+    if (!whileAsking(encoding_, [this] { encoded_ = encode(); }))
+        return cancelled();
+    if (!encoded_)
+        return finished(Outcome::Failed);
+    if (!output_->commit()) {
+        fail(output_->errorNumber() == ENOSPC
+                 ? noRoom(folder_)
+                 : sentence(QStringLiteral("The video cannot be saved as \"%1\"").arg(options_.outputPath),
+                            output_->error()));
+        return finished(Outcome::Failed);
+    }
+    listener_.progress(1.0, 0.0);
+    return finished(Outcome::Written);
+}
+
+// Everything that can be found wrong before the first frame, all at once,
+// so one look at the list shows every photo to mend.
+bool VideoExporter::Work::checkInputs()
+{
+    for (const QString& photo : show_.photos) {
+        if (stop_)
+            return false;
+        const QString why = VideoFramePainter::checkPicture(photo);
+        if (why.isEmpty())
+            photos_ << photo;
+        else if (options_.skipUnreadable)
+            result_.notes << sentence(QStringLiteral("The photo \"%1\" is left out").arg(photo), why);
+        else
+            fail(sentence(QStringLiteral("The photo \"%1\" cannot be shown").arg(photo), why));
+    }
+    QString why;
+    if (!painter_.setBackground(show_.background, show_.tiled, &why)) {
+        if (options_.skipUnreadable)
+            result_.notes << sentence(
+                QStringLiteral("The background picture \"%1\" is left out, the background is black")
+                    .arg(show_.background),
+                why);
+        else
+            fail(sentence(QStringLiteral("The background picture \"%1\" cannot be shown").arg(show_.background),
+                          why));
+    }
+    withMusic_ = options_.music != VideoMusic::None && !show_.music.isEmpty();
+    if (options_.music == VideoMusic::FitShow && show_.music.isEmpty())
+        result_.notes << QStringLiteral("The project has no music to fit the show to: each photo keeps its time.");
+    if (withMusic_ && !sound_.open(show_.music, &why))
+        fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), why));
+    if (photos_.isEmpty() && result_.failures.isEmpty())
+        fail(QStringLiteral("No photo of the project can be shown."));
+    return result_.failures.isEmpty();
+}
+
+bool VideoExporter::Work::planTimeline()
+{
+    int delayMs = show_.delayMs;
+    if (delayMs < kMinDelayMs) {
+        delayMs = kMinDelayMs;
+        result_.notes << QStringLiteral(
+                             "Each photo is shown for 0.1 seconds: the project's %1 ms is too short for a video.")
+                             .arg(show_.delayMs);
+    }
+    const int64_t count = photos_.size();
+    int64_t total = count * VideoTimeline::ticksFromMs(delayMs);
+    loopMusic_ = true;
+    if (withMusic_ && options_.music == VideoMusic::FitShow) {
+        const int64_t samples = sound_.length();
+        if (samples < 0)
+            return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music),
+                                 QStringLiteral("it cannot be read to its end")));
+        const int64_t music = samples * VideoTimeline::kTicksPerSecond / VideoSoundTrack::kRate;
+        const int64_t shortest = count * VideoTimeline::ticksFromMs(kFitMinPhotoMs);
+        total = std::max(music, shortest);
+        loopMusic_ = music < shortest;
+        if (loopMusic_)
+            result_.notes << QStringLiteral(
+                "The music is shorter than one second a photo: it starts again until the show ends.");
+    }
+    timeline_ = std::make_unique<VideoTimeline>(int(count), total, VideoTimeline::ticksFromMs(options_.crossFadeMs),
+                                                VideoTimeline::ticksFromMs(options_.heldFrameMs));
+    return true;
+}
+
+bool VideoExporter::Work::encoderFailed()
+{
+    if (encoder_->errorNumber() == ENOSPC)
+        return fail(noRoom(folder_));
+    return fail(sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), encoder_->error()));
+}
+
+bool VideoExporter::Work::writeSound(int64_t untilTicks)
+{
+    if (!withMusic_)
+        return true;
+    const int64_t until =
+        std::min(untilTicks, timeline_->total()) * VideoSoundTrack::kRate / VideoTimeline::kTicksPerSecond;
+    const int frame = encoder_->audioFrameSize();
+    left_.resize(size_t(frame));
+    right_.resize(size_t(frame));
+    QString why;
+    while (sound_.position() < until) {
+        int got = 0;
+        if (!sound_.read(left_.data(), right_.data(), frame, &got, &why))
+            return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), why));
+        if (got == 0)
+            break;
+        if (!encoder_->writeAudio(left_.data(), right_.data(), got))
+            return encoderFailed();
+    }
+    return true;
+}
+
+bool VideoExporter::Work::encode()
+{
+    const auto& steps = timeline_->steps();
+    const int64_t soundSamples = timeline_->total() * VideoSoundTrack::kRate / VideoTimeline::kTicksPerSecond;
+    encoder_ = std::make_unique<VideoEncoder>();
+    VideoEncoder::Settings settings;
+    settings.size = size_;
+    settings.ticksPerSecond = VideoTimeline::kTicksPerSecond;
+    settings.audio = withMusic_;
+    settings.title = show_.title;
+    settings.videoFrames = int64_t(steps.size());
+    settings.audioFrames = withMusic_ ? soundSamples / 1024 + 4 : 0;
+    if (!encoder_->open(output_->writePath(), settings))
+        return encoderFailed();
+    QString why;
+    if (withMusic_ && !sound_.start(soundSamples, loopMusic_, &why))
+        return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), why));
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> mix(VideoEncoder::newFrame(size_), freeFrame);
+    if (!mix)
+        return fail(QStringLiteral("There is not enough memory for the video."));
+
+    allUnits_ = int64_t(steps.size()) + kDecodeWeight * photos_.size();
+    for (size_t n = 0; n < steps.size(); ++n) {
+        const VideoFrameStep& step = steps[n];
+        if (stop_)
+            return false;
+        AVFrame* from = photoFrame(step.photo);
+        AVFrame* to = step.next >= 0 ? photoFrame(step.next) : nullptr;
+        if (!from || (step.next >= 0 && !to))
+            return false;
+        // Photos behind the show are done with.
+        for (auto it = inUse_.begin(); it != inUse_.end() && it->first < step.photo;) {
+            av_frame_free(&it->second);
+            it = inUse_.erase(it);
+        }
+        AVFrame* picture = from;
+        if (to) {
+            if (av_frame_make_writable(mix.get()) < 0)
+                return fail(QStringLiteral("There is not enough memory for the video."));
+            VideoCrossFade::mix(from, to, step.nextShare, mix.get());
+            picture = mix.get();
+        }
+        if (!encoder_->writeVideo(picture, step.start, step.duration, step.key))
+            return encoderFailed();
+        if (!writeSound(step.start + step.duration))
+            return false;
+        doneUnits_ = int64_t(n) + 1 + kDecodeWeight * int64_t(inUse_.rbegin()->first + 1);
+    }
+    if (!writeSound(timeline_->total()) || stop_)
+        return false;
+    if (!encoder_->finish())
+        return encoderFailed();
+    return true;
+}
+
+AVFrame* VideoExporter::Work::photoFrame(int i)
+{
+    auto it = inUse_.find(i);
+    if (it != inUse_.end())
+        return it->second;
+    for (;;) {
+        if (stop_)
+            return nullptr;
+        AVFrame* frame = nullptr;
+        QString why;
+        switch (frames_->take(i, &frame, &why, kFrameWait)) {
+        case VideoPhotoFrames::State::Ready:
+            inUse_[i] = frame;
+            return frame;
+        case VideoPhotoFrames::State::Failed:
+            fail(sentence(QStringLiteral("The photo \"%1\" cannot be shown").arg(photos_[i]), why));
+            return nullptr;
+        case VideoPhotoFrames::State::Waiting:
+            break;
+        }
+    }
+}
+
+VideoExporter::VideoExporter() = default;
+
+VideoExporter::~VideoExporter() = default;
+
+VideoExportResult VideoExporter::run(const VideoShow& show, const VideoExportOptions& options,
+                                     VideoExportListener& listener)
+{
+    last_.reset(); // an earlier export's abandoned work ends first
+    last_ = std::make_unique<Work>(show, options, listener);
+    return last_->run();
+}

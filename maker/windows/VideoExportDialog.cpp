@@ -1,0 +1,130 @@
+#include "windows/VideoExportDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct FormatChoice {
+    const char* caption;
+    VideoFormat format;
+};
+const FormatChoice kFormats[] = {
+    {"Full HD 1920×1080", VideoFormat::FullHd}, {"HD 1280×720", VideoFormat::Hd},
+    {"4K 3840×2160", VideoFormat::UltraHd},      {"Phone, upright 1080×1920", VideoFormat::Phone},
+    {"Square 1080×1080", VideoFormat::Square},
+};
+const int kFadeMs[] = {500, 1000, 2000};
+
+} // namespace
+
+QString VideoExportDialog::defaultOutputFor(const QString& projectFile)
+{
+    const QFileInfo info(projectFile);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".mp4");
+}
+
+VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile,
+                                     QWidget* parent)
+    : QDialog(parent), chooseFile_(std::move(chooseFile))
+{
+    setObjectName(QStringLiteral("frmVideoExport"));
+    setWindowTitle(QStringLiteral("Export Video"));
+
+    format = new QComboBox(this);
+    for (const FormatChoice& f : kFormats)
+        format->addItem(QString::fromUtf8(f.caption));
+
+    cut = new QRadioButton(QStringLiteral("Cut"), this);
+    crossFade = new QRadioButton(QStringLiteral("Cross-fade"), this);
+    fadeLength = new QComboBox(this);
+    fadeLength->addItems({QStringLiteral("0.5 s"), QStringLiteral("1 s"), QStringLiteral("2 s")});
+    fadeLength->setCurrentIndex(1);
+    cut->setChecked(true);
+    auto* between = new QHBoxLayout;
+    between->addWidget(cut);
+    between->addWidget(crossFade);
+    between->addWidget(fadeLength);
+    between->addStretch();
+    auto* betweenGroup = new QButtonGroup(this);
+    betweenGroup->addButton(cut);
+    betweenGroup->addButton(crossFade);
+
+    loopMusic = new QRadioButton(QStringLiteral("Loop the music to the end of the show"), this);
+    fitToMusic = new QRadioButton(QStringLiteral("Fit the show to the music"), this);
+    noMusic = new QRadioButton(QStringLiteral("No music"), this);
+    auto* music = new QVBoxLayout;
+    auto* musicGroup = new QButtonGroup(this);
+    for (QRadioButton* b : {loopMusic, fitToMusic, noMusic}) {
+        music->addWidget(b);
+        musicGroup->addButton(b);
+    }
+    // Without music there is nothing to loop or fit to.
+    loopMusic->setEnabled(hasMusic);
+    fitToMusic->setEnabled(hasMusic);
+    (hasMusic ? loopMusic : noMusic)->setChecked(true);
+
+    file = new QLineEdit(defaultOutputFor(projectFile), this);
+    file->setMinimumWidth(file->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
+    browse = new QPushButton(QStringLiteral("Browse..."), this);
+    browse->setVisible(bool(chooseFile_));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(file, 1);
+    fileRow->addWidget(browse);
+
+    skipUnreadable = new QCheckBox(QStringLiteral("Leave out photos that cannot be shown"), this);
+
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Export"));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Format:"), format);
+    form->addRow(QStringLiteral("Between photos:"), between);
+    form->addRow(QStringLiteral("Music:"), music);
+    form->addRow(QStringLiteral("File:"), fileRow);
+    form->addRow(QString(), skipUnreadable);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(crossFade, &QRadioButton::toggled, this, &VideoExportDialog::updateState);
+    connect(file, &QLineEdit::textChanged, this, &VideoExportDialog::updateState);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = chooseFile_(file->text());
+        if (!chosen.isEmpty())
+            file->setText(chosen);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    updateState();
+}
+
+void VideoExportDialog::updateState()
+{
+    fadeLength->setEnabled(crossFade->isChecked());
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(!file->text().trimmed().isEmpty());
+}
+
+VideoExportOptions VideoExportDialog::options() const
+{
+    VideoExportOptions o;
+    o.format = kFormats[std::max(0, format->currentIndex())].format;
+    o.crossFadeMs = crossFade->isChecked() ? kFadeMs[std::max(0, fadeLength->currentIndex())] : 0;
+    o.music = noMusic->isChecked() ? VideoMusic::None : fitToMusic->isChecked() ? VideoMusic::FitShow : VideoMusic::Loop;
+    QString path = file->text().trimmed();
+    if (!path.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive))
+        path += QStringLiteral(".mp4");
+    o.outputPath = QFileInfo(path).absoluteFilePath();
+    o.skipUnreadable = skipUnreadable->isChecked();
+    return o;
+}

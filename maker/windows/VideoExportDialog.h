@@ -1,0 +1,52 @@
+#pragma once
+// Build > Export Video: asks for the video's format, what happens between
+// photos, what the music does, and the file to write. Only gathers the
+// answer; the caller runs the export.
+
+#include "album/VideoExporter.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class VideoExportDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Offers another file name, starting from the one given; empty when
+    // the user changed his mind. Without one there is no Browse button.
+    using ChooseFile = std::function<QString(const QString& current)>;
+
+    // projectFile: the saved project, whose name the video takes by
+    // default; hasMusic: whether the project has music to loop or fit.
+    VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile = {}, QWidget* parent = nullptr);
+
+    // The answer, once accepted.
+    VideoExportOptions options() const;
+
+    // The video's default file: <project name>.mp4 beside the project file.
+    static QString defaultOutputFor(const QString& projectFile);
+
+    QComboBox* format;
+    QRadioButton* cut;
+    QRadioButton* crossFade;
+    QComboBox* fadeLength;
+    QRadioButton* loopMusic;
+    QRadioButton* fitToMusic;
+    QRadioButton* noMusic;
+    QLineEdit* file;
+    QPushButton* browse;
+    QCheckBox* skipUnreadable;
+    QDialogButtonBox* buttons;
+
+private:
+    void updateState();
+    ChooseFile chooseFile_;
+};
