@@ -9,6 +9,7 @@
 #include "ProjectDialogs.h"
 #include "RegData.h"
 #include "Shell.h"
+#include "WebPlayerData.h" // web player
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,17 @@ orv::AlbumSettings albumSettingsOf(const QString& bg, bool tiled, const QString&
     s.bgSound = native(sound);
     s.delay = delay;
     return s;
+}
+
+// Web player: the show's data for the album's index.html, as this project
+// compiles; its title is the project's name.
+std::string webPlayerScriptOf(const QStringList& photos, const orv::AlbumSettings& s, const QString& projectFile)
+{
+    std::vector<std::string> sources;
+    sources.reserve(size_t(photos.size()));
+    for (const QString& p : photos)
+        sources.push_back(native(p));
+    return orv::webPlayerScript(orv::webShowOf(s, sources, native(QFileInfo(projectFile).completeBaseName())));
 }
 
 } // namespace
@@ -598,6 +610,10 @@ void TFileManager::showSize(qint64 photoBytes)
     sum += FileSizeOf(bgSound_);
     for (const char* name : orv::kProgramFiles)
         sum += FileSizeOf(programFolder_ + QLatin1String(name));
+    // Web player: its data, written by the compile.
+    sum += qint64(webPlayerScriptOf(photos_.paths(), albumSettingsOf(bgPicture_, bgTiled_, bgSound_, delay_),
+                                    projectFile_)
+                      .size());
     projectSize_ = sum;
     emit projectSizeChanged(sum);
 }
@@ -737,7 +753,8 @@ bool TFileManager::holdReplacedSources(const QString& root, const QString& photo
         target(root + fromNative(orv::backgroundPackageName(native(bgPicture_))), bgPicture_);
     if (!bgSound_.isEmpty())
         target(musicFolder + fromNative(orv::fileNamePart(native(bgSound_))), bgSound_);
-    for (const char* name : {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig})
+    for (const char* name : {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig,
+                             orv::kWebPlayerData /* web player */})
         target(root + QLatin1String(name), QString());
     if (replaced.empty())
         return true;
@@ -871,6 +888,16 @@ bool TFileManager::BuildPackage(const QString& root, const QString& photoFolder,
                                               albumSettingsOf(bgPicture_, bgTiled_, bgSound_, delay_), e);
             });
         }
+        // Web player: the show's data beside index.html.
+        const std::string webData = webPlayerScriptOf(
+            photos_.paths(), albumSettingsOf(bgPicture_, bgTiled_, bgSound_, delay_), projectFile_);
+        if (writeInPackage(QLatin1String(orv::kWebPlayerData), [&](const std::string& path, std::string* e) {
+                return orv::writeFileAtomic(path, webData, e);
+            })) {
+            copyDone_ += qint64(webData.size());
+            if (progress_)
+                progress_->ShowProgress(copyTotal_, copyDone_);
+        }
     }
     if (progress_)
         progress_->EndCompile();
@@ -904,7 +931,8 @@ void TFileManager::CopyProgramFiles(const QString& root)
 {
     for (const char* name : orv::kProgramFiles)
         CopyFileWithProgress(programFolder_ + QLatin1String(name), root + QLatin1String(name),
-                             PackageWriter::Kind::Program);
+                             // web player: the page is no program to run
+                             std::strcmp(name, orv::kWebPlayerPage) == 0 ? PackageWriter::Kind::Data : PackageWriter::Kind::Program);
 }
 
 void TFileManager::CopyBackground(const QString& root)

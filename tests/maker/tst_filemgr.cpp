@@ -3,6 +3,7 @@
 
 #include "FileMgr.h"
 #include "FileSizeLimit.h"
+#include "WebPlayerData.h"
 #include "RegData.h"
 #include "Scripted.h"
 #include "TestSettings.h"
@@ -55,6 +56,21 @@ struct Fixture {
         return p;
     }
     QStringList paths() const { return doc->photos()->paths(); }
+    // The web player's data for the project as it stands: the compile
+    // writes it, so the project size counts it.
+    qint64 webDataBytes() const
+    {
+        orv::AlbumSettings s;
+        s.bgPicture = doc->BgPicture().toStdString();
+        s.bgTiled = doc->BgTiled();
+        s.bgSound = doc->BgSound().toStdString();
+        s.delay = doc->Delay();
+        std::vector<std::string> photos;
+        for (const QString& p : paths())
+            photos.push_back(p.toStdString());
+        const std::string title = QFileInfo(doc->ProjectFile()).completeBaseName().toStdString();
+        return qint64(orv::webPlayerScript(orv::webShowOf(s, photos, title)).size());
+    }
     void addPhotos(const QStringList& files)
     {
         prompts.files.enqueue(files);
@@ -169,7 +185,7 @@ void TestFileMgr::addPhotos()
     QCOMPARE(preview.last().at(0).toString(), a);
     QCOMPARE(select.last().at(0).toInt(), 2);
     QVERIFY(!f.doc->Saved());
-    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50 + 30));
+    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50 + 30) + f.webDataBytes());
     QCOMPARE(f.prompts.dialogs.last().name, QString("OPD"));
 }
 
@@ -374,7 +390,7 @@ void TestFileMgr::missingPhotosAndBackgroundOnLoad()
     QCOMPARE(bg.size(), 0); // the shown picture stays
     QCOMPARE(f.doc->BgPicture(), QString("/nowhere/bg.jpg"));
     QVERIFY(f.prompts.messages.isEmpty());
-    QCOMPARE(f.doc->ProjectSize(), qint64(20 + 1000 + 200 + 50 + 30));
+    QCOMPARE(f.doc->ProjectSize(), qint64(20 + 1000 + 200 + 50 + 30) + f.webDataBytes());
     QVERIFY(f.doc->SaveProject());
     const QByteArray text = readAll(project);
     QVERIFY(text.contains(("ImageList=" + a + "," + a + ",\r\n").toUtf8()));
@@ -611,14 +627,14 @@ void TestFileMgr::backgroundSoundAndDelayChoices()
     QCOMPARE(f.doc->ProjectIni().readString("Paths", "BgImageFile", ""), sky.toStdString());
     QCOMPARE(f.doc->ProjectIni().readString("Settings", "BgImgIsTiled", ""), std::string("1"));
     QVERIFY(!f.doc->Saved());
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280);
+    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + f.webDataBytes());
 
     const QString song = f.photo("song.wav", 5000);
     f.dialogs.sounds.enqueue(song);
     f.doc->ChooseBgSound();
     QCOMPARE(f.doc->BgSound(), song);
     QCOMPARE(f.doc->ProjectIni().readString("Paths", "WavFile", ""), song.toStdString());
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + 5000);
+    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + 5000 + f.webDataBytes());
 
     const QString project = f.root.filePath("b.orv");
     QVERIFY(f.doc->SaveProjectTo(project));
@@ -759,11 +775,12 @@ void TestFileMgr::projectSize()
     QCOMPARE(TFileManager::FileSizeOf(f.pics + "missing"), qint64(0));
     QCOMPARE(TFileManager::FileSizeOf(f.pics), qint64(0)); // folders are not copied
     f.doc->UpdateProjectSize();
-    QCOMPARE(f.doc->ProjectSize(), qint64(1280)); // both viewers, the audio library and SDL
+    // Both viewers, the audio library and SDL, and the web player's data.
+    QCOMPARE(f.doc->ProjectSize(), qint64(1280) + f.webDataBytes());
 
     const QString big = f.photo("big.jpg", 4096);
     f.addPhotos({big, big});
-    QCOMPARE(f.doc->ProjectSize(), qint64(2 * 4096 + 1280));
+    QCOMPARE(f.doc->ProjectSize(), qint64(2 * 4096 + 1280) + f.webDataBytes());
     QVERIFY(QFile::link(big, f.pics + "link.jpg"));
     QCOMPARE(TFileManager::FileSizeOf(f.pics + "link.jpg"), qint64(4096));
 }
@@ -780,7 +797,7 @@ void TestFileMgr::hugeFilesDoNotWrap()
     QCOMPARE(TFileManager::FileSizeOf(huge), qint64(3) << 30);
     f.doc->AppendPhotos({huge});
     f.doc->UpdateProjectSize();
-    QCOMPARE(f.doc->ProjectSize(), (qint64(3) << 30) + 1280);
+    QCOMPARE(f.doc->ProjectSize(), (qint64(3) << 30) + 1280 + f.webDataBytes());
 }
 
 void TestFileMgr::shellOpen()
