@@ -211,6 +211,9 @@ void TestWebPlayer::checkPlays(const Run& run, QSize screen)
              "the music plays");
     QVERIFY2(musicTime(music) > musicTime(loading) + 0.3, "the music goes on");
     QVERIFY(music.value("music").toObject().value("src").toString().endsWith("/Album/Wavs/music.mp3"));
+    // Full screen, and the screen kept on while the show runs.
+    QVERIFY(music.value("fullscreen").toBool());
+    QCOMPARE(music.value("wakeLocks").toInt(), 1);
 
     // The first photo one delay after the click, where the fit rule puts it;
     // the second one delay later.
@@ -294,8 +297,14 @@ void TestWebPlayer::playsFromFile()
     const QJsonObject again = run.step("played again"), playing = run.step("playing");
     QCOMPARE(photoOf(again), QString("Images/img3.JPG"));
     QVERIFY(!musicPaused(playing));
-    QVERIFY2(musicTime(playing) > musicTime(still) + 0.3, "the music goes on from where it was paused");
-    QVERIFY2(musicTime(again) < musicTime(still) + 0.5, "and not from the start or further on");
+    QVERIFY2(musicTime(playing) > musicTime(still) + 0.3, "the music goes on");
+    // From where it was paused: no further on than the time since Space.
+    const QJsonArray keys = again.value("timeline").toObject().value("keys").toArray();
+    QVERIFY(!keys.isEmpty());
+    const double sinceSpace = (again.value("now").toDouble() - keys.last().toObject().value("at").toDouble()) / 1000;
+    QVERIFY2(musicTime(again) >= musicTime(still) - 0.05 && musicTime(again) <= musicTime(still) + sinceSpace + 0.25,
+             qPrintable(QString("music at %1 s, paused at %2 s, %3 s after Space")
+                            .arg(musicTime(again)).arg(musicTime(still)).arg(sinceSpace)));
 
     // Escape: back to the start screen, silent, out of full screen.
     const QJsonObject escape = run.step("escape");
@@ -303,6 +312,7 @@ void TestWebPlayer::playsFromFile()
     QVERIFY(!escape.value("stage").toBool());
     QVERIFY(musicPaused(escape));
     QVERIFY(!escape.value("fullscreen").toBool());
+    QCOMPARE(escape.value("wakeLocks").toInt(), 0);
     QCOMPARE(escape.value("active").toString(), QString("play-album"));
 }
 
@@ -336,13 +346,20 @@ void TestWebPlayer::playsOverHttp()
 void TestWebPlayer::phoneWithTouch()
 {
     QVERIFY(!album_.isEmpty());
+    // This browser, as some phones do, refuses sound and has no full screen:
+    // the show plays all the same.
     Run run;
-    QVERIFY(drive("phone", QUrl::fromLocalFile(album_ + "index.html").toString(), {{"delay", expect_.delayMs}},
-                  &run));
+    QVERIFY(drive("phone", QUrl::fromLocalFile(album_ + "index.html").toString(),
+                  {{"delay", expect_.delayMs}, {"refuse", true}}, &run));
+    for (const QJsonValue& s : run.result.value("steps").toArray())
+        QVERIFY2(s.toObject().value("step").toString() != "page error",
+                 qPrintable(s.toObject().value("error").toString()));
     const QSize screen(1080, 1920);
     const QJsonObject first = run.step("first");
     QCOMPARE(first.value("viewport").toArray(), (QJsonArray{1080, 1920}));
     QCOMPARE(photoOf(first), QString("Images/img0.jpg"));
+    QVERIFY(musicPaused(first));
+    QVERIFY(!first.value("fullscreen").toBool());
     const QRect photo = rectOf(first.value("photo").toObject().value("rect"));
     QCOMPARE(photo, corePhotoRect(screen, expect_.photoSize));
     QVERIFY(QRect(QPoint(0, 0), screen).contains(photo));

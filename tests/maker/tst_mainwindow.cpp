@@ -641,14 +641,17 @@ void TestMainWindow::gaugeFollowsDocument()
     big.close();
     m.prompts.files.enqueue({big.fileName()});
     m.win.ActionAdd->trigger();
-    QVERIFY(m.win.StatusPanel0->text().contains("(734003201)"));
+    // The photo, and the few bytes of the web player's data a compile writes.
+    QVERIFY(m.fm.ProjectSize() > 734003201 && m.fm.ProjectSize() < 734003201 + 1000);
+    const QString shown = QString("(%1)").arg(m.fm.ProjectSize());
+    QVERIFY(m.win.StatusPanel0->text().contains(shown));
     QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), QColor(255, 0, 0));
     QCOMPARE(m.prompts.messages.last().caption, QString("Project Size"));
 
     // Removing keeps the display until the next recomputation.
     m.select(0);
     m.win.ActionRemove->trigger();
-    QVERIFY(m.win.StatusPanel0->text().contains("(734003201)"));
+    QVERIFY(m.win.StatusPanel0->text().contains(shown));
     QCOMPARE(m.win.Progress->palette().color(QPalette::Highlight), QColor(255, 0, 0));
 }
 

@@ -38,6 +38,7 @@ function pageState() {
     startNote: document.getElementById('start-note').textContent,
     active: document.activeElement ? document.activeElement.id : '',
     fullscreen: !!document.fullscreenElement,
+    wakeLocks: window.orvellaTest.wakeLocks,
     photo: img ? { src: img.getAttribute('src'), rect: box(img), natural: [img.naturalWidth, img.naturalHeight],
                    keyed: getComputedStyle(img).filter.includes('colour-key') } : null,
     panel: panel.hidden ? null : panel.textContent,
@@ -47,10 +48,25 @@ function pageState() {
   };
 }
 
-// Notes when photos and messages reach the page, from the click on.
-function instrument() {
-  window.orvellaTest = { clickAt: -1, photos: [], messages: [], keys: [] };
+// Notes when photos and messages reach the page, from the click on, and
+// whether the screen is kept on. refuse: the browser refuses sound and
+// has no full screen, as some phones do.
+function instrument(refuse) {
+  window.orvellaTest = { clickAt: -1, photos: [], messages: [], keys: [], wakeLocks: 0 };
   const t = window.orvellaTest;
+  if (navigator.wakeLock) {
+    const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+    navigator.wakeLock.request = (type) => request(type).then((lock) => {
+      t.wakeLocks++;
+      lock.addEventListener('release', () => t.wakeLocks--);
+      return lock;
+    });
+  }
+  if (refuse) {
+    HTMLMediaElement.prototype.play = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+    delete Element.prototype.requestFullscreen;
+    delete Element.prototype.webkitRequestFullscreen;
+  }
   document.addEventListener('click', (e) => {
     if (e.target && e.target.id === 'play-album') t.clickAt = performance.now();
   }, true);
@@ -84,7 +100,7 @@ async function launch(viewport) {
   });
   const page = await browser.newPage();
   await page.setViewport(viewport);
-  await page.evaluateOnNewDocument(instrument);
+  await page.evaluateOnNewDocument(instrument, !!options.refuse);
   page.on('pageerror', (e) => result.steps.push({ step: 'page error', error: String(e) }));
   page.on('console', (m) => { if (m.type() === 'error') result.steps.push({ step: 'console error', error: m.text() }); });
   return { browser, page };
