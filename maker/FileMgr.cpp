@@ -932,7 +932,8 @@ void TFileManager::CopyProgramFiles(const QString& root)
     for (const char* name : orv::kProgramFiles)
         CopyFileWithProgress(programFolder_ + QLatin1String(name), root + QLatin1String(name),
                              // web player: the page is no program to run
-                             std::strcmp(name, orv::kWebPlayerPage) == 0 ? PackageWriter::Kind::Data : PackageWriter::Kind::Program);
+                             std::strcmp(name, orv::kWebPlayerPage) == 0 ? PackageWriter::Kind::Data
+                                                                          : PackageWriter::Kind::Program);
 }
 
 void TFileManager::CopyBackground(const QString& root)

@@ -42,7 +42,8 @@ function pageState() {
     photo: img ? { src: img.getAttribute('src'), rect: box(img), natural: [img.naturalWidth, img.naturalHeight],
                    keyed: getComputedStyle(img).filter.includes('colour-key') } : null,
     panel: panel.hidden ? null : panel.textContent,
-    music: { src: music.currentSrc, paused: music.paused, time: music.currentTime, error: music.error ? music.error.code : 0 },
+    music: { src: music.currentSrc, paused: music.paused, time: music.currentTime,
+             error: music.error ? music.error.code : 0 },
     background: getComputedStyle(document.getElementById('background')).backgroundImage,
     timeline: window.orvellaTest,
   };
@@ -102,7 +103,9 @@ async function launch(viewport) {
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(instrument, !!options.refuse);
   page.on('pageerror', (e) => result.steps.push({ step: 'page error', error: String(e) }));
-  page.on('console', (m) => { if (m.type() === 'error') result.steps.push({ step: 'console error', error: m.text() }); });
+  page.on('console', (m) => {
+    if (m.type() === 'error') result.steps.push({ step: 'console error', error: m.text() });
+  });
   return { browser, page };
 }
 
