@@ -1,7 +1,5 @@
 #include "WebPlayerData.h"
 
-#include <cstdio>
-
 #include "FileIo.h"
 #include "PackageNames.h"
 
@@ -69,16 +67,18 @@ char32_t nextCodePoint(const std::string& s, size_t& i)
 
 void appendUnit(std::string& out, unsigned unit)
 {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\u%04x", unit & 0xFFFFu);
-    out += buf;
+    static const char hex[] = "0123456789abcdef";
+    const char escaped[6] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15],
+                             hex[unit & 15]};
+    out.append(escaped, 6);
 }
 
-} // namespace
-
-std::string jsonStringLiteral(const std::string& utf8)
+// A JSON string of UTF-8 text, every character outside printable ASCII and
+// every one of "<>&'" written as \uXXXX; bytes that are not valid UTF-8
+// become U+FFFD.
+void appendJsonString(std::string& out, const std::string& utf8)
 {
-    std::string out = "\"";
+    out += '"';
     for (size_t i = 0; i < utf8.size();) {
         const char32_t cp = nextCodePoint(utf8, i);
         switch (cp) {
@@ -101,13 +101,15 @@ std::string jsonStringLiteral(const std::string& utf8)
             appendUnit(out, unsigned(cp));
         }
     }
-    return out + "\"";
+    out += '"';
 }
 
-std::string relativeUrl(const std::string& path)
+// A relative path as a URL: bytes other than letters, digits, "-._~" and
+// the "/" between folders are percent-encoded, so "#", "?", "%" or a space
+// in a file name stay part of the name.
+void appendUrl(std::string& out, const std::string& path)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string out;
     for (const char c : path) {
         const auto b = static_cast<unsigned char>(c);
         if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
@@ -119,23 +121,35 @@ std::string relativeUrl(const std::string& path)
             out += hex[b & 15];
         }
     }
-    return out;
 }
+
+// A URL is ASCII without quotes or backslashes: it stands in JSON as it is.
+void appendUrlString(std::string& out, const std::string& path)
+{
+    out += '"';
+    appendUrl(out, path);
+    out += '"';
+}
+
+} // namespace
 
 std::string webPlayerScript(const WebShow& show)
 {
-    std::string s = "// The album for index.html, written by Orvella with every compile.\n"
-                    "window.orvellaShow = {\n";
-    s += "\"title\": " + jsonStringLiteral(show.title) + ",\n";
-    s += "\"delay\": " + std::to_string(show.delay) + ",\n";
-    s += "\"background\": " + jsonStringLiteral(relativeUrl(show.background)) + ",\n";
-    s += std::string("\"tiled\": ") + (show.tiled ? "true" : "false") + ",\n";
-    s += "\"music\": " + jsonStringLiteral(relativeUrl(show.music)) + ",\n";
-    s += "\"photos\": [";
-    for (size_t i = 0; i < show.photos.size(); ++i)
-        s += (i ? ",\n" : "\n") + jsonStringLiteral(relativeUrl(show.photos[i]));
-    s += show.photos.empty() ? "]\n" : "\n]\n";
-    s += "};\n";
+    std::string s;
+    s.reserve(256 + show.title.size() * 6 + show.photos.size() * 24);
+    s += "// The album for index.html, written by Orvella with every compile.\n"
+         "window.orvellaShow = {\n\"title\": ";
+    appendJsonString(s, show.title);
+    s += ",\n\"delay\": " + std::to_string(show.delay) + ",\n\"background\": ";
+    appendUrlString(s, show.background);
+    s += show.tiled ? ",\n\"tiled\": true,\n\"music\": " : ",\n\"tiled\": false,\n\"music\": ";
+    appendUrlString(s, show.music);
+    s += ",\n\"photos\": [";
+    for (size_t i = 0; i < show.photos.size(); ++i) {
+        s += i ? ",\n" : "\n";
+        appendUrlString(s, show.photos[i]);
+    }
+    s += show.photos.empty() ? "]\n};\n" : "\n]\n};\n";
     return s;
 }
 

@@ -29,19 +29,10 @@ WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>&
                   const std::string& title);
 
 // The script: it sets window.orvellaShow to a JSON object. Every byte is
-// ASCII and no "<" appears, so no name can end the script or the string it
-// stands in; file names become relative URLs, byte for byte.
+// printable ASCII or a line end and no "<" appears, so no name can end the
+// script or the string it stands in: text is escaped (\uXXXX), file names
+// become percent-encoded relative URLs, byte for byte.
 std::string webPlayerScript(const WebShow& show);
-
-// A JSON string literal (quotes included) of UTF-8 text, every character
-// outside printable ASCII and every one of "<>&'" written as \uXXXX.
-// Bytes that are not valid UTF-8 become U+FFFD.
-std::string jsonStringLiteral(const std::string& utf8);
-
-// A relative path as a URL: bytes other than letters, digits, "-._~" and the
-// "/" between folders are percent-encoded, so "#", "?", "%" or a space in a
-// file name stay part of the name.
-std::string relativeUrl(const std::string& path);
 
 bool writeWebPlayerScript(const std::string& path, const WebShow& show, std::string* error = nullptr);
 
