@@ -251,6 +251,34 @@ void TestWebPlayer::playsFromFile()
     if (QTest::currentTestFailed())
         return;
 
+    // The tool bar and the labels where the show core puts them, with the
+    // viewer's pictures and texts; the hints come on hover.
+    const QJsonObject first = run.step("first");
+    const QJsonArray buttons = first.value("buttons").toArray();
+    QCOMPARE(buttons.size(), orv::layout::kButtonCount);
+    const orv::Size s{screen.width(), screen.height()};
+    for (int i = 0; i < orv::layout::kButtonCount; ++i) {
+        const QJsonObject b = buttons.at(i).toObject();
+        const orv::Rect r = orv::layout::toolButton(s, i), p = orv::layout::buttonPicture(s, i);
+        QCOMPARE(rectOf(b.value("rect")), QRect(r.x, r.y, r.w, r.h));
+        QCOMPARE(rectOf(b.value("picture")), QRect(p.x, p.y, p.w, p.h));
+        QCOMPARE(b.value("natural").toArray(), (QJsonArray{p.w, p.h}));
+        QCOMPARE(b.value("label").toString(), QString(orv::kCommands[i].caption));
+        QCOMPARE(b.value("description").toString(), QString(orv::kCommands[i].hint));
+    }
+    const orv::Rect esc = orv::layout::escLabel(s), web = orv::layout::webLabel(s);
+    QCOMPARE(rectOf(first.value("escapeLabel").toObject().value("rect")), QRect(esc.x, esc.y, esc.w, esc.h));
+    QCOMPARE(first.value("escapeLabel").toObject().value("text").toString(), QString(orv::Show::escapeLabelText()));
+    QCOMPARE(rectOf(first.value("webLabel").toObject().value("rect")), QRect(web.x, web.y, web.w, web.h));
+    QCOMPARE(first.value("webLabel").toObject().value("text").toString(), QString(orv::Show::webAddressText()));
+    QVERIFY(first.value("hint").isNull());
+    const QJsonObject credit = run.step("hover address").value("hint").toObject();
+    QCOMPARE(credit.value("text").toString(), QString(orv::Show::creditText()));
+    QVERIFY(rectOf(credit.value("rect")).bottom() < web.y);
+    QVERIFY(QRect(QPoint(0, 0), screen).contains(rectOf(credit.value("rect"))));
+    QCOMPARE(run.step("hover play").value("hint").toObject().value("text").toString(),
+             QString(orv::kCommands[1].hint));
+
     // The page's layout is the show core's, on many screens and photos.
     const QJsonObject layout = run.result.value("layout").toObject();
     QVERIFY(layout.value("checked").toInt() > 50);
@@ -296,7 +324,8 @@ void TestWebPlayer::playsFromFile()
     QVERIFY(qAbs(musicTime(still) - musicTime(paused)) < 0.05);
     const QJsonObject again = run.step("played again"), playing = run.step("playing");
     QCOMPARE(photoOf(again), QString("Images/img3.JPG"));
-    QVERIFY(!musicPaused(playing));
+    // (The 12 s of music may have played to their end by now.)
+    QVERIFY(!musicPaused(playing) || playing.value("music").toObject().value("ended").toBool());
     QVERIFY2(musicTime(playing) > musicTime(still) + 0.3, "the music goes on");
     // From where it was paused: no further on than the time since Space.
     const QJsonArray keys = again.value("timeline").toObject().value("keys").toArray();

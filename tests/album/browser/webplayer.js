@@ -42,7 +42,17 @@ function pageState() {
     photo: img ? { src: img.getAttribute('src'), rect: box(img), natural: [img.naturalWidth, img.naturalHeight],
                    keyed: getComputedStyle(img).filter.includes('colour-key') } : null,
     panel: panel.hidden ? null : panel.textContent,
-    music: { src: music.currentSrc, paused: music.paused, time: music.currentTime,
+    buttons: [...document.querySelectorAll('#toolbar button')].map((b) => ({
+      rect: box(b), picture: box(b.firstChild), natural: [b.firstChild.naturalWidth, b.firstChild.naturalHeight],
+      label: b.getAttribute('aria-label'), description: document.getElementById(b.getAttribute('aria-describedby'))
+        .textContent })),
+    escapeLabel: { rect: box(document.getElementById('escape-label')),
+                   text: document.getElementById('escape-label').textContent },
+    webLabel: { rect: box(document.getElementById('web-label')),
+                text: document.getElementById('web-label').textContent },
+    hint: document.getElementById('hint').hidden ? null
+      : { rect: box(document.getElementById('hint')), text: document.getElementById('hint').textContent },
+    music: { src: music.currentSrc, paused: music.paused, ended: music.ended, time: music.currentTime,
              error: music.error ? music.error.code : 0 },
     background: getComputedStyle(document.getElementById('background')).backgroundImage,
     timeline: window.orvellaTest,
@@ -142,6 +152,11 @@ async function landscape(page) {
   await step(page, 'music');
   await waitForPhotos(page, 1, delay + 10000);
   await step(page, 'first', true);
+  await page.hover('#web-label');
+  await step(page, 'hover address', true);
+  await page.hover('#toolbar button:nth-child(2)');
+  await step(page, 'hover play');
+  await page.mouse.move(5, 5);
   await waitForPhotos(page, 2, delay + 10000);
   await step(page, 'second', true);
   if (options.brief) return;
