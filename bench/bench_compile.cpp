@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     for (const QString& d : {program, src, albums})
         QDir().mkpath(d);
     // Every program file an album carries, of about its real size.
-    const qint64 programSizes[] = {700'000, 1'600'000, 1'900'000, 1'200'000};
+    const qint64 programSizes[] = {700'000, 1'600'000, 1'900'000, 1'200'000, 30'000};
     static_assert(std::size(programSizes) == std::size(orv::kProgramFiles));
     for (size_t i = 0; i < std::size(programSizes); ++i)
         if (!writeFile(program + QLatin1String(orv::kProgramFiles[i]), programSizes[i], quint32(1 + i))) {

@@ -32,7 +32,8 @@ std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources)
 
 bool isReservedPackageName(const std::string& name)
 {
-    std::vector<std::string> reserved = {kViewerConfig, kPhotoList, kAutorunFile, kAutorunScript, kPackageManifest};
+    std::vector<std::string> reserved = {kViewerConfig, kPhotoList, kAutorunFile, kAutorunScript, kPackageManifest,
+                                         kWebPlayerData};
     for (const char* program : kProgramFiles)
         reserved.emplace_back(program);
     for (const char* folder : {kImagesDir, kWavsDir}) {

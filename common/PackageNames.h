@@ -9,9 +9,15 @@ inline constexpr const char* kAudioLibrary = "liborvsound.so";
 inline constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 // The album's player on Windows; autorun.inf starts it.
 inline constexpr const char* kWindowsViewer = "viewer.exe";
+// The album's web player for any browser. The same page in every album, so
+// it is copied like the programs; only it is not executable.
+inline constexpr const char* kWebPlayerPage = "index.html";
 // Every program file an album carries, copied from the maker's program
-// folder under its own name and kept executable.
-inline constexpr const char* kProgramFiles[] = {kAudioLibrary, kViewerProgram, kSdlLibrary, kWindowsViewer};
+// folder under its own name and kept executable (all but the page).
+inline constexpr const char* kProgramFiles[] = {kAudioLibrary, kViewerProgram, kSdlLibrary, kWindowsViewer,
+                                                kWebPlayerPage};
+// The show's data for the web player, written by each compile beside it.
+inline constexpr const char* kWebPlayerData = "showdata.js";
 inline constexpr const char* kViewerConfig = "viewcfg.ini";
 inline constexpr const char* kPhotoList = "imglist.txt";
 inline constexpr const char* kAutorunFile = "autorun.inf";

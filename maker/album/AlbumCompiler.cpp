@@ -115,6 +115,14 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
             return orv::writeViewerConfig(root, native(target.photoFolder), native(target.musicFolder),
                                           albumSettingsOf(project), e);
         });
+        // The web player's show, beside its index.html.
+        const std::string webData = webPlayerScriptOf(project);
+        if (writeInAlbum(QLatin1String(orv::kWebPlayerData), [&](const std::string& path, std::string* e) {
+                return orv::writeFileAtomic(path, webData, e);
+            })) {
+            result_.done += qint64(webData.size());
+            listener.progressed(result_.total, result_.done);
+        }
     };
     run();
     result_.completed = !result_.cancelled && result_.failures.isEmpty();
@@ -179,7 +187,8 @@ bool AlbumCompiler::holdReplacedSources()
         target(root + fromNative(orv::backgroundPackageName(native(project.background))), project.background);
     if (!project.music.isEmpty())
         target(target_.musicFolder + fromNative(orv::fileNamePart(native(project.music))), project.music);
-    for (const char* name : {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig})
+    for (const char* name :
+         {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig, orv::kWebPlayerData})
         target(root + QLatin1String(name), QString());
     if (replaced.empty())
         return true;
@@ -232,9 +241,12 @@ bool AlbumCompiler::writeInAlbum(const QString& relative,
 
 void AlbumCompiler::copyProgramFiles()
 {
-    for (const char* name : orv::kProgramFiles)
+    for (const char* name : orv::kProgramFiles) {
+        // The web player's page is the same in every album, but no program.
+        const bool page = std::strcmp(name, orv::kWebPlayerPage) == 0;
         copyFile(programFolder_ + QLatin1String(name), target_.root + QLatin1String(name),
-                 AlbumFolderWriter::Kind::Program);
+                 page ? AlbumFolderWriter::Kind::Data : AlbumFolderWriter::Kind::Program);
+    }
 }
 
 void AlbumCompiler::copyBackground()

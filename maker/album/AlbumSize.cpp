@@ -1,5 +1,6 @@
 #include "album/AlbumSize.h"
 
+#include "album/AlbumSettings.h"
 #include "common/PackageNames.h"
 
 #include <QFile>
@@ -40,13 +41,18 @@ qint64 AlbumSize::of(const ProjectSnapshot& project) const
     qint64 photoBytes = 0;
     for (const QString& p : project.photos)
         photoBytes += fileSize(p);
-    return withPhotoBytes(photoBytes, project.background, project.music);
+    return withPhotoBytes(photoBytes, project);
 }
 
-qint64 AlbumSize::withPhotoBytes(qint64 photoBytes, const QString& background, const QString& music) const
+qint64 AlbumSize::withPhotoBytes(qint64 photoBytes, const ProjectSnapshot& project) const
 {
-    qint64 sum = photoBytes + fileSize(background) + fileSize(music);
+    qint64 sum = photoBytes + fileSize(project.background) + fileSize(project.music);
     for (const char* name : orv::kProgramFiles)
         sum += fileSize(programFolder_ + QLatin1String(name));
-    return sum;
+    return sum + webPlayerDataSize(project);
+}
+
+qint64 AlbumSize::webPlayerDataSize(const ProjectSnapshot& project)
+{
+    return qint64(webPlayerScriptOf(project).size());
 }

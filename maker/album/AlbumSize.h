@@ -1,7 +1,8 @@
 #pragma once
 // How many bytes an album of the project takes: the program files every
-// album carries, the photos, the background and the music. Files are
-// counted by what they are now; a missing one counts nothing.
+// album carries, the photos, the background, the music and the web
+// player's data. Files are counted by what they are now; a missing one
+// counts nothing.
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,9 @@ public:
 
     qint64 of(const ProjectSnapshot& project) const;
     // The same with the photos' bytes already counted.
-    qint64 withPhotoBytes(qint64 photoBytes, const QString& background, const QString& music) const;
+    qint64 withPhotoBytes(qint64 photoBytes, const ProjectSnapshot& project) const;
+    // The web player's data a compile writes for the project.
+    static qint64 webPlayerDataSize(const ProjectSnapshot& project);
 
     // Bytes of a regular file (links followed); 0 for anything else.
     static qint64 fileSize(const QString& path);

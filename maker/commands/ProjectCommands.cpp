@@ -291,6 +291,6 @@ void ProjectCommands::updateProjectSize()
 
 void ProjectCommands::showSize(qint64 photoBytes)
 {
-    projectSize_ = AlbumSize(folders_.programFolder()).withPhotoBytes(photoBytes, project_.background(), project_.music());
+    projectSize_ = AlbumSize(folders_.programFolder()).withPhotoBytes(photoBytes, project_.snapshot());
     emit projectSizeChanged(projectSize_);
 }

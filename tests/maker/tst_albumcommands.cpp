@@ -1,6 +1,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <sys/mount.h>
 
 #include "MakerFixture.h"
@@ -82,6 +85,7 @@ struct Maker {
         write(program + "liborvsound.so", QByteArray(2000, 'l'));
         write(program + "libSDL2-2.0.so.0", QByteArray(1500, 's'));
         write(program + "viewer.exe", QByteArray(4000, 'w'));
+        write(program + "index.html", QByteArray(900, 'h'));
         maker = std::make_unique<MakerParts>(program, prompts, shell, dialogs, disc);
         project = &maker->project;
         commands = &maker->projectCommands;
@@ -190,8 +194,8 @@ void TestAlbumCommands::completePackage()
     const QString pkg = m.albums + "Summer/";
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG",
                                      "Images/img2", "Wavs/", "Wavs/song.mp3", "autorun.inf", "autorun.sh",
-                                     "imglist.txt", "libSDL2-2.0.so.0", "liborvsound.so", "sky.png", "viewcfg.ini",
-                                     "viewer", "viewer.exe"}));
+                                     "imglist.txt", "index.html", "libSDL2-2.0.so.0", "liborvsound.so",
+                                     "showdata.js", "sky.png", "viewcfg.ini", "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "Images/img1.JPG"), readAll(b));
     QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.JPG\r\nimg2\r\n"));
     QCOMPARE(readAll(pkg + "viewcfg.ini"),
@@ -199,6 +203,18 @@ void TestAlbumCommands::completePackage()
                         "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"
                         "[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
     QCOMPARE(readAll(pkg + "autorun.inf"), QByteArray("[autorun]\r\nOPEN=viewer.exe\r\n\r\n"));
+    // The web player's page as the program folder holds it, and the show's
+    // data naming what imglist.txt and viewcfg.ini name.
+    QCOMPARE(readAll(pkg + "index.html"), QByteArray(900, 'h'));
+    const QByteArray data = readAll(pkg + "showdata.js");
+    const QJsonObject show =
+        QJsonDocument::fromJson(data.mid(data.indexOf('{'), data.lastIndexOf('}') - data.indexOf('{') + 1)).object();
+    QCOMPARE(show.value("title").toString(), QString("Summer"));
+    QCOMPARE(show.value("photos").toArray(), (QJsonArray{"Images/img0.jpg", "Images/img1.JPG", "Images/img2"}));
+    QCOMPARE(show.value("background").toString(), QString("sky.png"));
+    QCOMPARE(show.value("tiled").toBool(true), false);
+    QCOMPARE(show.value("music").toString(), QString("Wavs/song.mp3"));
+    QCOMPARE(show.value("delay").toInt(), 4500);
     // Programs start from the album (and from a cp -a of it); data files are
     // never executable.
     for (const QString& f : tree(pkg)) {
@@ -242,9 +258,13 @@ void TestAlbumCommands::copiesInChunks()
     for (int i = 1; i < m.progress.done.size(); ++i)
         steps << m.progress.done[i] - m.progress.done[i - 1];
     // liborvsound.so 2000, viewer 3000, libSDL2-2.0.so.0 1500, viewer.exe 4000,
-    // then the photo in three chunks, then the empty file, which moves nothing.
-    QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 10240, 10240, 4520, 0}));
-    QVERIFY(m.progress.events.contains(QString("progress 20740 of %1").arg(m.commands->projectSize())));
+    // index.html 900, then the photo in three chunks, then the empty file,
+    // which moves nothing, then the web player's data.
+    const qint64 webData = QFileInfo(m.albums + "p/showdata.js").size();
+    QVERIFY(webData > 0);
+    QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 900, 10240, 10240, 4520, 0, webData}));
+    QVERIFY(m.progress.events.contains(QString("progress 21640 of %1").arg(m.commands->projectSize())));
+    QCOMPARE(m.album->lastResult().done, m.commands->projectSize());
     QCOMPARE(QFileInfo(m.albums + "p/Images/img1.jpg").size(), 0);
 }
 
@@ -261,7 +281,7 @@ void TestAlbumCommands::cancelDuringSecondPhoto()
     QCOMPARE(m.prompts.messages.first().text, QString("Compiling of project was cancelled by user."));
     const QString pkg = m.albums + "c/";
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.jpg", "Wavs/",
-                                     "libSDL2-2.0.so.0", "liborvsound.so", "viewer", "viewer.exe"}));
+                                     "index.html", "libSDL2-2.0.so.0", "liborvsound.so", "viewer", "viewer.exe"}));
     QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 10240); // cut short after the chunk in progress
     QVERIFY(m.shell.explored.isEmpty());
     QVERIFY(m.album->cancelRequested());
@@ -333,9 +353,9 @@ void TestAlbumCommands::recompileRemovesOnlyOwnFiles()
     QVERIFY(m.commands->save());
     m.album->compile();
     QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/extra.jpg", "Images/img0.jpg",
-                                     "Images/sub/", "Wavs/", "autorun.inf", "autorun.sh", "imglist.txt",
-                                     "libSDL2-2.0.so.0", "liborvsound.so", "notes.txt", "viewcfg.ini", "viewer",
-                                     "viewer.exe"}));
+                                     "Images/sub/", "Wavs/", "autorun.inf", "autorun.sh", "imglist.txt", "index.html",
+                                     "libSDL2-2.0.so.0", "liborvsound.so", "notes.txt", "showdata.js", "viewcfg.ini",
+                                     "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
 
     // A file of ours that the user changed afterwards is theirs now.
@@ -613,7 +633,7 @@ void TestAlbumCommands::reservedBackgroundNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
     QStringList reserved = {"imglist.txt", "viewcfg.ini", "autorun.sh", "autorun.inf", ".orvella-package",
-                            "Images", "Wavs"};
+                            "showdata.js", "Images", "Wavs"};
     for (const char* program : orv::kProgramFiles)
         reserved << QString::fromLatin1(program);
     for (const QString& name : std::as_const(reserved)) {

@@ -624,14 +624,18 @@ void TestMainWindow::gaugeFollowsDocument()
     big.close();
     m.prompts.files.enqueue({big.fileName()});
     m.actions.add->trigger();
-    QVERIFY(m.win.sizePanel()->text().contains("(734003201)"));
+    // The photo, and the few bytes of the web player's data a compile writes.
+    const qint64 size = m.commands.projectSize();
+    QVERIFY(size > 734003201 && size < 734003201 + 1000);
+    const QString shown = QString("(%1)").arg(size);
+    QVERIFY(m.win.sizePanel()->text().contains(shown));
     QCOMPARE(m.win.sizeGauge()->palette().color(QPalette::Highlight), QColor(255, 0, 0));
     QCOMPARE(m.prompts.messages.last().caption, QString("Project Size"));
 
     // Removing keeps the display until the next recomputation.
     m.select(0);
     m.actions.remove->trigger();
-    QVERIFY(m.win.sizePanel()->text().contains("(734003201)"));
+    QVERIFY(m.win.sizePanel()->text().contains(shown));
     QCOMPARE(m.win.sizeGauge()->palette().color(QPalette::Highlight), QColor(255, 0, 0));
 }
 

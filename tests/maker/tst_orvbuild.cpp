@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include "common/PackageNames.h"
 #include "platform/SingleInstance.h"
 
 #include <sys/stat.h>
@@ -302,7 +303,7 @@ void TestOrvbuild::commandLine()
     QFETCH(bool, albumMade);
     const QString bin = qEnvironmentVariable("ORV_BIN_DIR") + "/";
     const QString folder = programFolder("cli");
-    for (const char* name : {"viewer", "liborvsound.so", "libSDL2-2.0.so.0", "viewer.exe"})
+    for (const char* name : orv::kProgramFiles)
         QVERIFY2(QFile::copy(bin + name, folder + name), name);
     const QString photos = tmp_->filePath("photos/");
     QDir().mkpath(photos);

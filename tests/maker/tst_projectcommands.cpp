@@ -58,6 +58,9 @@ struct Fixture {
         return p;
     }
     QStringList paths() const { return maker->photos(); }
+    // The web player's data for the project as it stands: the compile
+    // writes it, so the project size counts it.
+    qint64 webDataBytes() const { return AlbumSize::webPlayerDataSize(project->snapshot()); }
     void addPhotos(const QStringList& files)
     {
         prompts.files.enqueue(files);
@@ -170,7 +173,7 @@ void TestProjectCommands::addPhotos()
     QCOMPARE(select.size(), 1); // the last photo is selected, and so shown
     QCOMPARE(select.last().at(0).toInt(), 2);
     QVERIFY(!f.project->isSaved());
-    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50 + 30));
+    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50 + 30) + f.webDataBytes());
     QCOMPARE(f.prompts.dialogs.last().name, QString("pictures"));
 }
 
@@ -373,7 +376,7 @@ void TestProjectCommands::missingPhotosAndBackgroundOnLoad()
     QCOMPARE(f.paths(), (QStringList{a, a}));
     QCOMPARE(f.project->background(), QString("/nowhere/bg.jpg"));
     QVERIFY(f.prompts.messages.isEmpty());
-    QCOMPARE(f.commands->projectSize(), qint64(20 + 1000 + 200 + 50 + 30));
+    QCOMPARE(f.commands->projectSize(), qint64(20 + 1000 + 200 + 50 + 30) + f.webDataBytes());
     QVERIFY(f.commands->save());
     const QByteArray text = readAll(project);
     QVERIFY(text.contains(("ImageList=" + a + "," + a + ",\r\n").toUtf8()));
@@ -608,13 +611,13 @@ void TestProjectCommands::backgroundSoundAndDelayChoices()
     QCOMPARE(changes.size(), 1); // said once, with what changed
     QCOMPARE(changes.last().at(0).value<Project::Changes>(), Project::Background | Project::Saved);
     QVERIFY(!f.project->isSaved());
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280);
+    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + f.webDataBytes());
 
     const QString song = f.photo("song.wav", 5000);
     f.dialogs.sounds.enqueue(song);
     f.commands->chooseMusic();
     QCOMPARE(f.project->music(), song);
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + 5000);
+    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + 5000 + f.webDataBytes());
 
     const QString project = f.root.filePath("b.orv");
     QVERIFY(f.commands->saveTo(project));
@@ -758,11 +761,12 @@ void TestProjectCommands::projectSize()
     QCOMPARE(AlbumSize::fileSize(f.pics + "missing"), qint64(0));
     QCOMPARE(AlbumSize::fileSize(f.pics), qint64(0)); // folders are not copied
     f.commands->updateProjectSize();
-    QCOMPARE(f.commands->projectSize(), qint64(1280)); // both viewers, the audio library and SDL
+    // Both viewers, the audio library and SDL, and the web player's data.
+    QCOMPARE(f.commands->projectSize(), qint64(1280) + f.webDataBytes());
 
     const QString big = f.photo("big.jpg", 4096);
     f.addPhotos({big, big});
-    QCOMPARE(f.commands->projectSize(), qint64(2 * 4096 + 1280));
+    QCOMPARE(f.commands->projectSize(), qint64(2 * 4096 + 1280) + f.webDataBytes());
     QVERIFY(QFile::link(big, f.pics + "link.jpg"));
     QCOMPARE(AlbumSize::fileSize(f.pics + "link.jpg"), qint64(4096));
 }
@@ -779,7 +783,7 @@ void TestProjectCommands::hugeFilesDoNotWrap()
     QCOMPARE(AlbumSize::fileSize(huge), qint64(3) << 30);
     f.maker->havePhotos({huge});
     f.commands->updateProjectSize();
-    QCOMPARE(f.commands->projectSize(), (qint64(3) << 30) + 1280);
+    QCOMPARE(f.commands->projectSize(), (qint64(3) << 30) + 1280 + f.webDataBytes());
 }
 
 void TestProjectCommands::shellOpen()

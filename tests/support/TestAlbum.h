@@ -1,5 +1,5 @@
 #pragma once
-// A real album, compiled by the maker's own commands from generated photos,
+// A real album, compiled by the maker's own document from generated photos,
 // background and music, for tests that play it as a recipient would: from a
 // copy, on the host, in a clean root, under wine. The fixture is chosen so a
 // screenshot can tell it apart: the first photo is one strong colour and
@@ -23,7 +23,6 @@
 #include "MakerFixture.h"
 #include "common/PackageNames.h"
 #include "Pictures.h"
-#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
 
@@ -78,46 +77,24 @@ inline bool writeToneMp3(const QString& path, double seconds, int rate = 44100)
     return ok;
 }
 
-// Compiles the album "Album" into outFolder (outFolder/Album.orv and the
-// package outFolder/Album/) from the program files in programFolder
-// (the build's bin folder: viewer, audio library, ...).
-inline Result compile(const QString& programFolder, const QString& outFolder)
+// A project as a test wants it compiled.
+struct AlbumProject {
+    QString name = "Album"; // the project file's name without ".orv"
+    QStringList photos;     // source files, in show order
+    QString background;
+    bool tiled = true;
+    QString music;
+    int delayMs = 3000;
+};
+
+// Compiles project through the maker's own commands into outFolder
+// (outFolder/NAME.orv and the package outFolder/NAME/) from the program
+// files in programFolder (the build's bin folder: viewer, audio library,
+// ...). Returns the package folder with a trailing '/', or empty with error.
+inline QString compileProject(const QString& programFolder, const QString& outFolder, const AlbumProject& project,
+                              QString* error)
 {
-    Result r;
     const QString out = QDir(outFolder).absolutePath() + '/';
-    const QString src = out + "sources/";
-    QDir().mkpath(src);
-
-    const int delay = 4000;
-    r.expect.photoColour = QColor(230, 20, 20);
-    r.expect.photoSize = QSize(3000, 1000);
-    r.expect.tile = backgroundTile();
-    r.expect.delayMs = delay;
-
-    // Photos of several sizes and kinds; the first decides the screenshot.
-    QStringList photos;
-    auto add = [&](const QString& name, bool ok) {
-        if (!ok && r.error.isEmpty())
-            r.error = "could not write the fixture " + name;
-        photos << src + name;
-    };
-    QImage first(r.expect.photoSize, QImage::Format_RGB32);
-    first.fill(r.expect.photoColour);
-    add("wide.jpg", Pictures::save(first, src + "wide.jpg", "JPG"));
-    add("small.bmp", Pictures::save(Pictures::halves(200, 150), src + "small.bmp", "BMP"));
-    // A phone photo stored on its side: upright it is 300 x 400.
-    add("phone.jpg", Pictures::saveJpegWithOrientation(Pictures::halves(400, 300), src + "phone.jpg", 6));
-    add("big.JPG", Pictures::save(Pictures::halves(4000, 3000), src + "big.JPG", "JPG"));
-    add("tall.jpeg", Pictures::save(Pictures::halves(600, 1800), src + "tall.jpeg", "JPG"));
-    const QString bg = src + "tile.jpg";
-    if (!r.expect.tile.save(bg, "JPG", 100))
-        r.error = "could not write the background";
-    const QString music = src + "music.mp3";
-    if (!writeToneMp3(music, 12.0))
-        r.error = "could not write the MP3 (libsndfile without MPEG support?)";
-    if (!r.error.isEmpty())
-        return r;
-
     PrivateSettings settings;
     ScriptedPrompts prompts;
     ScriptedShell shell;
@@ -131,30 +108,76 @@ inline Result compile(const QString& programFolder, const QString& outFolder)
         const QString from = QDir(programFolder).filePath(name), to = program + name;
         QFile::remove(to);
         if (!QFile::copy(from, to)) {
-            r.error = "no program file " + from;
-            return r;
+            *error = "no program file " + from;
+            return {};
         }
     }
     MakerParts maker(program, prompts, shell, dialogs, disc);
-    maker.havePhotos(photos);
-    dialogs.backgrounds.enqueue(BackgroundChoice{bg, true});
-    maker.projectCommands.chooseBackground();
-    maker.projectCommands.setMusic(music);
-    dialogs.delays.enqueue(delay);
+    maker.havePhotos(project.photos);
+    if (!project.background.isEmpty()) {
+        dialogs.backgrounds.enqueue(BackgroundChoice{project.background, project.tiled});
+        maker.projectCommands.chooseBackground();
+    }
+    if (!project.music.isEmpty())
+        maker.projectCommands.setMusic(project.music);
+    dialogs.delays.enqueue(project.delayMs);
     maker.projectCommands.choosePhotoDelay();
-    if (!maker.projectCommands.saveTo(out + "Album.orv")) {
-        r.error = "the project could not be saved";
-        return r;
+    if (!maker.projectCommands.saveTo(out + project.name + ".orv")) {
+        *error = "the project could not be saved";
+        return {};
     }
     maker.albumCommands.compile();
     QStringList shown;
     for (const ShownMessage& m : prompts.messages)
         shown << m.caption + ": " + m.text;
     if (prompts.messages.isEmpty() || prompts.messages.last().caption != "Success!") {
-        r.error = "the compile did not succeed: " + shown.join(" | ");
-        return r;
+        *error = "the compile did not succeed: " + shown.join(" | ");
+        return {};
     }
-    r.package = out + "Album/";
+    return out + project.name + '/';
+}
+
+// Compiles the album "Album" into outFolder (outFolder/Album.orv and the
+// package outFolder/Album/) from the program files in programFolder
+// (the build's bin folder: viewer, audio library, ...).
+inline Result compile(const QString& programFolder, const QString& outFolder)
+{
+    Result r;
+    const QString out = QDir(outFolder).absolutePath() + '/';
+    const QString src = out + "sources/";
+    QDir().mkpath(src);
+
+    AlbumProject project;
+    project.delayMs = 4000;
+    r.expect.photoColour = QColor(230, 20, 20);
+    r.expect.photoSize = QSize(3000, 1000);
+    r.expect.tile = backgroundTile();
+    r.expect.delayMs = project.delayMs;
+
+    // Photos of several sizes and kinds; the first decides the screenshot.
+    auto add = [&](const QString& name, bool ok) {
+        if (!ok && r.error.isEmpty())
+            r.error = "could not write the fixture " + name;
+        project.photos << src + name;
+    };
+    QImage first(r.expect.photoSize, QImage::Format_RGB32);
+    first.fill(r.expect.photoColour);
+    add("wide.jpg", Pictures::save(first, src + "wide.jpg", "JPG"));
+    add("small.bmp", Pictures::save(Pictures::halves(200, 150), src + "small.bmp", "BMP"));
+    // A phone photo stored on its side: upright it is 300 x 400.
+    add("phone.jpg", Pictures::saveJpegWithOrientation(Pictures::halves(400, 300), src + "phone.jpg", 6));
+    add("big.JPG", Pictures::save(Pictures::halves(4000, 3000), src + "big.JPG", "JPG"));
+    add("tall.jpeg", Pictures::save(Pictures::halves(600, 1800), src + "tall.jpeg", "JPG"));
+    project.background = src + "tile.jpg";
+    project.tiled = true;
+    if (!r.expect.tile.save(project.background, "JPG", 100))
+        r.error = "could not write the background";
+    project.music = src + "music.mp3";
+    if (!writeToneMp3(project.music, 12.0))
+        r.error = "could not write the MP3 (libsndfile without MPEG support?)";
+    if (!r.error.isEmpty())
+        return r;
+    r.package = compileProject(programFolder, out, project, &r.error);
     return r;
 }
 

@@ -105,6 +105,11 @@ public:
     static const char* loadingText() { return "Loading... The Show starts in moments..."; }
     static const char* pleaseWaitText() { return "Loading Orvella... Please wait... "; }
     static const char* incorrectText() { return "Sorry, Orvella incorrect..."; }
+    // The labels at the bottom corners and the web address label's hint; the
+    // address fits its 112-pixel label in 11-pixel DejaVu Sans.
+    static const char* escapeLabelText() { return "Press Escape to Exit"; }
+    static const char* webAddressText() { return "quillmont.example"; }
+    static const char* creditText() { return "Made with Orvella by Quillmont"; }
     static const char* soundCaption() { return "No Sound Device"; }
     static const char* soundText()
     {

@@ -26,9 +26,8 @@ namespace orv {
 namespace {
 
 constexpr const char* kTitle = "Orvella Viewer";
-// Fits its 112-pixel label in 11-pixel DejaVu Sans.
-constexpr const char* kWebAddress = "quillmont.example";
-constexpr const char* kCredit = "Made with Orvella by Quillmont";
+const char* const kWebAddress = Show::webAddressText();
+const char* const kCredit = Show::creditText();
 
 Uint32 gDecodedEvent = 0;
 
@@ -461,7 +460,7 @@ private:
             SDL_BlitSurface(p->surface(), nullptr, ws, &to);
         }
         const Rect esc = layout::escLabel(screen_), web = layout::webLabel(screen_);
-        blitText(ws, text("Press Escape to Exit", layout::kLabelTextPx), esc.x, esc.y);
+        blitText(ws, text(Show::escapeLabelText(), layout::kLabelTextPx), esc.x, esc.y);
         blitText(ws, text(kWebAddress, layout::kLabelTextPx), web.x, web.y);
         for (int i = 0; i < layout::kButtonCount; ++i) {
             if (i == hover_) {

@@ -31,12 +31,12 @@ constexpr UINT kErrorMessage = WM_APP + 2;
 constexpr UINT_PTR kShowTimer = 1;
 const wchar_t kTitle[] = L"Orvella Viewer";
 const wchar_t kClassName[] = L"OrvellaViewer";
-const char* kWebAddress = "quillmont.example"; // as the Linux viewer shows it
-const char* kCredit = "Made with Orvella by Quillmont";
+const char* const kWebAddress = orv::Show::webAddressText();
+const char* const kCredit = orv::Show::creditText();
 // What the pointer is over: a tool bar button (0..4), the web address
 // label, or nothing (-1).
 constexpr int kWebHover = orv::layout::kButtonCount;
-const char* kEscText = "Press Escape to Exit";
+const char* const kEscText = orv::Show::escapeLabelText();
 
 struct Decoded {
     std::string path;
