@@ -1,23 +1,101 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a fixed number
-# of executions.   bench/fuzz.sh [runs]
+# Builds the libFuzzer targets (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for a fixed number of
+# executions from its seeds (fuzz/seeds/<target>/, made by
+# fuzz/make_seeds.py) with its dictionary (fuzz/dict/<target>.dict).
+# Prints per target: executions, time, coverage, findings.
+#
+#   bench/fuzz.sh [-j jobs] [runs] [target...]
+#
+# Targets: inifile photolist jpegrisk exif bitmap wav (default: all six).
+# -j: targets run side by side (default 1). Every run starts afresh from
+# the seeds; its corpus is left in build-fuzz/corpus/<target>/ and what it
+# found in build-fuzz/findings/ (the status is 1 when anything was found).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=1
+if [ "${1:-}" = "-j" ]; then
+  jobs=$2
+  shift 2
+fi
 runs=${1:-200000}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(inifile photolist jpegrisk exif bitmap wav)
+
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DORV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" >/dev/null
-for target in fuzz_inifile fuzz_photolist; do
-  corpus=$(mktemp -d)
-  printf '[Paths]\r\nImageList=/a.jpg,/b.jpg,\r\n[Settings]\r\nPicDelay=0x1388\r\n' > "$corpus/seed1"
-  printf 'img0.jpg\r\nimg1.JPG\n\rimg2\0tail' > "$corpus/seed2"
+mkdir -p "$dir/findings" "$dir/corpus"
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+# The largest input each reader is given: enough for every seed and a
+# little more, small enough that runs stay fast.
+max_len() {
+  case $1 in
+    exif) echo 1024 ;;
+    bitmap) echo 2048 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+seed() {
+  local target=$1 corpus=$2
+  case $target in
+    inifile)
+      printf '[Paths]\r\nImageList=/a.jpg,/b.jpg,\r\n[Settings]\r\nPicDelay=0x1388\r\n' > "$corpus/seed1"
+      printf '[Files]\r\nBgImage=bg.jpg\r\nWavFile=\r\n[Settings]\r\nTiledBg=1\r\n' > "$corpus/seed2" ;;
+    photolist)
+      printf 'img0.jpg\r\nimg1.JPG\n\rimg2\0tail' > "$corpus/seed1" ;;
+    *)
+      cp fuzz/seeds/"$target"/* "$corpus/" ;;
+  esac
+}
+
+run_target() {
+  local target=$1
+  local corpus=$dir/corpus/$target log=$dir/corpus/$target.log
+  rm -rf "$corpus" "$dir/findings/$target"-*
+  mkdir -p "$corpus"
+  seed "$target" "$corpus"
+  local seeds
+  seeds=$(ls "$corpus" | wc -l)
+  local dict=()
+  [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+  local start end status=0
   start=$(date +%s.%N)
-  "$dir/bin/$target" -runs="$runs" -max_len=4096 -timeout=10 "$corpus" >"$corpus.log" 2>&1 \
-    || { tail -30 "$corpus.log"; exit 1; }
+  # A single allocation beyond 256 MB counts as a finding, as does a hang.
+  nice "$dir/bin/fuzz_$target" -runs="$runs" -max_len="$(max_len "$target")" -timeout=10 -malloc_limit_mb=256 \
+    -print_final_stats=1 -artifact_prefix="$dir/findings/$target-" "${dict[@]}" "$corpus" >"$log" 2>&1 || status=$?
   end=$(date +%s.%N)
-  done_runs=$(grep -oE 'Done [0-9]+ runs' "$corpus.log" | grep -oE '[0-9]+' || echo "?")
-  cov=$(grep -oE 'cov: [0-9]+' "$corpus.log" | tail -1)
-  printf '%-16s %10s executions  %6.1f s  %s  no crash\n' "$target" "$done_runs" \
-    "$(awk "BEGIN{print $end - $start}")" "$cov"
-  rm -rf "$corpus" "$corpus.log"
+  local executed cov ft units found
+  executed=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || echo "?")
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
+  units=$(ls "$corpus" | wc -l)
+  found=$(find "$dir/findings" -name "$target-*" | wc -l)
+  local what="no findings"
+  if [ "$status" -ne 0 ] || [ "$found" -gt 0 ]; then
+    what="FINDINGS: $found ($(grep -m1 -oE '(ERROR: [A-Za-z]+: [a-z-]+|runtime error: .*|deadly signal|out-of-memory.*|timeout after.*)' "$log" || echo "status $status"))"
+  fi
+  printf '%-10s %11s executions %8.1f s  %-20s corpus %4s -> %-5s  %s\n' "$target" "$executed" \
+    "$(awk "BEGIN{print $end - $start}")" "${cov:-cov: ?}" "$seeds" "$units" "$what" >"$results/$target"
+  cat "$results/$target"
+}
+
+for target in "${targets[@]}"; do
+  [ -x "$dir/bin/fuzz_$target" ] || { echo "fuzz.sh: no target $target" >&2; exit 2; }
+  run_target "$target" &
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
 done
+wait
+
+echo "== $runs runs per target =="
+failed=0
+for target in "${targets[@]}"; do
+  cat "$results/$target"
+  grep -q FINDINGS "$results/$target" && failed=1
+done
+exit $failed
