@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer) and runs each for a fixed number of
 # executions from its seeds (fuzz/seeds/<target>/, made by
 # fuzz/make_seeds.py) with its dictionary (fuzz/dict/<target>.dict).
-# Prints per target: executions, time, coverage, findings.
+# Prints per target: executions, time, coverage (libFuzzer's edges and
+# features, and the lines of the reader's own source file that the final
+# corpus runs, with the functions of that file it never enters), findings.
 #
 #   bench/fuzz.sh [-j jobs] [runs] [target...]
 #
@@ -24,8 +26,12 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(inifile photolist jpegrisk exif bitmap wav)
 
 dir=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DORV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" >/dev/null
+cov_dir=build-fuzz-cov # the same targets built to count lines, without sanitizers
+for build in "$dir -DORV_FUZZ_COVERAGE=OFF" "$cov_dir -DORV_FUZZ_COVERAGE=ON"; do
+  set -- $build
+  CC=clang CXX=clang++ cmake -S . -B "$1" -G Ninja -DORV_FUZZ=ON "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$1" >/dev/null
+done
 mkdir -p "$dir/findings" "$dir/corpus"
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -38,6 +44,34 @@ max_len() {
     bitmap) echo 2048 ;;
     *) echo 4096 ;;
   esac
+}
+
+# The source file of the reader each target drives.
+reader() {
+  case $1 in
+    inifile) echo common/IniFile.cpp ;;
+    photolist) echo common/PhotoListFile.cpp ;;
+    jpegrisk) echo common/JpegRisk.cpp ;;
+    exif) echo viewer/core/Exif.cpp ;;
+    bitmap) echo common/BitmapHeader.cpp ;;
+    wav) echo audio/WavSource.cpp ;;
+  esac
+}
+
+# "lines 97.5% of FILE" for the corpus, and the file's functions it never enters.
+line_coverage() {
+  local target=$1 corpus=$2 prof=$dir/corpus/$1.profraw
+  local source
+  source=$PWD/$(reader "$target")
+  LLVM_PROFILE_FILE=$prof "$cov_dir/bin/fuzz_$target" -runs=0 "$corpus" >/dev/null 2>&1 || true
+  llvm-profdata merge -sparse "$prof" -o "$prof.data" 2>/dev/null || { echo "lines ?"; return; }
+  local report=(llvm-cov report "$cov_dir/bin/fuzz_$target" -instr-profile="$prof.data" "$source")
+  local lines missed
+  lines=$("${report[@]}" | awk '/^TOTAL/{print $10}')
+  missed=$("${report[@]}" -show-functions | awk '$1 ~ /_Z/ && $2 == $3 {sub(/^.*:/, "", $1); print $1}' |
+    c++filt | sed 's/(.*//' | paste -sd, -)
+  echo "lines $lines of $(basename "$source")${missed:+ (never entered: $missed)}"
+  rm -f "$prof" "$prof.data"
 }
 
 seed() {
@@ -69,7 +103,8 @@ run_target() {
   nice "$dir/bin/fuzz_$target" -runs="$runs" -max_len="$(max_len "$target")" -timeout=10 -malloc_limit_mb=256 \
     -print_final_stats=1 -artifact_prefix="$dir/findings/$target-" "${dict[@]}" "$corpus" >"$log" 2>&1 || status=$?
   end=$(date +%s.%N)
-  local executed cov ft units found
+  local executed cov ft units found lines
+  lines=$(line_coverage "$target" "$corpus")
   executed=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || echo "?")
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
   units=$(ls "$corpus" | wc -l)
@@ -78,8 +113,8 @@ run_target() {
   if [ "$status" -ne 0 ] || [ "$found" -gt 0 ]; then
     what="FINDINGS: $found ($(grep -m1 -oE '(ERROR: [A-Za-z]+: [a-z-]+|runtime error: .*|deadly signal|out-of-memory.*|timeout after.*)' "$log" || echo "status $status"))"
   fi
-  printf '%-10s %11s executions %8.1f s  %-20s corpus %4s -> %-5s  %s\n' "$target" "$executed" \
-    "$(awk "BEGIN{print $end - $start}")" "${cov:-cov: ?}" "$seeds" "$units" "$what" >"$results/$target"
+  printf '%-10s %11s executions %8.1f s  %-20s corpus %4s -> %-5s  %s\n%10s %s\n' "$target" "$executed" \
+    "$(awk "BEGIN{print $end - $start}")" "${cov:-cov: ?}" "$seeds" "$units" "$what" "" "$lines" >"$results/$target"
   cat "$results/$target"
 }
 
