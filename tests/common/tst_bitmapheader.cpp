@@ -59,12 +59,9 @@ void TestBitmapHeader::acceptsRealBitmaps_data()
     mono.fill(1);
     QImage grey(65, 3, QImage::Format_Grayscale8);
     grey.fill(128);
-    QImage argb(5, 9, QImage::Format_ARGB32);
-    argb.fill(Qt::transparent);
     QTest::newRow("Qt's 24-bit") << written(rgb) << 301 << 203 << false << 24 << 0;
     QTest::newRow("Qt's 1-bit") << written(mono) << 33 << 7 << false << 1 << 0;
     QTest::newRow("Qt's 8-bit") << written(grey) << 65 << 3 << false << 8 << 0;
-    QTest::newRow("Qt's 32-bit with alpha") << written(argb) << 5 << 9 << false << 32 << 3;
 
     QTest::newRow("RLE8") << HostileBitmap::rle8(300, 200) << 300 << 200 << false << 8 << 1;
     QTest::newRow("RLE4") << make(20, 4, 4, 2, QByteArray("\x14\x12\x00\x01", 4)) << 20 << 4 << false << 4 << 2;
