@@ -560,7 +560,7 @@ void TestViewerProgram::hugeBitmapIsRefusedWithoutTheMemory_data()
 void TestViewerProgram::hugeBitmapIsRefusedWithoutTheMemory()
 {
     QFETCH(bool, asBackground);
-    // 15000 x 15000 pixels in 1 kB of run-length data: 858 MB decoded.
+    // 15000 x 15000 pixels in 1 kB of run-length data: 859 MB decoded.
     const QByteArray huge = HostileBitmap::rle8(15000, 15000);
     Album a;
     QVERIFY(Pictures::save(Pictures::halves(400, 300), a.root + "Images/img1.jpg", "JPG"));
