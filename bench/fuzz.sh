@@ -61,6 +61,7 @@ reader() {
 # "lines 97.5% of FILE" for the corpus, and the file's functions it never enters.
 line_coverage() {
   local target=$1 corpus=$2 prof=$dir/corpus/$1.profraw
+  command -v llvm-cov >/dev/null || { echo "lines ? (llvm-cov is missing: scripts/deps installs it)"; return; }
   local source
   source=$PWD/$(reader "$target")
   LLVM_PROFILE_FILE=$prof "$cov_dir/bin/fuzz_$target" -runs=0 "$corpus" >/dev/null 2>&1 || true
