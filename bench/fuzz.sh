@@ -7,19 +7,24 @@
 # features, and the lines of the reader's own source file that the final
 # corpus runs, with the functions of that file it never enters), findings.
 #
-#   bench/fuzz.sh [-j jobs] [runs] [target...]
+#   bench/fuzz.sh [-j jobs] [-k] [runs] [target...]
 #
 # Targets: inifile photolist jpegrisk exif bitmap wav (default: all six).
-# -j: targets run side by side (default 1). Every run starts afresh from
-# the seeds; its corpus is left in build-fuzz/corpus/<target>/ and what it
-# found in build-fuzz/findings/ (the status is 1 when anything was found).
+# -j: targets run side by side (default 1). A run starts afresh from the
+# seeds, or with -k from the corpus an earlier run left (0 runs then only
+# measures that corpus). The corpus is left in build-fuzz/corpus/<target>/
+# and what was found in build-fuzz/findings/ (the status is 1 then).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=1
-if [ "${1:-}" = "-j" ]; then
-  jobs=$2
-  shift 2
-fi
+keep=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    -j) jobs=$2; shift 2 ;;
+    -k) keep=1; shift ;;
+    *) break ;;
+  esac
+done
 runs=${1:-200000}
 shift || true
 targets=("$@")
@@ -70,7 +75,9 @@ line_coverage() {
   local lines missed
   lines=$("${report[@]}" | awk '/^TOTAL/{print $10}')
   missed=$("${report[@]}" -show-functions | awk '$1 ~ /_Z/ && $2 == $3 {sub(/^.*:/, "", $1); print $1}' |
-    c++filt | sed 's/(.*//' | paste -sd, -)
+    c++filt | sed -e 's/(anonymous namespace):://g' \
+      -e 's/std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >/std::string/g' |
+    paste -sd ';' -)
   echo "lines $lines of $(basename "$source")${missed:+ (never entered: $missed)}"
   rm -f "$prof" "$prof.data"
 }
@@ -91,7 +98,8 @@ seed() {
 run_target() {
   local target=$1
   local corpus=$dir/corpus/$target log=$dir/corpus/$target.log
-  rm -rf "$corpus" "$dir/findings/$target"-*
+  [ $keep -eq 1 ] || rm -rf "$corpus"
+  rm -f "$dir/findings/$target"-*
   mkdir -p "$corpus"
   seed "$target" "$corpus"
   local seeds
