@@ -76,7 +76,8 @@ line_coverage() {
   lines=$("${report[@]}" | awk '/^TOTAL/{print $10}')
   missed=$("${report[@]}" -show-functions | awk '$1 ~ /_Z/ && $2 == $3 {sub(/^.*:/, "", $1); print $1}' |
     c++filt | sed -e 's/(anonymous namespace):://g' \
-      -e 's/std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >/std::string/g' |
+      -e 's/std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >/std::string/g' \
+      -e 's/std::basic_string_view<char, std::char_traits<char> >/std::string_view/g' |
     paste -sd ';' -)
   echo "lines $lines of $(basename "$source")${missed:+ (never entered: $missed)}"
   rm -f "$prof" "$prof.data"
