@@ -2,6 +2,8 @@
 // Where a stream's samples come from: files or CD tracks; the streams
 // stay the same.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -10,6 +12,20 @@
 #include "OrvSound.h"
 
 namespace orvsound {
+
+// Rates outside these are damage, not music (a 1 Hz file would make the
+// resampler's buffers huge).
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 192000;
+constexpr int kMaxChannels = 64;
+
+// A decoded sample as the mixer takes it: NaN silenced, clipped to [-1, 1].
+inline float clean(float v)
+{
+    if (std::isnan(v))
+        return 0.0f;
+    return std::clamp(v, -1.0f, 1.0f);
+}
 
 class Source {
 public:

@@ -10,10 +10,11 @@
 namespace orv {
 namespace {
 
-// A buffered byte reader over a file descriptor.
+// A buffered byte reader over a file descriptor, or over bytes in memory.
 class Bytes {
 public:
-    explicit Bytes(int fd) : fd_(fd), buf_(64 * 1024) {}
+    explicit Bytes(int fd) : fd_(fd), block_(64 * 1024), buf_(block_.data()) {}
+    Bytes(const unsigned char* data, size_t size) : buf_(data), len_(size) {}
     // -1 at the end of the file or on an error.
     int next()
     {
@@ -38,9 +39,9 @@ public:
         for (;;) {
             if (pos_ == len_ && !fill())
                 return false;
-            const void* hit = std::memchr(buf_.data() + pos_, 0xff, len_ - pos_);
+            const void* hit = std::memchr(buf_ + pos_, 0xff, len_ - pos_);
             if (hit) {
-                pos_ = size_t(static_cast<const unsigned char*>(hit) - buf_.data());
+                pos_ = size_t(static_cast<const unsigned char*>(hit) - buf_);
                 return true;
             }
             pos_ = len_;
@@ -50,8 +51,10 @@ public:
 private:
     bool fill()
     {
+        if (fd_ < 0)
+            return false;
         for (;;) {
-            const ssize_t got = ::read(fd_, buf_.data(), buf_.size());
+            const ssize_t got = ::read(fd_, block_.data(), block_.size());
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -61,8 +64,9 @@ private:
             return true;
         }
     }
-    int fd_;
-    std::vector<unsigned char> buf_;
+    int fd_ = -1;
+    std::vector<unsigned char> block_;
+    const unsigned char* buf_;
     size_t pos_ = 0, len_ = 0;
 };
 
@@ -70,19 +74,10 @@ struct Component {
     int id = 0, h = 1, v = 1;
 };
 
-} // namespace
-
-JpegShape jpegShape(const std::string& path)
+JpegShape shapeOf(Bytes& in)
 {
     JpegShape shape;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return shape;
-    Bytes in(fd);
-    const auto done = [&] {
-        ::close(fd);
-        return shape;
-    };
+    const auto done = [&] { return shape; };
     if (in.next() != 0xff || in.next() != 0xd8)
         return done();
     shape.isJpeg = true;
@@ -124,15 +119,17 @@ JpegShape jpegShape(const std::string& path)
         if (sof) {
             if (left < 6)
                 return done();
-            in.next(); // precision
-            shape.height = (in.next() << 8);
-            shape.height |= in.next();
-            shape.width = (in.next() << 8);
-            shape.width |= in.next();
-            const int n = in.next();
+            int field[6]; // precision, height (2), width (2), components
+            for (int& f : field)
+                f = in.next();
+            if (*std::min_element(field, field + 6) < 0)
+                return done(); // cut short: the decoder will say so
+            const int n = field[5];
             left -= 6;
-            if (n < 0 || left < 3 * n)
+            if (left < 3 * n)
                 return done();
+            shape.height = field[1] << 8 | field[2];
+            shape.width = field[3] << 8 | field[4];
             shape.components = n;
             shape.progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
             sequential = !shape.progressive;
@@ -141,7 +138,8 @@ JpegShape jpegShape(const std::string& path)
                 Component c;
                 c.id = in.next();
                 const int s = in.next();
-                in.next(); // quantisation table
+                if (in.next() < 0) // quantisation table
+                    return done();
                 c.h = std::max(1, (s >> 4) & 15);
                 c.v = std::max(1, s & 15);
                 hmax = std::max(hmax, c.h);
@@ -226,6 +224,25 @@ JpegShape jpegShape(const std::string& path)
         if (!in.skip(std::uint64_t(left)))
             return done();
     }
+}
+
+} // namespace
+
+JpegShape jpegShape(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    Bytes in(fd);
+    const JpegShape shape = shapeOf(in);
+    ::close(fd);
+    return shape;
+}
+
+JpegShape jpegShape(const unsigned char* data, size_t size)
+{
+    Bytes in(data, data ? size : 0);
+    return shapeOf(in);
 }
 
 std::string jpegDecodeRisk(const std::string& path)

@@ -3,6 +3,7 @@
 // decoder for gigabytes (a progressive picture keeps every coefficient of
 // the whole image) or for minutes (thousands of scans, each a full pass).
 // Such a picture is refused like a damaged one.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,8 @@ constexpr std::uint64_t kJpegScanBlockBudget = 25'000'000ull;
 // Reads the markers of a JPEG file (at most the file once, in small
 // blocks). Stops early where nothing more can matter.
 JpegShape jpegShape(const std::string& path);
+// The same over a file's bytes in memory.
+JpegShape jpegShape(const unsigned char* data, size_t size);
 
 // Empty when the file is no JPEG or one that is safe to decode; otherwise
 // why decoding it would take too much memory or time.

@@ -73,6 +73,12 @@ void TestJpegRisk::shapeOfRealFiles()
         QCOMPARE(s.scans, 1);
     }
     QVERIFY(orv::jpegDecodeRisk(path.toStdString()).empty());
+    // The same bytes in memory give the same shape.
+    const QByteArray bytes = encoded(QSize(301, 203), progressive);
+    const orv::JpegShape m = orv::jpegShape(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+    QCOMPARE(m.scans, s.scans);
+    QCOMPARE(m.coefficientBytes, s.coefficientBytes);
+    QCOMPARE(m.width, 301);
 }
 
 void TestJpegRisk::risk_data()
@@ -121,6 +127,9 @@ void TestJpegRisk::truncatedAndOddFiles_data()
     QTest::newRow("cut in a scan") << whole.left(whole.size() - 10);
     QTest::newRow("zero length segment") << QByteArray("\xff\xd8\xff\xe0\x00\x00", 6);
     QTest::newRow("fill bytes forever") << QByteArray("\xff\xd8", 2) + QByteArray(100000, char(0xff));
+    // Found by fuzz_jpegrisk: sizes read past the end as -1 and shifted.
+    QTest::newRow("cut after the frame's precision") << QByteArray("\xff\xd8\xff\xcf\x01\x1d\xd8", 7);
+    QTest::newRow("cut in the frame's components") << whole.left(whole.indexOf("\xff\xc2") + 12);
 }
 
 void TestJpegRisk::truncatedAndOddFiles()
@@ -130,6 +139,8 @@ void TestJpegRisk::truncatedAndOddFiles()
     // Any verdict, no crash, no hang; such files are the decoder's to reject.
     QVERIFY(orv::jpegDecodeRisk(path.toStdString()).empty());
     QVERIFY(orv::jpegDecodeRisk(dir_.filePath("missing.jpg").toStdString()).empty());
+    const orv::JpegShape s = orv::jpegShape(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+    QVERIFY(s.width >= 0 && s.height >= 0 && s.components >= 0);
 }
 
 QTEST_GUILESS_MAIN(TestJpegRisk)

@@ -7,6 +7,7 @@
 
 #include "ColorKey.h"
 #include "Exif.h"
+#include "HostileBitmap.h"
 #include "HostileJpeg.h"
 #include "PictureDecoder.h"
 #include "Pictures.h"
@@ -51,6 +52,8 @@ private slots:
     void hostileJpegs_data();
     void hostileJpegs();
     void abandonedDecodeEndsAtOnce();
+    void hostileBitmaps_data();
+    void hostileBitmaps();
     void text();
 };
 
@@ -246,6 +249,47 @@ void TestPictureDecoder::abandonedDecodeEndsAtOnce()
     stopper.join();
     QVERIFY(!d.s);
     QVERIFY2(d.error.find("abandoned") != std::string::npos, d.error.c_str());
+}
+
+void TestPictureDecoder::hostileBitmaps_data()
+{
+    QTest::addColumn<QByteArray>("bmp");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("15000x15000 RLE8 in 1 kB") << HostileBitmap::rle8(15000, 15000) << "(15000 x 15000) is too large"
+                                              << QSize();
+    QTest::newRow("8000x8000 24-bit in 10 kB")
+        << HostileBitmap::make(8000, 8000, 24, 0, QByteArray(10000, 'x')) << "the file ends before its last row"
+        << QSize();
+    QTest::newRow("RLE8 stored top-down") << HostileBitmap::make(300, -200, 8, 1, HostileBitmap::runs(4, 2))
+                                          << "top-down" << QSize();
+    QTest::newRow("300x200 RLE8") << HostileBitmap::rle8(300, 200) << "" << QSize(300, 200);
+    QTest::newRow("20x4 RLE4") << HostileBitmap::make(20, 4, 4, 2, QByteArray("\x14\x12\x00\x01", 4)) << ""
+                               << QSize(20, 4);
+}
+
+void TestPictureDecoder::hostileBitmaps()
+{
+    QFETCH(QByteArray, bmp);
+    QFETCH(QString, why);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("img0.bmp");
+    QVERIFY(Pictures::writeBytes(path, bmp));
+    Decoded d(decodePicture(path.toStdString(), Fit::Natural, {}));
+    if (!why.isEmpty()) {
+        QVERIFY(!d.s);
+        QVERIFY2(QString::fromStdString(d.error).contains(why), d.error.c_str());
+        return;
+    }
+    QVERIFY2(d.s, d.error.c_str());
+    QCOMPARE(d.size(), size);
+    // The bitmap's own budget is the decode's: one byte less refuses it.
+    DecodeLimits tight;
+    tight.maxMemory = size_t(size.width()) * size_t(size.height()) * 4 - 1;
+    Decoded refused(decodePicture(path.toStdString(), Fit::Natural, {}, nullptr, tight));
+    QVERIFY(!refused.s);
+    QVERIFY2(refused.error.find("too large") != std::string::npos, refused.error.c_str());
 }
 
 void TestPictureDecoder::text()

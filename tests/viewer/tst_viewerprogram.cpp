@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "HostileBitmap.h"
 #include "HostileJpeg.h"
 #include "Pictures.h"
 
@@ -234,6 +235,8 @@ private slots:
     void survivesBadFiles();
     void noDisplay_data();
     void noDisplay();
+    void hugeBitmapIsRefusedWithoutTheMemory_data();
+    void hugeBitmapIsRefusedWithoutTheMemory();
 
 private:
     XScreen screen_;
@@ -545,6 +548,51 @@ void TestViewerProgram::noDisplay()
     v.read();
     QVERIFY(v.p.exitCode() != 0);
     QVERIFY2(v.err.contains("no display"), qPrintable(v.err));
+}
+
+void TestViewerProgram::hugeBitmapIsRefusedWithoutTheMemory_data()
+{
+    QTest::addColumn<bool>("asBackground");
+    QTest::newRow("photo") << false;
+    QTest::newRow("background") << true;
+}
+
+void TestViewerProgram::hugeBitmapIsRefusedWithoutTheMemory()
+{
+    QFETCH(bool, asBackground);
+    // 15000 x 15000 pixels in 1 kB of run-length data: 859 MB decoded.
+    const QByteArray huge = HostileBitmap::rle8(15000, 15000);
+    Album a;
+    QVERIFY(Pictures::save(Pictures::halves(400, 300), a.root + "Images/img1.jpg", "JPG"));
+    if (asBackground) {
+        QVERIFY(Pictures::writeBytes(a.root + "huge.bmp", huge));
+        a.list({"img1.jpg"});
+        a.config("[Files]\r\nBgImage=huge.bmp\r\n[Settings]\r\nPicDelay=100\r\n");
+    } else {
+        QVERIFY(Pictures::writeBytes(a.root + "Images/img0.bmp", huge));
+        a.list({"img0.bmp", "img1.jpg"});
+        a.config("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=100\r\n");
+    }
+    Viewer v(a);
+    if (asBackground) {
+        // Refused from its header: the error comes while the loading text is up.
+        QVERIFY(v.waitFor("background error", 3000) >= 0);
+        v.read();
+        QVERIFY2(v.err.contains("huge.bmp\" cannot be shown: the picture (15000 x 15000) is too large"),
+                 qPrintable(v.err));
+        return;
+    }
+    // The show goes on to the next photo, and the bitmap never took its memory.
+    QVERIFY(v.waitFor("photo " + a.root + "Images/img1.jpg") >= 0);
+    qint64 peakKb = -1;
+    QFile status(QString("/proc/%1/status").arg(v.p.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            peakKb = line.mid(6).trimmed().split(' ').first().toLongLong();
+    qInfo("peak memory of the viewer: %lld MB", peakKb / 1024);
+    QVERIFY(peakKb > 0);
+    QVERIFY2(peakKb < 256 * 1024, qPrintable(QString::number(peakKb / 1024) + " MB"));
 }
 
 QTEST_GUILESS_MAIN(TestViewerProgram)

@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include "BitmapHeader.h"
 #include "ColorKey.h"
 #include "Exif.h"
 #include "FileIo.h"
@@ -256,8 +257,16 @@ SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const std::
     return out;
 }
 
-SDL_Surface* decodeBmp(const std::string& data, Fit fit, Size want, bool key, std::string& error)
+SDL_Surface* decodeBmp(const std::string& data, Fit fit, Size want, bool key, const DecodeLimits& limits,
+                       std::string& error)
 {
+    // SDL allocates the whole picture before it reads a pixel.
+    const BitmapHeader header = readBitmapHeader(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                                                 data.size(), limits.maxMemory);
+    if (!header.refusal.empty()) {
+        error = header.refusal;
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), int(data.size()));
     SDL_Surface* raw = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
     if (!raw) {
@@ -336,7 +345,7 @@ DecodedSurface decodePicture(const std::string& path, Fit fit, Size size, const 
     if (jpeg)
         out.surface = decodeJpeg(data, fit, size, abandon, limits, out.error);
     else
-        out.surface = decodeBmp(data, fit, size, keyBmp, out.error);
+        out.surface = decodeBmp(data, fit, size, keyBmp, limits, out.error);
     if (!out.surface && out.error.empty())
         out.error = "the picture cannot be decoded";
     return out;

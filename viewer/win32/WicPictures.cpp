@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "BitmapHeader.h"
 #include "ColorKey.h"
 #include "ShowLayout.h"
 #include "Strings.h"
@@ -206,7 +207,9 @@ orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box)
 {
     orv::DecodeResult result;
     Frame f;
-    HRESULT hr = openFrame(factory_, path, f);
+    // WIC decodes a bitmap whole: its header is checked first.
+    const std::string risk = orv::bitmapDecodeRisk(path);
+    HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
     auto pixels = std::make_shared<Pixels>();
     if (SUCCEEDED(hr)) {
         const bool turn = turned(f.orientation);
@@ -216,7 +219,7 @@ orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box)
         hr = decodeScaled(factory_, f, w, h, *pixels);
     }
     if (FAILED(hr)) {
-        result.error = "The photo \"" + path + "\" cannot be shown: " + reason(hr);
+        result.error = "The photo \"" + path + "\" cannot be shown: " + (risk.empty() ? reason(hr) : risk);
         return result;
     }
     makeUpright(*pixels, f.orientation);
@@ -228,7 +231,8 @@ std::shared_ptr<Pixels> WicDecoder::background(const std::string& path, bool til
                                                std::string& error)
 {
     Frame f;
-    HRESULT hr = openFrame(factory_, path, f);
+    const std::string risk = orv::bitmapDecodeRisk(path);
+    HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
     auto pixels = std::make_shared<Pixels>();
     if (SUCCEEDED(hr)) {
         f.bitmap = false; // drawn as it is, never transparent
@@ -241,7 +245,7 @@ std::shared_ptr<Pixels> WicDecoder::background(const std::string& path, bool til
         hr = decodeScaled(factory_, f, w, h, *pixels);
     }
     if (FAILED(hr)) {
-        error = "The background picture \"" + path + "\" cannot be shown: " + reason(hr);
+        error = "The background picture \"" + path + "\" cannot be shown: " + (risk.empty() ? reason(hr) : risk);
         return nullptr;
     }
     makeUpright(*pixels, f.orientation);
