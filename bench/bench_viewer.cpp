@@ -23,7 +23,7 @@
 
 #include "BenchTiming.h"
 #include "HostileJpeg.h"
-#include "PictureDecoder.h"
+#include "SurfaceDecoder.h"
 #include "ShowLayout.h"
 
 namespace {
@@ -72,7 +72,7 @@ int decodeChild(const QString& how, const QString& path)
         }
         ok = !r.read().isNull();
     } else {
-        orv::DecodedSurface d = orv::decodePicture(path.toStdString(), orv::Fit::Box, {box.w, box.h});
+        orv::DecodedSurface d = orv::decodeSurface(path.toStdString(), orv::Fit::Box, {box.w, box.h});
         ok = d.surface != nullptr;
         SDL_FreeSurface(d.surface);
     }
@@ -195,11 +195,11 @@ int main(int argc, char* argv[])
     const orv::Rect box = orv::layout::photoBox(kScreen);
     const std::string one = (root + "Images/img0.jpg").toStdString();
     const double shown = medianMs(5, [&] {
-        SDL_FreeSurface(orv::decodePicture(one, orv::Fit::Box, {box.w, box.h}).surface);
+        SDL_FreeSurface(orv::decodeSurface(one, orv::Fit::Box, {box.w, box.h}).surface);
     });
     const orv::Rect fit = orv::layout::fitPhoto({kPhoto.width(), kPhoto.height()}, {box.w, box.h});
     const double plain = medianMs(5, [&] {
-        SDL_Surface* full = orv::decodePicture(one, orv::Fit::Natural, {}).surface;
+        SDL_Surface* full = orv::decodeSurface(one, orv::Fit::Natural, {}).surface;
         SDL_FreeSurface(orv::scaleSurface(full, fit.w, fit.h));
         SDL_FreeSurface(full);
     });

@@ -173,11 +173,11 @@ void TestSlideShow::timerWalksTheList()
     QVERIFY(r.show.showTimerActive());
     QList<int> widths;
     for (int i = 0; i < 4; ++i) {
-        r.show.TimerPlayTimer();
+        r.show.showTimerFired();
         widths << r.width();
     }
     QCOMPARE(widths, (QList<int>{40, 50, 60, 40})); // A, B, C, A
-    QCOMPARE(r.show.Position(), 1);
+    QCOMPARE(r.show.position(), 1);
     QVERIFY(!r.show.messageVisible());
     QVERIFY(r.show.showTimerActive());
 }
@@ -230,22 +230,22 @@ void TestSlideShow::backAndForward()
     TestAlbum a;
     Rig r(a.album());
     r.show.start();
-    r.show.TimerPlayTimer();
-    r.show.TimerPlayTimer(); // B shown, position 2
+    r.show.showTimerFired();
+    r.show.showTimerFired(); // B shown, position 2
     QCOMPARE(r.width(), 50);
-    QCOMPARE(r.show.Position(), 2);
-    r.show.Back(); // the one before B
+    QCOMPARE(r.show.position(), 2);
+    r.show.back(); // the one before B
     QCOMPARE(r.width(), 40);
     QVERIFY(!r.show.showTimerActive());
-    r.show.Forward(); // the one after A
+    r.show.forward(); // the one after A
     QCOMPARE(r.width(), 50);
-    r.show.Forward();
+    r.show.forward();
     QCOMPARE(r.width(), 60); // C, not passed over
-    r.show.Forward();
+    r.show.forward();
     QCOMPARE(r.width(), 40); // wraps to A
-    r.show.Back();
+    r.show.back();
     QCOMPARE(r.width(), 60); // and back to the end
-    r.show.Back();
+    r.show.back();
     QCOMPARE(r.width(), 50);
     QVERIFY(r.music.calls.isEmpty()); // the music is left alone
 }
@@ -256,7 +256,7 @@ void TestSlideShow::forwardAndBackFromTheStart()
         TestAlbum a;
         Rig r(a.album());
         r.show.start();
-        forward ? r.show.Forward() : r.show.Back();
+        forward ? r.show.forward() : r.show.back();
         QCOMPARE(r.width(), forward ? 40 : 60); // first, or the last
     }
 }
@@ -266,8 +266,8 @@ void TestSlideShow::startTimerTextAndMusic()
     TestAlbum a;
     Rig r(a.album());
     r.show.start();
-    r.show.TimerPlayTimer(); // a photo is already up: the text changes unseen
-    r.show.TimerStartTimer();
+    r.show.showTimerFired(); // a photo is already up: the text changes unseen
+    r.show.startTimerFired();
     QCOMPARE(r.show.message(), std::string("Loading Orvella... Please wait... "));
     QVERIFY(!r.show.messageVisible());
     QVERIFY(!r.show.startTimerActive());
@@ -306,11 +306,11 @@ void TestSlideShow::pauseAndPlay()
     r.show.start();
     r.runUntil(4000); // A at one delay after start
     QCOMPARE(r.width(), 40);
-    r.show.Pause();
+    r.show.pause();
     QVERIFY(!r.show.showTimerActive());
     r.runUntil(20000);
     QCOMPARE(r.width(), 40); // the photo stays
-    r.show.Play(); // the next photo at once
+    r.show.play(); // the next photo at once
     QCOMPARE(r.width(), 50);
     QVERIFY(r.show.showTimerActive());
     QCOMPARE(r.music.calls.mid(r.music.calls.size() - 2), (QStringList{"pause", "resume"}));
@@ -326,14 +326,14 @@ void TestSlideShow::emptyList()
     TestAlbum a(QStringList{});
     Rig r(a.album());
     r.show.start();
-    r.show.Back();
-    r.show.Forward();
-    QCOMPARE(r.show.Position(), 0);
-    r.show.TimerPlayTimer();
+    r.show.back();
+    r.show.forward();
+    QCOMPARE(r.show.position(), 0);
+    r.show.showTimerFired();
     QCOMPARE(r.show.message(), std::string("Sorry, Orvella incorrect..."));
     QVERIFY(r.show.messageVisible());
     QVERIFY(!r.show.showTimerActive());
-    r.show.Play();
+    r.show.play();
     QVERIFY(r.show.showTimerActive()); // and its next tick says it again
 }
 
@@ -343,14 +343,14 @@ void TestSlideShow::missingPhotoStopsOnItsTurn()
     QFile::remove(a.root + "Images/img1.jpg");
     Rig r(a.album());
     r.show.start();
-    r.show.TimerPlayTimer();
-    r.show.TimerPlayTimer();
+    r.show.showTimerFired();
+    r.show.showTimerFired();
     QVERIFY(r.show.messageVisible());
     QCOMPARE(r.show.message(), std::string("Sorry, Orvella incorrect..."));
     QVERIFY(!r.show.photo());
     QVERIFY(!r.show.showTimerActive());
-    QCOMPARE(r.show.Position(), 2); // already past it
-    r.show.Play();
+    QCOMPARE(r.show.position(), 2); // already past it
+    r.show.play();
     QCOMPARE(r.width(), 60); // the one after the missing one
     QVERIFY(!r.show.messageVisible());
 }
@@ -370,15 +370,15 @@ void TestSlideShow::badPhotosDoNotStopTheShow()
     QVERIFY(Pictures::writeBytes(a.root + "Images/img1.jpg", content));
     Rig r(a.album());
     r.show.start();
-    r.show.TimerPlayTimer(); // A
-    r.show.TimerPlayTimer(); // the bad one
+    r.show.showTimerFired(); // A
+    r.show.showTimerFired(); // the bad one
     QCOMPARE(r.platform.errors.size(), 1);
     QVERIFY(r.platform.errors.first().contains("img1.jpg"));
     QCOMPARE(r.width(), 40); // the previous photo stays
     QVERIFY(!r.show.messageVisible());
     QVERIFY(r.show.showTimerActive());
-    QCOMPARE(r.show.Position(), 2);
-    r.show.TimerPlayTimer();
+    QCOMPARE(r.show.position(), 2);
+    r.show.showTimerFired();
     QCOMPARE(r.width(), 60);
 }
 
@@ -392,7 +392,7 @@ void TestSlideShow::zeroDelayNeverTicks()
         r.runUntil(60000);
         QCOMPARE(r.show.message(), std::string(Show::pleaseWaitText())); // the loading texts stay
         QVERIFY(r.show.messageVisible());
-        r.show.Play();
+        r.show.play();
         QVERIFY(!r.show.showTimerActive());
     }
 }
@@ -409,9 +409,9 @@ void TestSlideShow::previewModePaths()
     album.photos = {photo.toStdString()};
     Rig r(album);
     r.show.start();
-    r.show.TimerPlayTimer(); // the entry as it stands
+    r.show.showTimerFired(); // the entry as it stands
     QCOMPARE(r.width(), 70);
-    r.show.Forward(); // the folder value goes in front
+    r.show.forward(); // the folder value goes in front
     QVERIFY(r.show.messageVisible());
     QVERIFY(!r.show.photo());
 }
@@ -424,17 +424,17 @@ void TestSlideShow::decodesAheadAndWaitsForSlowDecodes()
     r.show.start(); // A is decoded ahead
     QCOMPARE(r.platform.decoded, QStringList{a.root + "Images/img0.jpg"});
     r.platform.finish();
-    r.show.TimerPlayTimer(); // A was ready: on the screen at once, B asked for
+    r.show.showTimerFired(); // A was ready: on the screen at once, B asked for
     QCOMPARE(r.width(), 40);
     QCOMPARE(r.platform.decoded.size(), 2);
-    r.show.TimerPlayTimer(); // B not decoded yet: A stays until it is
+    r.show.showTimerFired(); // B not decoded yet: A stays until it is
     QCOMPARE(r.width(), 40);
     QVERIFY(r.show.decodePending());
     r.platform.finish(); // B arrives, C is asked for
     QCOMPARE(r.width(), 50);
     r.platform.finish();
-    r.show.Back(); // A again: decoded anew, nothing is decoded twice at once
-    r.show.Back();
+    r.show.back(); // A again: decoded anew, nothing is decoded twice at once
+    r.show.back();
     r.platform.finish();
     QCOMPARE(r.width(), 60);
     QCOMPARE(r.platform.decoded.count(a.root + "Images/img2.jpg"), 1); // C came from the decode ahead
@@ -467,7 +467,7 @@ void TestSlideShow::oversizedAlbumFilesAreNotRead()
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, "the file was read");
     Rig r(album);
     r.show.start();
-    r.show.TimerPlayTimer();
+    r.show.showTimerFired();
     QCOMPARE(r.show.message(), std::string(Show::incorrectText()));
 
     // A list of 100,000 photos is far below the limit.
@@ -542,7 +542,7 @@ void TestSlideShow::repaintsOnlyWhatChanged()
     Rig r(a.album(), {1024, 768});
     r.show.start();
     r.platform.repaints.clear();
-    r.show.TimerPlayTimer();
+    r.show.showTimerFired();
     // The panel goes away, then the photo comes: nothing outside those.
     Rect all;
     for (const Rect& rc : r.platform.repaints)
@@ -551,7 +551,7 @@ void TestSlideShow::repaintsOnlyWhatChanged()
     QCOMPARE(all.w, 1024 - 239);
     QVERIFY(r.show.photoRect() == (Rect{51 + (922 - 40) / 2, 38 + (691 - 30) / 2, 40, 30}));
     r.platform.repaints.clear();
-    r.show.TimerPlayTimer(); // B replaces A: the union of the two
+    r.show.showTimerFired(); // B replaces A: the union of the two
     QCOMPARE(r.platform.repaints.size(), 1);
     QVERIFY(r.platform.repaints.first() == (Rect{51 + (922 - 50) / 2, 38 + (691 - 30) / 2, 50, 30}));
 }

@@ -126,16 +126,20 @@ public:
     // When service() next has work; INT64_MAX when no timer runs.
     int64_t nextDeadline() const;
 
-    void TimerStartTimer();
-    void TimerPlayTimer();
-    void ShowPhoto(const std::string& path, int index);
+    // Once, 3 s after start: the second loading text and the music.
+    void startTimerFired();
+    // Every delay: the photo at the position, which then moves on.
+    void showTimerFired();
+    // Puts entry `index` (file `path`) on the screen, or stops the show
+    // when the file is not there.
+    void showPhotoAt(int index, const std::string& path);
 
     void run(Command c);
-    void Pause();
-    void Play();
-    void Back();
-    void Forward();
-    void Exit();
+    void pause();
+    void play();
+    void back();
+    void forward();
+    void exit();
     // Left/Up: Back; Right/Down: Forward; Escape: Exit. Others do nothing.
     void key(Key k);
 
@@ -143,7 +147,7 @@ public:
     void photoDecoded(const std::string& path, DecodeResult result);
 
     // Next entry the timer shows.
-    int Position() const { return position_; }
+    int position() const { return position_; }
     // Entry of the photo on the screen (or whose turn it was), -1 before.
     int current() const { return current_; }
     bool showTimerActive() const { return playDeadline_ >= 0; }

@@ -17,7 +17,7 @@
 
 #include "AudioMusic.h"
 #include "FileIo.h"
-#include "PictureDecoder.h"
+#include "SurfaceDecoder.h"
 #include "Show.h"
 #include "Text.h"
 #include "toolbar_art.h"
@@ -180,11 +180,11 @@ private:
     DecodedSurface decode(const Job& job)
     {
         if (!job.background)
-            return decodePicture(job.path, Fit::Box, box_, &abandon_);
+            return decodeSurface(job.path, Fit::Box, box_, &abandon_);
         if (!tiled_)
-            return decodePicture(job.path, Fit::Exact, screen_, &abandon_, {}, false);
+            return decodeSurface(job.path, Fit::Exact, screen_, &abandon_, {}, false);
         // Tiles from the upright picture, laid once for the whole screen.
-        DecodedSurface tile = decodePicture(job.path, Fit::Natural, {}, &abandon_, {}, false);
+        DecodedSurface tile = decodeSurface(job.path, Fit::Natural, {}, &abandon_, {}, false);
         if (!tile.surface)
             return tile;
         DecodedSurface out;

@@ -35,7 +35,7 @@ struct DecodedSurface {
 
 // keyBmp: a photo's bitmap is keyed by its bottom-left colour; a
 // background's is not.
-DecodedSurface decodePicture(const std::string& path, Fit fit, Size size,
+DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size,
                              const std::atomic<bool>* abandon = nullptr, const DecodeLimits& limits = {},
                              bool keyBmp = true);
 

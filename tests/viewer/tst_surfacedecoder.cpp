@@ -8,7 +8,7 @@
 #include "ColorKey.h"
 #include "Exif.h"
 #include "HostileJpeg.h"
-#include "PictureDecoder.h"
+#include "SurfaceDecoder.h"
 #include "Pictures.h"
 #include "Text.h"
 
@@ -37,7 +37,7 @@ int alpha(uint32_t p) { return p >> 24; }
 
 } // namespace
 
-class TestPictureDecoder : public QObject {
+class TestSurfaceDecoder : public QObject {
     Q_OBJECT
 private slots:
     void decodeAtShownSize();
@@ -54,12 +54,12 @@ private slots:
     void text();
 };
 
-void TestPictureDecoder::decodeAtShownSize()
+void TestSurfaceDecoder::decodeAtShownSize()
 {
     QTemporaryDir dir;
     const QString big = dir.filePath("big.jpg");
     QVERIFY(Pictures::save(Pictures::halves(3000, 2000), big, "JPG"));
-    Decoded d(decodePicture(big.toStdString(), Fit::Box, {922, 691}));
+    Decoded d(decodeSurface(big.toStdString(), Fit::Box, {922, 691}));
     QVERIFY2(d.s, d.error.c_str());
     QCOMPARE(d.size(), QSize(922, 614));
     // Colours stay where they were: red left, blue right.
@@ -68,14 +68,14 @@ void TestPictureDecoder::decodeAtShownSize()
 
     const QString small = dir.filePath("small.bmp");
     QVERIFY(Pictures::save(Pictures::halves(400, 300), small, "BMP"));
-    QCOMPARE(Decoded(decodePicture(small.toStdString(), Fit::Box, {922, 691})).size(), QSize(400, 300));
+    QCOMPARE(Decoded(decodeSurface(small.toStdString(), Fit::Box, {922, 691})).size(), QSize(400, 300));
     // Upper-case extensions are the same picture types.
     QVERIFY(QFile::copy(big, dir.filePath("UP.JPG")));
-    QCOMPARE(Decoded(decodePicture(dir.filePath("UP.JPG").toStdString(), Fit::Box, {922, 691})).size(),
+    QCOMPARE(Decoded(decodeSurface(dir.filePath("UP.JPG").toStdString(), Fit::Box, {922, 691})).size(),
              QSize(922, 614));
 }
 
-void TestPictureDecoder::exifOrientation_data()
+void TestSurfaceDecoder::exifOrientation_data()
 {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("size");
@@ -87,7 +87,7 @@ void TestPictureDecoder::exifOrientation_data()
     QTest::newRow("2 mirrored") << 2 << QSize(922, 614) << QPoint(800, 300);
 }
 
-void TestPictureDecoder::exifOrientation()
+void TestSurfaceDecoder::exifOrientation()
 {
     QFETCH(int, orientation);
     QFETCH(QSize, size);
@@ -95,21 +95,21 @@ void TestPictureDecoder::exifOrientation()
     QTemporaryDir dir;
     const QString path = dir.filePath("phone.jpg");
     QVERIFY(Pictures::saveJpegWithOrientation(Pictures::halves(3000, 2000), path, quint16(orientation)));
-    Decoded d(decodePicture(path.toStdString(), Fit::Box, {922, 691}));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {922, 691}));
     QVERIFY2(d.s, d.error.c_str());
     QCOMPARE(d.size(), size);
     QVERIFY(red(d.pixel(redAt.x(), redAt.y())) > 200);
     // Tiles and the stretched background come from the upright picture too.
     if (orientation == 6) {
-        QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Natural, {})).size(), QSize(2000, 3000));
-        Decoded stretched(decodePicture(path.toStdString(), Fit::Exact, {800, 600}));
+        QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Natural, {})).size(), QSize(2000, 3000));
+        Decoded stretched(decodeSurface(path.toStdString(), Fit::Exact, {800, 600}));
         QCOMPARE(stretched.size(), QSize(800, 600));
         QVERIFY(red(stretched.pixel(400, 50)) > 200);
         QVERIFY(blue(stretched.pixel(400, 550)) > 200);
     }
 }
 
-void TestPictureDecoder::exifParserIsBounded()
+void TestSurfaceDecoder::exifParserIsBounded()
 {
     const uint8_t good[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
                             0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
@@ -128,7 +128,7 @@ void TestPictureDecoder::exifParserIsBounded()
     QCOMPARE(orv::exifOrientation(nullptr, 0), 1);
 }
 
-void TestPictureDecoder::bmpKeyColour()
+void TestSurfaceDecoder::bmpKeyColour()
 {
     // Magenta around a green disc: magenta (the bottom-left colour) is see-through.
     QImage img(60, 40, QImage::Format_RGB32);
@@ -139,7 +139,7 @@ void TestPictureDecoder::bmpKeyColour()
     QTemporaryDir dir;
     const QString path = dir.filePath("shape.bmp");
     QVERIFY(img.save(path, "BMP"));
-    Decoded d(decodePicture(path.toStdString(), Fit::Box, {922, 691}));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {922, 691}));
     QVERIFY2(d.s, d.error.c_str());
     QCOMPARE(alpha(d.pixel(0, 39)), 0);
     QCOMPARE(alpha(d.pixel(5, 5)), 0);
@@ -148,7 +148,7 @@ void TestPictureDecoder::bmpKeyColour()
     SDL_GetSurfaceBlendMode(d.s, &mode);
     QCOMPARE(int(mode), int(SDL_BLENDMODE_BLEND));
     // A background's bitmap is not keyed.
-    Decoded bg(decodePicture(path.toStdString(), Fit::Natural, {}, nullptr, {}, false));
+    Decoded bg(decodeSurface(path.toStdString(), Fit::Natural, {}, nullptr, {}, false));
     QCOMPARE(alpha(bg.pixel(0, 39)), 255);
 
     // The shared rule on raw pixels.
@@ -160,19 +160,19 @@ void TestPictureDecoder::bmpKeyColour()
     QCOMPARE(px[3], 0xff778899u);
 }
 
-void TestPictureDecoder::targets()
+void TestSurfaceDecoder::targets()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.jpg");
     QVERIFY(Pictures::save(Pictures::halves(1000, 10), path, "JPG"));
-    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Exact, {1920, 1080})).size(), QSize(1920, 1080));
-    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Natural, {})).size(), QSize(1000, 10));
+    QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Exact, {1920, 1080})).size(), QSize(1920, 1080));
+    QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Natural, {})).size(), QSize(1000, 10));
     // A sliver keeps a pixel.
     QVERIFY(Pictures::save(Pictures::halves(5000, 2), path, "JPG"));
-    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Box, {922, 691})).size(), QSize(922, 1));
+    QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Box, {922, 691})).size(), QSize(922, 1));
 }
 
-void TestPictureDecoder::notPictures_data()
+void TestSurfaceDecoder::notPictures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
@@ -184,22 +184,22 @@ void TestPictureDecoder::notPictures_data()
     QTest::newRow("no extension") << "photo" << QByteArray("x");
 }
 
-void TestPictureDecoder::notPictures()
+void TestSurfaceDecoder::notPictures()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     QVERIFY(Pictures::writeBytes(dir.filePath(name), content));
-    Decoded d(decodePicture(dir.filePath(name).toStdString(), Fit::Box, {922, 691}));
+    Decoded d(decodeSurface(dir.filePath(name).toStdString(), Fit::Box, {922, 691}));
     QVERIFY(!d.s);
     QVERIFY(!d.error.empty());
     // A truncated JPEG still shows what it has (as libjpeg does).
     QVERIFY(Pictures::saveTruncatedJpeg(dir.filePath("cut.jpg")));
-    Decoded cut(decodePicture(dir.filePath("cut.jpg").toStdString(), Fit::Box, {922, 691}));
+    Decoded cut(decodeSurface(dir.filePath("cut.jpg").toStdString(), Fit::Box, {922, 691}));
     QVERIFY(cut.s || !cut.error.empty());
 }
 
-void TestPictureDecoder::hostileJpegs_data()
+void TestSurfaceDecoder::hostileJpegs_data()
 {
     QTest::addColumn<QByteArray>("jpeg");
     QTest::addColumn<QString>("why");
@@ -209,7 +209,7 @@ void TestPictureDecoder::hostileJpegs_data()
     QTest::newRow("512x512, 150 scans") << HostileJpeg::manyScans(512, 512, 150) << "too many scans";
 }
 
-void TestPictureDecoder::hostileJpegs()
+void TestSurfaceDecoder::hostileJpegs()
 {
     QFETCH(QByteArray, jpeg);
     QFETCH(QString, why);
@@ -217,20 +217,20 @@ void TestPictureDecoder::hostileJpegs()
     QTemporaryDir dir;
     const QString path = dir.filePath("hostile.jpg");
     QVERIFY(Pictures::writeBytes(path, jpeg));
-    Decoded d(decodePicture(path.toStdString(), Fit::Box, {1728, 972}));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {1728, 972}));
     QVERIFY(!d.s);
     QVERIFY2(QString::fromStdString(d.error).contains(why), d.error.c_str());
     // The same file within its limits decodes.
     if (QByteArray(QTest::currentDataTag()).startsWith("512")) {
         DecodeLimits lenient;
         lenient.maxScans = 1000;
-        Decoded ok(decodePicture(path.toStdString(), Fit::Box, {1728, 972}, nullptr, lenient));
+        Decoded ok(decodeSurface(path.toStdString(), Fit::Box, {1728, 972}, nullptr, lenient));
         QVERIFY2(ok.s, ok.error.c_str());
         QCOMPARE(ok.size(), QSize(512, 512));
     }
 }
 
-void TestPictureDecoder::abandonedDecodeEndsAtOnce()
+void TestSurfaceDecoder::abandonedDecodeEndsAtOnce()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("slow.jpg");
@@ -242,13 +242,13 @@ void TestPictureDecoder::abandonedDecodeEndsAtOnce()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         abandon = true;
     });
-    Decoded d(decodePicture(path.toStdString(), Fit::Box, {1728, 972}, &abandon, lenient));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {1728, 972}, &abandon, lenient));
     stopper.join();
     QVERIFY(!d.s);
     QVERIFY2(d.error.find("abandoned") != std::string::npos, d.error.c_str());
 }
 
-void TestPictureDecoder::text()
+void TestSurfaceDecoder::text()
 {
     TextRenderer font;
     QVERIFY(font.ok());
@@ -269,5 +269,5 @@ void TestPictureDecoder::text()
     QVERIFY(!font.render("", 11));
 }
 
-QTEST_APPLESS_MAIN(TestPictureDecoder)
-#include "tst_picturedecoder.moc"
+QTEST_APPLESS_MAIN(TestSurfaceDecoder)
+#include "tst_surfacedecoder.moc"

@@ -1,4 +1,4 @@
-#include "PictureDecoder.h"
+#include "SurfaceDecoder.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -312,7 +312,7 @@ SDL_Surface* scaleSurface(SDL_Surface* src, int w, int h)
     return dst;
 }
 
-DecodedSurface decodePicture(const std::string& path, Fit fit, Size size, const std::atomic<bool>* abandon,
+DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const std::atomic<bool>* abandon,
                              const DecodeLimits& limits, bool keyBmp)
 {
     DecodedSurface out;
