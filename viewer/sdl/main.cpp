@@ -17,6 +17,7 @@
 
 #include "AudioMusic.h"
 #include "FileIo.h"
+#include "MessageWindow.h"
 #include "SurfaceDecoder.h"
 #include "Show.h"
 #include "Text.h"
@@ -57,44 +58,6 @@ public:
 
 private:
     SDL_Surface* s_;
-};
-
-// Error boxes for photos that cannot be shown, one after another on a
-// thread of their own: a box waits for its OK, the show does not.
-class ErrorBoxes {
-public:
-    void post(const std::string& message)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        if (queue_.size() >= 4)
-            return; // a burst of bad photos: the first few say enough
-        queue_.push_back(message);
-        if (running_)
-            return;
-        running_ = true;
-        // Detached: an open box must not keep the viewer from closing.
-        std::thread([this] {
-            for (;;) {
-                std::string text;
-                {
-                    std::lock_guard<std::mutex> lock(m_);
-                    if (queue_.empty()) {
-                        running_ = false;
-                        return;
-                    }
-                    text = queue_.front();
-                }
-                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text.c_str(), nullptr);
-                std::lock_guard<std::mutex> lock(m_);
-                queue_.pop_front();
-            }
-        }).detach();
-    }
-
-private:
-    std::mutex m_;
-    std::deque<std::string> queue_;
-    bool running_ = false;
 };
 
 struct Job {
@@ -252,15 +215,18 @@ public:
         if (hasBackground)
             worker_.post({true, backgroundFile_});
         show_.initAudio();
-        if (!hasBackground)
+        audioReady_ = true;
+        if (!hasBackground || background_)
             begin();
         while (running_) {
-            if (gTrace && show_.nextDeadline() <= clock_.nowMs())
+            // Once the album cannot be shown, its timers stop: no music behind the error.
+            if (gTrace && !failed_ && show_.nextDeadline() <= clock_.nowMs())
                 tickAt_ = clock_.nowMs();
-            show_.service();
+            if (!failed_)
+                show_.service();
             if (!dirty_.empty())
                 paint();
-            const int64_t next = show_.nextDeadline();
+            const int64_t next = failed_ ? INT64_MAX : show_.nextDeadline();
             const int64_t now = clock_.nowMs();
             const int timeout = next == INT64_MAX ? 500 : int(std::clamp<int64_t>(next - now, 0, 500));
             SDL_Event e;
@@ -270,6 +236,7 @@ public:
                     handle(e);
             }
         }
+        box_.reset();
         worker_.shutdown();
         drainResults();
         music.release();
@@ -279,18 +246,85 @@ public:
     // ShowPlatform
     void decodePhoto(const std::string& path) override { worker_.post({false, path}); }
     void repaint(const Rect& area) override { dirty_ = dirty_.united(area); }
-    void photoError(const std::string& message) override { errors().post(message); }
+    void photoError(const std::string& message) override
+    {
+        std::fprintf(stderr, "%s: %s\n", kTitle, message.c_str());
+        queueBox({MessageWindow::Icon::Error, kTitle, message, false});
+    }
+    // Waits for OK; the show's timers wait too (it comes before the show starts).
     void messageBox(const std::string& caption, const std::string& text) override
     {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), window_);
+        queueBox({MessageWindow::Icon::Information, caption, text, false});
+        SDL_Event e;
+        while (running_ && box_ && SDL_WaitEvent(&e)) {
+            handle(e);
+            if (!dirty_.empty())
+                paint();
+        }
     }
     void exitShow() override { running_ = false; }
 
 private:
-    static ErrorBoxes& errors()
+    struct Box {
+        MessageWindow::Icon icon;
+        std::string caption, text;
+        bool endsProgram;
+    };
+
+    // One box at a time, in the order they came; the show goes on meanwhile.
+    void queueBox(Box b)
     {
-        static ErrorBoxes* boxes = new ErrorBoxes; // lives as long as its thread may
-        return *boxes;
+        if (boxes_.size() >= 4)
+            return; // a burst of bad photos: the first few say enough
+        boxes_.push_back(std::move(b));
+        nextBox();
+    }
+
+    void nextBox()
+    {
+        while (!box_ && !boxes_.empty() && running_) {
+            Box b = std::move(boxes_.front());
+            boxes_.pop_front();
+            box_ = std::make_unique<MessageWindow>(font_, b.icon, b.caption, b.text, window_);
+            boxEndsProgram_ = b.endsProgram;
+            if (!box_->shown()) {
+                std::fprintf(stderr, "%s: no window for the message \"%s\": %s\n", kTitle, b.caption.c_str(),
+                             SDL_GetError());
+                box_.reset();
+                if (b.endsProgram)
+                    running_ = false;
+                continue;
+            }
+            trace("box", b.caption + "|" + b.text);
+        }
+    }
+
+    void boxAnswered()
+    {
+        trace("box answered");
+        box_.reset();
+        // The keyboard comes back to the show (without a window manager
+        // nobody else gives it back).
+        SDL_SetWindowInputFocus(window_);
+        if (boxEndsProgram_)
+            running_ = false;
+        else
+            nextBox();
+    }
+
+    static Uint32 windowOf(const SDL_Event& e)
+    {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return e.key.windowID;
+        case SDL_MOUSEMOTION: return e.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return e.button.windowID;
+        case SDL_MOUSEWHEEL: return e.wheel.windowID;
+        case SDL_WINDOWEVENT: return e.window.windowID;
+        case SDL_TEXTINPUT: return e.text.windowID;
+        default: return 0;
+        }
     }
 
     void begin()
@@ -311,6 +345,14 @@ private:
 
     void handle(const SDL_Event& e)
     {
+        const Uint32 to = windowOf(e);
+        if (box_ && to && to == box_->windowId()) {
+            if (box_->handle(e))
+                boxAnswered();
+            return;
+        }
+        if (to && to != SDL_GetWindowID(window_))
+            return; // a box that was just closed
         if (e.type == gDecodedEvent) {
             std::unique_ptr<JobResult> r(static_cast<JobResult*>(e.user.data1));
             if (r->job.background)
@@ -375,16 +417,18 @@ private:
             const std::string text = "The background picture \"" + path + "\" cannot be shown: " + d.error;
             trace("background error", text);
             std::fprintf(stderr, "%s: %s\n", kTitle, text.c_str());
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text.c_str(), window_);
+            // The album is not shown; the program ends once this is answered.
             exitCode_ = 1;
-            running_ = false;
+            failed_ = true;
+            queueBox({MessageWindow::Icon::Error, kTitle, text, true});
             return;
         }
         background_ = d.surface;
         d.surface = nullptr;
         trace("background");
         repaintAll();
-        begin();
+        if (audioReady_)
+            begin();
     }
 
     // What the pointer is over: a tool bar button (0..4), the web address
@@ -524,6 +568,11 @@ private:
     int hover_ = -1, pressed_ = -1;
     bool running_ = true;
     bool started_ = false;
+    bool audioReady_ = false;
+    bool failed_ = false;
+    std::deque<Box> boxes_;
+    std::unique_ptr<MessageWindow> box_;
+    bool boxEndsProgram_ = false;
     int exitCode_ = 0;
     std::string tracedPhoto_, tracedMessage_ = "-";
     int64_t tickAt_ = -1;
