@@ -69,6 +69,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORV_VIEWER_TRACE", "1");
         env.insert("SDL_AUDIODRIVER", "dummy");
+        // Without a session bus, SDL would start one for the display and leave it running.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         for (const QString& k : extra.keys())
             env.insert(k, extra.value(k));
         if (extra.contains("DISPLAY") && extra.value("DISPLAY").isEmpty())

@@ -591,6 +591,10 @@ int main(int argc, char* argv[])
     gStartMs = startMs;
     gTrace = SDL_getenv("ORV_VIEWER_TRACE") != nullptr;
 
+    // What the desktop calls us: the screen-saver inhibition (over D-Bus) and
+    // the sound server's list of what plays.
+    SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "Playing an album");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     // Plain surfaces in shared memory: no GL context to set up just to blit.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -614,6 +618,10 @@ int main(int argc, char* argv[])
         SDL_free(base);
     }
     Album album = loadAlbum(folder, preview);
+    // The sound output opens before the music starts; its stream is named after the music.
+    const std::string& music = album.paths.musicFile;
+    const std::string musicName = music.substr(music.find_last_of('/') + 1);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, musicName.empty() ? kTitle : musicName.c_str());
 
     // On the display it is sized to, covering all of it.
     SDL_Rect bounds{0, 0, 800, 600};
