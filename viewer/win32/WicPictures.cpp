@@ -4,9 +4,9 @@
 #include <propvarutil.h>
 #include <wincodec.h>
 
-#include <cstdio>
 
 #include "ColorKey.h"
+#include "PictureErrorText.h"
 #include "ShowLayout.h"
 #include "Strings.h"
 
@@ -45,9 +45,7 @@ std::string reason(HRESULT hr)
         LocalFree(text);
     while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L' ' || w.back() == L'.'))
         w.pop_back();
-    char code[32];
-    std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(hr));
-    return w.empty() ? std::string(code) : narrow(w);
+    return pictureErrorText(static_cast<uint32_t>(hr), narrow(w));
 }
 
 // EXIF orientation (1-8) of a JPEG frame; 1 when it has none.
