@@ -1,8 +1,11 @@
 // The viewer on an album of 24-megapixel JPEGs on the test display
 // (1920 x 1080): show tick to painted photo, start to first photo and the
-// program's peak memory, read from the real program; decoding at the shown
-// size against a plain full decode; hostile JPEGs through the decoder the
-// Qt viewer used (QImageReader) and through ours, each in a child process.
+// program's peak memory, and an arrow key held down (from the last press to
+// the right photo painted), read from the real program; decoding at the
+// shown size against Qt's scaled read and against libjpeg-turbo's entropy
+// decoding alone (the floor), each way of decoding with its quality beside
+// it; hostile JPEGs through the decoder the Qt viewer used (QImageReader)
+// and through ours, each in a child process.
 //
 //   bench_viewer [photos]        (needs DISPLAY; scripts/test's Xvfb or your own)
 
@@ -15,16 +18,22 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "BenchTiming.h"
 #include "HostileJpeg.h"
-#include "SurfaceDecoder.h"
+#include "ScreenBoxes.h"
 #include "ShowLayout.h"
+#include "SurfaceDecoder.h"
 
 namespace {
 
@@ -87,6 +96,81 @@ int decodeChild(const QString& how, const QString& path)
     return 0;
 }
 
+// Entropy decoding only: every coefficient read, none turned into pixels.
+void readCoefficients(const std::string& jpeg)
+{
+    jpeg_decompress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_read_header(&c, TRUE);
+    jpeg_read_coefficients(&c);
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+}
+
+// The same streamed: libjpeg-turbo skips rows by entropy decoding their
+// blocks and dropping them; only the last row is made into pixels.
+void entropyOnly(const std::string& jpeg)
+{
+    jpeg_decompress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_read_header(&c, TRUE);
+    c.scale_num = 1;
+    c.scale_denom = 8;
+    jpeg_start_decompress(&c);
+    jpeg_skip_scanlines(&c, c.output_height - 1);
+    std::vector<JSAMPLE> row(size_t(c.output_width) * size_t(c.output_components));
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&c, &r, 1);
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+}
+
+// Takes the surface.
+QImage toImage(SDL_Surface* s)
+{
+    if (!s)
+        return {};
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    QImage img = QImage(static_cast<const uchar*>(c->pixels), c->w, c->h, c->pitch, QImage::Format_ARGB32)
+                     .convertToFormat(QImage::Format_RGB32);
+    SDL_FreeSurface(c);
+    SDL_FreeSurface(s);
+    return img;
+}
+
+// Difference from a reference picture: PSNR over all channels, largest error.
+struct Quality {
+    double squares = 0;
+    double samples = 0;
+    int maxError = 0;
+    void add(const QImage& want, const QImage& got)
+    {
+        if (want.size() != got.size()) {
+            maxError = 255;
+            samples += 1;
+            squares += 255.0 * 255.0;
+            return;
+        }
+        for (int y = 0; y < want.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+            for (int x = 0; x < want.width(); ++x)
+                for (int d : {qRed(a[x]) - qRed(b[x]), qGreen(a[x]) - qGreen(b[x]), qBlue(a[x]) - qBlue(b[x])}) {
+                    squares += double(d) * d;
+                    maxError = std::max(maxError, std::abs(d));
+                }
+            samples += 3.0 * want.width();
+        }
+    }
+    double psnr() const { return squares == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * samples / squares); }
+};
+
 struct ChildResult {
     double ms = -1;
     QString outcome;
@@ -148,7 +232,7 @@ int main(int argc, char* argv[])
         c.open(QIODevice::WriteOnly);
         c.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=1000\r\n");
     }
-    for (const char* f : {"viewer", "liborvsound.so"}) {
+    for (const char* f : {"viewer", "liborvsound.so", "libSDL2-2.0.so.0"}) {
         QFile::copy(bin + "/" + f, root + f);
         QFile::setPermissions(root + f, QFile::permissions(bin + "/" + f));
     }
@@ -164,6 +248,7 @@ int main(int argc, char* argv[])
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORV_VIEWER_TRACE", "1");
         env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         v.setProcessEnvironment(env);
         v.start(root + "viewer", {});
         v.waitForStarted();
@@ -191,34 +276,171 @@ int main(int argc, char* argv[])
         v.waitForFinished();
     }
 
-    // Decoding one photo to its shown size.
+    // Holding Right: presses at key-repeat rate, then the time from the last
+    // press to the photo at the show's position on the screen.
+    std::vector<double> lags;
+    int lagRounds = 0;
+    const int presses = 40, repeatMs = 35;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QFile c(root + "viewcfg.ini");
+        c.open(QIODevice::WriteOnly);
+        c.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=600000\r\n");
+        c.close();
+        QProcess v;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORV_VIEWER_TRACE", "1");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        v.setProcessEnvironment(env);
+        v.start(root + "viewer", {});
+        v.waitForStarted();
+        QString err;
+        auto lines = [&] {
+            v.waitForReadyRead(20);
+            err += QString::fromUtf8(v.readAllStandardError());
+            return err.split('\n');
+        };
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && !err.contains(" message Loading"))
+            lines();
+        for (lagRounds = 0; lagRounds < 7 && v.state() == QProcess::Running; ++lagRounds) {
+            err.clear();
+            for (int i = 0; i < presses; ++i) {
+                ScreenBoxes::pressKey("Right");
+                QThread::msleep(repeatMs);
+            }
+            // The last "key" line names the entry it asked for; then wait for that photo.
+            double lastKeyAt = -1, paintedAt = -1;
+            QString wanted;
+            int keys = 0;
+            t.restart();
+            while (t.elapsed() < 10000 && paintedAt < 0) {
+                keys = 0;
+                for (const QString& l : lines()) {
+                    const QStringList f = l.split(' ');
+                    if (f.value(2) == "key") {
+                        ++keys;
+                        lastKeyAt = f.value(1).toDouble();
+                        wanted = QString("img%1.jpg").arg(f.value(3));
+                    } else if (keys == presses && f.value(2) == "photo" && f.value(3).endsWith("/" + wanted)) {
+                        paintedAt = f.value(1).toDouble();
+                    }
+                }
+            }
+            if (keys == presses && paintedAt >= lastKeyAt)
+                lags.push_back(paintedAt - lastKeyAt);
+            QThread::msleep(300);
+        }
+        v.kill();
+        v.waitForFinished();
+    }
+
+    // Decoding one photo to its shown size, each way, over the four
+    // different photos; quality against a full-size decode reduced the same way.
     const orv::Rect box = orv::layout::photoBox(kScreen);
-    const std::string one = (root + "Images/img0.jpg").toStdString();
-    const double shown = medianMs(5, [&] {
-        SDL_FreeSurface(orv::decodeSurface(one, orv::Fit::Box, {box.w, box.h}).surface);
-    });
     const orv::Rect fit = orv::layout::fitPhoto({kPhoto.width(), kPhoto.height()}, {box.w, box.h});
-    const double plain = medianMs(5, [&] {
-        SDL_Surface* full = orv::decodeSurface(one, orv::Fit::Natural, {}).surface;
-        SDL_FreeSurface(orv::scaleSurface(full, fit.w, fit.h));
-        SDL_FreeSurface(full);
-    });
-    const double viaQt = medianMs(5, [&] {
-        QImageReader r(QString::fromStdString(one));
+    std::vector<std::string> files;
+    std::vector<std::string> data;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back((root + QString("src%1.jpg").arg(i)).toStdString());
+        QFile f(QString::fromStdString(files.back()));
+        f.open(QIODevice::ReadOnly);
+        data.push_back(f.readAll().toStdString());
+    }
+    const int rounds = 3;
+    auto eachPhoto = [&](const std::function<void(size_t)>& work) {
+        return medianMs(rounds * int(files.size()), [&, i = size_t(0)]() mutable { work(i++ % files.size()); });
+    };
+    // The floor: entropy decoding the whole file, which no scale avoids.
+    const double coefficients = eachPhoto([&](size_t i) { readCoefficients(data[i]); });
+    const double entropy = eachPhoto([&](size_t i) { entropyOnly(data[i]); });
+    const double viaQt = eachPhoto([&](size_t i) {
+        QImageReader r(QString::fromStdString(files[i]));
         r.setScaledSize(QSize(fit.w, fit.h));
         r.read();
     });
+    const double plain = eachPhoto([&](size_t i) {
+        SDL_Surface* full = orv::decodeSurface(files[i], orv::Fit::Natural, {}).surface;
+        SDL_FreeSurface(orv::scaleSurface(full, fit.w, fit.h));
+        SDL_FreeSurface(full);
+    });
+
+    struct Way {
+        const char* name;
+        orv::DecodeOptions options;
+        bool convertAfter = false; // to the window's format, as the viewer did
+    };
+    orv::DecodeOptions base;
+    std::vector<Way> ways;
+    ways.push_back({"DCT scale covering the box, reduced", base});
+    {
+        Way w{"one DCT scale smaller, enlarged", base};
+        w.options.jpeg.scaleSteps = 1;
+        ways.push_back(w);
+        w = {"  + JDCT_IFAST", base};
+        w.options.jpeg.fastIdct = true;
+        ways.push_back(w);
+        w = {"  + merged upsampling", base};
+        w.options.jpeg.fancyUpsampling = false;
+        ways.push_back(w);
+        w = {"  then converted to the window's format", base, true};
+        ways.push_back(w);
+        w = {"  straight into the window's format", base};
+        w.options.format = SDL_PIXELFORMAT_RGB888;
+        ways.push_back(w);
+        w = {"  two cores (lower half on the second)", base};
+        w.options.threads = 2;
+        ways.push_back(w);
+        w = {"the viewer's: window format, two cores", base};
+        w.options.format = SDL_PIXELFORMAT_RGB888;
+        w.options.threads = 2;
+        ways.push_back(w);
+    }
+    orv::DecodeOptions full;
+    full.jpeg.scaleSteps = -8;
+    std::vector<QImage> reference;
+    for (const std::string& f : files)
+        reference.push_back(toImage(orv::decodeSurface(f, orv::Fit::Box, {box.w, box.h}, full).surface));
 
     std::printf("album of %d JPEGs of %dx%d on a %dx%d screen (shown at %dx%d)\n", photos, kPhoto.width(),
                 kPhoto.height(), kScreen.w, kScreen.h, fit.w, fit.h);
     std::printf("%-48s %10s\n", "", "median ms");
     std::printf("%-48s %10.1f   (%zu ticks, goal <= 20)\n", "show tick to photo painted", median(ticks), ticks.size());
     std::printf("%-48s %10.1f   (delay 1000 ms after start-up)\n", "program start to first photo painted", firstPhoto);
-    std::printf("%-48s %10.1f   (x%.2f of plain)\n", "decode at shown size (DCT scale + scale)", shown, shown / plain);
-    std::printf("%-48s %10.1f\n", "plain: full decode + scale", plain);
-    std::printf("%-48s %10.1f   (the Qt viewer's decoder)\n", "Qt scaled read", viaQt);
+    std::printf("%-48s %10.1f   (%zu of %d rounds of %d presses %d ms apart; goal <= 200)\n",
+                "held Right: last press to its photo painted", median(lags), lags.size(), lagRounds, presses,
+                repeatMs);
     std::printf("viewer peak memory over %d photos: %ld MiB\n", photos, viewerPeak);
     std::printf("viewer file size: %lld bytes\n", (long long)QFileInfo(bin + "/viewer").size());
+
+    std::printf("\ndecoding one 24 MP photo to %dx%d (median of %d)  %10s %8s %8s %8s %6s\n", fit.w, fit.h,
+                rounds * int(files.size()), "ms", "x Qt", "x floor", "PSNR dB", "max");
+    std::printf("%-48s %10.1f %8.2f\n", "floor: entropy decoding alone (streamed)", entropy, entropy / viaQt);
+    std::printf("%-48s %10.1f %8.2f   (holds all 72 MB of them)\n", "floor: jpeg_read_coefficients", coefficients,
+                coefficients / viaQt);
+    std::printf("%-48s %10.1f %8.2f %8.2f\n", "Qt scaled read (QImageReader)", viaQt, 1.0, viaQt / entropy);
+    std::printf("%-48s %10.1f %8.2f %8.2f\n", "plain: full decode + scale", plain, plain / viaQt, plain / entropy);
+    double chosen = -1;
+    for (const Way& w : ways) {
+        const double ms = eachPhoto([&](size_t i) {
+            SDL_Surface* s = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, w.options).surface;
+            if (w.convertAfter && s) {
+                SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
+                SDL_FreeSurface(s);
+                s = c;
+            }
+            SDL_FreeSurface(s);
+        });
+        Quality q;
+        for (size_t i = 0; i < files.size(); ++i)
+            q.add(reference[i], toImage(orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, w.options).surface));
+        std::printf("%-48s %10.1f %8.2f %8.2f %8.1f %6d\n", w.name, ms, ms / viaQt, ms / entropy, q.psnr(), q.maxError);
+        chosen = ms;
+    }
+    std::printf("goal: the viewer's decode <= 0.50 x Qt; it is %.2f x Qt and %.2f x the entropy floor "
+                "(which alone is %.2f x Qt)\n",
+                chosen / viaQt, chosen / entropy, entropy / viaQt);
 
     // Hostile files, each in a child; the old decoder gets 60 s.
     std::printf("\nhostile JPEGs (one decode, child process):\n%-28s %-10s %10s %9s  %s\n", "", "decoder", "ms",

@@ -49,6 +49,7 @@ public:
     bool deferred = false; // decodes wait for finish()
     QStringList decoded;   // every decode asked for
     QStringList pending;
+    QStringList cancelled;
     QStringList errors;
     QStringList boxes;
     QList<Rect> repaints;
@@ -69,6 +70,11 @@ public:
             pending << QString::fromStdString(path);
         else
             show->photoDecoded(path, decode(QString::fromStdString(path)));
+    }
+    void cancelDecode(const std::string& path) override
+    {
+        cancelled << QString::fromStdString(path);
+        QVERIFY(pending.removeOne(QString::fromStdString(path)) || !deferred);
     }
     void finish()
     {
@@ -154,6 +160,7 @@ private slots:
     void zeroDelayNeverTicks();
     void previewModePaths();
     void decodesAheadAndWaitsForSlowDecodes();
+    void heldArrowKeyDropsDecodesNoLongerWanted();
     void oversizedAlbumFilesAreNotRead_data();
     void oversizedAlbumFilesAreNotRead();
     void soundDevice();
@@ -438,6 +445,42 @@ void TestSlideShow::decodesAheadAndWaitsForSlowDecodes()
     r.platform.finish();
     QCOMPARE(r.width(), 60);
     QCOMPARE(r.platform.decoded.count(a.root + "Images/img2.jpg"), 1); // C came from the decode ahead
+}
+
+// An arrow key held down: every press asks for a new photo while the last
+// decode is still running. Only the photo at the position and the next one
+// stay wanted; the rest are cancelled, and the last press's photo is the
+// one that comes on the screen.
+void TestSlideShow::heldArrowKeyDropsDecodesNoLongerWanted()
+{
+    QStringList entries;
+    for (int i = 0; i < 10; ++i)
+        entries << QString("img%1.jpg").arg(i);
+    TestAlbum a(entries);
+    Rig r(a.album());
+    r.platform.deferred = true;
+    r.show.start();
+    r.platform.finish();
+    r.show.showTimerFired(); // img0 on the screen
+    for (int press = 0; press < 23; ++press) {
+        r.show.key(Key::Right);
+        QVERIFY2(r.platform.pending.size() <= 2, qPrintable(r.platform.pending.join(' ')));
+    }
+    // 23 presses from img0: img3 (23 mod 10) is awaited, img4 is the next.
+    QCOMPARE(r.show.current(), 3);
+    QCOMPARE(r.platform.pending,
+             QStringList({a.root + "Images/img3.jpg", a.root + "Images/img4.jpg"}));
+    QVERIFY(r.platform.cancelled.size() >= 20);
+    QCOMPARE(r.width(), 40); // img0 until the awaited photo is there
+    r.platform.finish();
+    QCOMPARE(r.width(), 70);
+    QCOMPARE(QString::fromStdString(r.show.photoPath()), a.root + "Images/img3.jpg");
+    // A result that comes after all (a platform cannot always stop in time) changes nothing.
+    r.show.photoDecoded((a.root + "Images/img2.jpg").toStdString(), FakePlatform::decode(a.root + "Images/img2.jpg"));
+    QCOMPARE(r.width(), 70);
+    const int asked = r.platform.decoded.count(a.root + "Images/img2.jpg");
+    r.show.key(Key::Left);
+    QCOMPARE(r.platform.decoded.count(a.root + "Images/img2.jpg"), asked + 1); // anew: the late result was dropped
 }
 
 void TestSlideShow::oversizedAlbumFilesAreNotRead_data()

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "ColorKey.h"
@@ -35,6 +36,43 @@ int red(uint32_t p) { return (p >> 16) & 0xff; }
 int blue(uint32_t p) { return p & 0xff; }
 int alpha(uint32_t p) { return p >> 24; }
 
+// A picture with detail everywhere, so a misplaced row or column shows.
+QImage textured(int w, int h, bool grey = false)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int v = (x * 7 + y * 3 + ((x / 9) ^ (y / 7)) * 29) & 255;
+            line[x] = grey ? qRgb(v, v, v) : qRgb(v, (x * 255 / w) & 255, (y * 255 / h + v / 4) & 255);
+        }
+    }
+    return grey ? img.convertToFormat(QImage::Format_Grayscale8) : img;
+}
+
+QImage toQImage(SDL_Surface* s)
+{
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    QImage img = QImage(static_cast<const uchar*>(c->pixels), c->w, c->h, c->pitch, QImage::Format_ARGB32)
+                     .convertToFormat(QImage::Format_RGB32);
+    SDL_FreeSurface(c);
+    return img;
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    double se = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                se += double(d) * d;
+        }
+    const double mse = se / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+
 } // namespace
 
 class TestSurfaceDecoder : public QObject {
@@ -51,6 +89,9 @@ private slots:
     void hostileJpegs_data();
     void hostileJpegs();
     void abandonedDecodeEndsAtOnce();
+    void twoCoresGiveTheSamePicture_data();
+    void twoCoresGiveTheSamePicture();
+    void reductionMatchesASmoothScale();
     void text();
 };
 
@@ -246,6 +287,75 @@ void TestSurfaceDecoder::abandonedDecodeEndsAtOnce()
     stopper.join();
     QVERIFY(!d.s);
     QVERIFY2(d.error.find("abandoned") != std::string::npos, d.error.c_str());
+
+    // A big photo on two cores: both halves stop.
+    const QString big = dir.filePath("big.jpg");
+    QVERIFY(Pictures::save(textured(6000, 4000), big, "JPG"));
+    DecodeOptions two;
+    two.threads = 2;
+    two.abandon = &abandon;
+    abandon = false;
+    std::thread stopper2([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        abandon = true;
+    });
+    Decoded e(decodeSurface(big.toStdString(), Fit::Box, {1728, 972}, two));
+    stopper2.join();
+    QVERIFY(!e.s);
+    QVERIFY2(e.error.find("abandoned") != std::string::npos, e.error.c_str());
+}
+
+// A big picture's lower half decoded on a second core: the very same pixels.
+void TestSurfaceDecoder::twoCoresGiveTheSamePicture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<bool>("windowFormat");
+    QTest::newRow("colour photo, reduced to the box") << "colour" << int(Fit::Box) << false;
+    QTest::newRow("into the window's format") << "colour" << int(Fit::Box) << true;
+    QTest::newRow("grey photo") << "grey" << int(Fit::Box) << false;
+    QTest::newRow("turned by EXIF") << "turned" << int(Fit::Box) << false;
+    QTest::newRow("own size (tiles)") << "colour" << int(Fit::Natural) << false;
+    QTest::newRow("stretched to the screen") << "colour" << int(Fit::Exact) << false;
+}
+
+void TestSurfaceDecoder::twoCoresGiveTheSamePicture()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, fit);
+    QFETCH(bool, windowFormat);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    const QImage img = textured(2400, 1800, kind == "grey");
+    QVERIFY(kind == "turned" ? Pictures::saveJpegWithOrientation(img, path, 6) : Pictures::save(img, path, "JPG"));
+    DecodeOptions one;
+    one.format = windowFormat ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    DecodeOptions two = one;
+    two.threads = 2;
+    const Size size = Fit(fit) == Fit::Exact ? Size{1920, 1080} : Size{922, 691};
+    Decoded a(decodeSurface(path.toStdString(), Fit(fit), size, one));
+    Decoded b(decodeSurface(path.toStdString(), Fit(fit), size, two));
+    QVERIFY2(a.s && b.s, (a.error + b.error).c_str());
+    QCOMPARE(b.s->format->format, one.format);
+    QCOMPARE(b.size(), a.size());
+    QCOMPARE(toQImage(b.s), toQImage(a.s));
+}
+
+// The reduction after the DCT scaling looks like a careful scale of the
+// whole picture, not like dropped rows and columns.
+void TestSurfaceDecoder::reductionMatchesASmoothScale()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    const QImage img = textured(3000, 2000);
+    QVERIFY(Pictures::save(img, path, "JPG"));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {922, 691}));
+    QVERIFY2(d.s, d.error.c_str());
+    QCOMPARE(d.size(), QSize(922, 614));
+    const QImage want = img.scaled(922, 614, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double db = psnr(toQImage(d.s), want);
+    qInfo("PSNR against Qt's smooth scale of the original: %.1f dB", db);
+    QVERIFY2(db > 25, qPrintable(QString::number(db)));
 }
 
 void TestSurfaceDecoder::text()

@@ -232,6 +232,7 @@ private slots:
     void bitmapKeyColour();
     void undecodableBackground();
     void keysAndToolBar();
+    void heldArrowKeyEndsOnItsPhoto();
     void escapeDuringHostileDecode_data();
     void escapeDuringHostileDecode();
     void hugeBackgroundIsRefusedAtOnce();
@@ -441,6 +442,38 @@ void TestViewerProgram::keysAndToolBar()
     QVERIFY(ended(v.p, 3000));
     QCOMPARE(v.p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(v.p.exitCode(), 0);
+}
+
+// Right held down over big photos: the presses come faster than photos
+// decode. The show ends on the photo of the last press, and no photo asked
+// for on the way comes on the screen after it.
+void TestViewerProgram::heldArrowKeyEndsOnItsPhoto()
+{
+    Album a;
+    QStringList list;
+    for (int i = 0; i < 6; ++i) {
+        QImage img = Pictures::halves(3000 + 200 * i, 2000);
+        QVERIFY(Pictures::save(img, a.root + QString("Images/img%1.jpg").arg(i), "JPG"));
+        list << QString("img%1.jpg").arg(i);
+    }
+    a.list(list);
+    a.config("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=600000\r\n");
+    Viewer v(a);
+    QVERIFY(v.waitFor("message Loading") >= 0);
+    const int presses = 27; // from the start: entry 26 mod 6 = 2
+    for (int i = 0; i < presses; ++i) {
+        screen_.key(XK_Right);
+        QTest::qWait(15);
+    }
+    const QString last = a.root + "Images/img2.jpg";
+    QVERIFY2(v.waitFor("photo " + last, 10000) >= 0, qPrintable(v.trace.join('\n')));
+    QTest::qWait(1500); // anything still on its way would come now
+    v.read();
+    QCOMPARE(v.trace.filter(" key ").size(), presses);
+    const QStringList photos = v.trace.filter(" photo ");
+    QVERIFY2(photos.last().endsWith(last), qPrintable(photos.join('\n')));
+    // Far fewer photos painted than asked for: the ones passed over were dropped.
+    QVERIFY2(photos.size() < presses / 2, qPrintable(photos.join('\n')));
 }
 
 void TestViewerProgram::escapeDuringHostileDecode_data()

@@ -203,7 +203,8 @@ void Show::request(const std::string& path)
 
 void Show::photoDecoded(const std::string& path, DecodeResult result)
 {
-    inFlight_.erase(path);
+    if (!inFlight_.erase(path))
+        return; // cancelled
     if (path == wanted_) {
         wanted_.clear();
         putOnScreen(path, std::move(result));
@@ -228,15 +229,27 @@ void Show::putOnScreen(const std::string& path, DecodeResult result)
 
 void Show::decodeAhead()
 {
-    if (album_.photos.empty())
-        return;
-    const std::string next = timedPath(position_);
-    // After Back, Forward or Play the next tick may show the photo already
-    // on the screen: nothing to decode ahead.
-    if (next == shownPath_ || next == wanted_ || next == aheadPath_ || inFlight_.count(next))
-        return;
-    if (isRegularFile(next))
-        request(next);
+    std::string next;
+    if (!album_.photos.empty()) {
+        next = timedPath(position_);
+        // After Back, Forward or Play the next tick may show the photo already
+        // on the screen: nothing to decode ahead.
+        const bool have = next == shownPath_ || next == wanted_ || next == aheadPath_ || inFlight_.count(next);
+        if (!have && isRegularFile(next))
+            request(next);
+    }
+    // Only the photo awaited and the next one are decoded: with an arrow key
+    // held down the rest are dropped or abandoned, so the last press is
+    // answered within one decode.
+    for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+        if (*it == wanted_ || *it == next) {
+            ++it;
+            continue;
+        }
+        const std::string path = *it;
+        it = inFlight_.erase(it);
+        platform_.cancelDecode(path);
+    }
 }
 
 Rect Show::photoRect() const

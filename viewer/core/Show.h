@@ -61,8 +61,11 @@ public:
     virtual ~ShowPlatform() = default;
     // Decode path to fit the photo box, off the show's thread; hand the
     // result to Show::photoDecoded (on the show's thread) when done. Called
-    // at most once per path until its result came back.
+    // at most once per path until its result came back or it was cancelled.
     virtual void decodePhoto(const std::string& path) = 0;
+    // The decode of path is no longer wanted (the arrow keys went past it):
+    // drop it before it starts, or abandon it; its result never comes.
+    virtual void cancelDecode(const std::string& path) = 0;
     // The screen area (screen coordinates) that must be painted again.
     virtual void repaint(const Rect& area) = 0;
     // A photo that exists but cannot be shown. Must not hold up the show.

@@ -1,8 +1,9 @@
 #pragma once
-// Decodes a photo or background file into an ARGB8888 SDL surface at the
-// size it is shown: JPEG through libjpeg-turbo (scaled in the DCT, EXIF
-// orientation applied), BMP through SDL with its bottom-left colour keyed
-// out. Every decode is bounded in memory and scans and can be abandoned.
+// Decodes a photo or background file into an SDL surface at the size it is
+// shown: JPEG through libjpeg-turbo (scaled in the DCT, then reduced by area
+// averaging as it is decoded, EXIF orientation applied), BMP through SDL
+// with its bottom-left colour keyed out. Every decode is bounded in memory
+// and scans and can be abandoned between rows.
 
 #include <SDL.h>
 
@@ -33,8 +34,27 @@ struct DecodedSurface {
     std::string error;              // why not, when surface is null
 };
 
-// keyBmp: a photo's bitmap is keyed by its bottom-left colour; a
-// background's is not.
+// Ways to decode a JPEG that bench_viewer compares; the defaults are the viewer's.
+struct JpegTuning {
+    int scaleSteps = 0;          // DCT scales below the smallest that covers the shown size (enlarged after);
+                                 // negative: above it, -8 the full size
+    bool fastIdct = false;       // JDCT_IFAST instead of JDCT_ISLOW
+    bool fancyUpsampling = true; // false: libjpeg's merged upsampling
+};
+
+struct DecodeOptions {
+    const std::atomic<bool>* abandon = nullptr; // set: the decode stops between rows
+    DecodeLimits limits;
+    // A photo's bitmap is keyed by its bottom-left colour; a background's is not.
+    bool keyBmp = true;
+    // Of opaque JPEGs: the window's format (ARGB8888 or RGB888), so painting only copies.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    // 2: a big single-scan JPEG is decoded in two halves on two cores.
+    int threads = 1;
+    JpegTuning jpeg;
+};
+
+DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const DecodeOptions& options);
 DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size,
                              const std::atomic<bool>* abandon = nullptr, const DecodeLimits& limits = {},
                              bool keyBmp = true);

@@ -61,6 +61,7 @@ private:
 };
 
 struct Job {
+    uint64_t id = 0;
     bool background = false;
     std::string path;
 };
@@ -70,8 +71,10 @@ struct JobResult {
     DecodedSurface decoded;
 };
 
-// Decodes one picture at a time, off the window thread; every decode can
-// be abandoned so the viewer closes at once.
+// Decodes one picture at a time, off the window thread (a big JPEG on two
+// cores). A decode no longer wanted is dropped before it starts or
+// abandoned between rows; every decode is abandoned so the viewer closes at
+// once.
 class Worker {
 public:
     // format: the window's pixels, so opaque pictures are copied, not converted, when painted.
@@ -88,14 +91,25 @@ public:
         cv_.notify_one();
     }
 
+    // The photo path is no longer wanted.
+    void cancel(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                    [&](const Job& j) { return !j.background && j.path == path; }),
+                     queue_.end());
+        if (busy_ && !current_.background && current_.path == path)
+            abandon_ = true;
+    }
+
     void shutdown()
     {
         if (!thread_.joinable())
             return;
-        abandon_ = true;
         {
             std::lock_guard<std::mutex> lock(m_);
             stop_ = true;
+            abandon_ = true;
             queue_.clear();
         }
         cv_.notify_one();
@@ -109,17 +123,22 @@ private:
             Job job;
             {
                 std::unique_lock<std::mutex> lock(m_);
+                busy_ = false;
                 cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
                 if (stop_)
                     return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
+                current_ = job;
+                busy_ = true;
+                abandon_ = false;
             }
             auto* result = new JobResult{job, decode(job)};
             toWindowFormat(result->decoded.surface);
             SDL_Event e{};
             e.type = gDecodedEvent;
             e.user.data1 = result;
+            // An abandoned decode says nothing: nobody waits for it.
             if (abandon_ || SDL_PushEvent(&e) <= 0) {
                 SDL_FreeSurface(result->decoded.surface);
                 delete result;
@@ -142,12 +161,17 @@ private:
 
     DecodedSurface decode(const Job& job)
     {
+        DecodeOptions o;
+        o.abandon = &abandon_;
+        o.format = format_;
+        o.threads = SDL_GetCPUCount() >= 2 ? 2 : 1;
+        o.keyBmp = !job.background;
         if (!job.background)
-            return decodeSurface(job.path, Fit::Box, box_, &abandon_);
+            return decodeSurface(job.path, Fit::Box, box_, o);
         if (!tiled_)
-            return decodeSurface(job.path, Fit::Exact, screen_, &abandon_, {}, false);
+            return decodeSurface(job.path, Fit::Exact, screen_, o);
         // Tiles from the upright picture, laid once for the whole screen.
-        DecodedSurface tile = decodeSurface(job.path, Fit::Natural, {}, &abandon_, {}, false);
+        DecodedSurface tile = decodeSurface(job.path, Fit::Natural, {}, o);
         if (!tile.surface)
             return tile;
         DecodedSurface out;
@@ -174,6 +198,8 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<Job> queue_;
+    Job current_;
+    bool busy_ = false;
     bool stop_ = false;
 };
 
@@ -213,7 +239,7 @@ public:
         // the screen, so Escape is heard while it decodes.
         const bool hasBackground = isRegularFile(backgroundFile_);
         if (hasBackground)
-            worker_.post({true, backgroundFile_});
+            worker_.post({0, true, backgroundFile_});
         show_.initAudio();
         audioReady_ = true;
         if (!hasBackground || background_)
@@ -244,7 +270,17 @@ public:
     }
 
     // ShowPlatform
-    void decodePhoto(const std::string& path) override { worker_.post({false, path}); }
+    void decodePhoto(const std::string& path) override
+    {
+        const uint64_t id = ++lastJob_;
+        photoJobs_[path] = id;
+        worker_.post({id, false, path});
+    }
+    void cancelDecode(const std::string& path) override
+    {
+        photoJobs_.erase(path);
+        worker_.cancel(path);
+    }
     void repaint(const Rect& area) override { dirty_ = dirty_.united(area); }
     void photoError(const std::string& message) override
     {
@@ -355,6 +391,15 @@ private:
             return; // a box that was just closed
         if (e.type == gDecodedEvent) {
             std::unique_ptr<JobResult> r(static_cast<JobResult*>(e.user.data1));
+            if (!r->job.background) {
+                // Only the result of the request still wanted.
+                const auto wanted = photoJobs_.find(r->job.path);
+                if (wanted == photoJobs_.end() || wanted->second != r->job.id) {
+                    SDL_FreeSurface(r->decoded.surface);
+                    return;
+                }
+                photoJobs_.erase(wanted);
+            }
             if (r->job.background)
                 backgroundDecoded(r->job.path, r->decoded);
             else if (r->decoded.surface)
@@ -368,19 +413,21 @@ private:
         case SDL_QUIT:
             running_ = false;
             break;
-        case SDL_KEYDOWN:
-            switch (e.key.keysym.sym) {
-            case SDLK_LEFT: show_.key(Key::Left); break;
-            case SDLK_UP: show_.key(Key::Up); break;
-            case SDLK_RIGHT: show_.key(Key::Right); break;
-            case SDLK_DOWN: show_.key(Key::Down); break;
-            case SDLK_ESCAPE:
+        case SDL_KEYDOWN: {
+            const SDL_Keycode k = e.key.keysym.sym;
+            const Key key = k == SDLK_LEFT     ? Key::Left
+                            : k == SDLK_UP     ? Key::Up
+                            : k == SDLK_RIGHT  ? Key::Right
+                            : k == SDLK_DOWN   ? Key::Down
+                            : k == SDLK_ESCAPE ? Key::Escape
+                                               : Key::Other;
+            if (key == Key::Escape)
                 trace("escape");
-                show_.key(Key::Escape);
-                break;
-            default: break;
-            }
+            show_.key(key);
+            if (key != Key::Escape && key != Key::Other)
+                trace("key", std::to_string(show_.current())); // the entry it asks for
             break;
+        }
         case SDL_MOUSEMOTION: {
             const Point at{e.motion.x, e.motion.y};
             setHover(layout::webLabel(screen_).contains(at) ? kWebHover : layout::buttonAt(screen_, at));
@@ -570,6 +617,8 @@ private:
     bool started_ = false;
     bool audioReady_ = false;
     bool failed_ = false;
+    std::map<std::string, uint64_t> photoJobs_; // the decode each photo waits for
+    uint64_t lastJob_ = 0;
     std::deque<Box> boxes_;
     std::unique_ptr<MessageWindow> box_;
     bool boxEndsProgram_ = false;
