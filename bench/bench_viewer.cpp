@@ -30,6 +30,7 @@
 #include <jpeglib.h>
 
 #include "BenchTiming.h"
+#include "CameraJpeg.h"
 #include "HostileJpeg.h"
 #include "ScreenBoxes.h"
 #include "ShowLayout.h"
@@ -48,7 +49,9 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void makePhoto(const QString& path, int seed)
+// src<seed>.jpg as Qt writes it and cam<seed>.jpg, the same picture with a
+// restart marker every row of blocks, in folder.
+void makePhoto(const QString& folder, int seed)
 {
     QImage img(kPhoto, QImage::Format_RGB32);
     QRandomGenerator rng(seed);
@@ -60,7 +63,10 @@ void makePhoto(const QString& path, int seed)
                            ((x + y) / 40 + n) & 255);
         }
     }
-    img.save(path, "JPG", 90);
+    img.save(folder + QString("/src%1.jpg").arg(seed), "JPG", 90);
+    QFile cam(folder + QString("/cam%1.jpg").arg(seed));
+    if (cam.open(QIODevice::WriteOnly))
+        cam.write(CameraJpeg::encode(img));
 }
 
 // Child: decode one file the old way or ours, print milliseconds and result.
@@ -171,6 +177,123 @@ struct Quality {
     double psnr() const { return squares == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * samples / squares); }
 };
 
+// Decoding each of four photos (pattern: %1 the number) to its shown size:
+// the entropy floor, Qt's scaled read, and each way of ours with its
+// quality against a full-size decode reduced the same way.
+void decodeTable(const char* title, const QString& pattern, bool everyWay)
+{
+    const orv::Rect box = orv::layout::photoBox(kScreen);
+    const orv::Rect fit = orv::layout::fitPhoto({kPhoto.width(), kPhoto.height()}, {box.w, box.h});
+    std::vector<std::string> files;
+    std::vector<std::string> data;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(pattern.arg(i).toStdString());
+        QFile f(QString::fromStdString(files.back()));
+        f.open(QIODevice::ReadOnly);
+        data.push_back(f.readAll().toStdString());
+    }
+    const int rounds = 3;
+    auto eachPhoto = [&](const std::function<void(size_t)>& work) {
+        return medianMs(rounds * int(files.size()), [&, i = size_t(0)]() mutable { work(i++ % files.size()); });
+    };
+    // The floor: entropy decoding the whole file, which no scale avoids.
+    const double entropy = eachPhoto([&](size_t i) { entropyOnly(data[i]); });
+    const double coefficients = everyWay ? eachPhoto([&](size_t i) { readCoefficients(data[i]); }) : -1;
+    const double viaQt = eachPhoto([&](size_t i) {
+        QImageReader r(QString::fromStdString(files[i]));
+        r.setScaledSize(QSize(fit.w, fit.h));
+        r.read();
+    });
+
+    struct Way {
+        const char* name;
+        orv::DecodeOptions options;
+        bool convertAfter = false; // to the window's format, as the viewer did
+    };
+    const orv::DecodeOptions base;
+    std::vector<Way> ways;
+    ways.push_back({"DCT scale covering the box, reduced", base});
+    Way w{"one DCT scale smaller, enlarged", base};
+    w.options.jpeg.scaleSteps = 1;
+    if (everyWay)
+        ways.push_back(w);
+    w = {"  + JDCT_IFAST", base};
+    w.options.jpeg.fastIdct = true;
+    if (everyWay)
+        ways.push_back(w);
+    w = {"  + merged upsampling", base};
+    w.options.jpeg.fancyUpsampling = false;
+    if (everyWay)
+        ways.push_back(w);
+    w = {"  then converted to the window's format", base, true};
+    if (everyWay)
+        ways.push_back(w);
+    w = {"  straight into the window's format", base};
+    w.options.format = SDL_PIXELFORMAT_RGB888;
+    if (everyWay)
+        ways.push_back(w);
+    w = {"the viewer's: window format, two cores", base};
+    w.options.format = SDL_PIXELFORMAT_RGB888;
+    w.options.threads = 2;
+    ways.push_back(w);
+
+    orv::DecodeOptions full;
+    full.jpeg.scaleSteps = -8;
+    std::vector<QImage> reference;
+    for (const std::string& f : files)
+        reference.push_back(toImage(orv::decodeSurface(f, orv::Fit::Box, {box.w, box.h}, full).surface));
+    Quality qt;
+    for (size_t i = 0; i < files.size(); ++i) {
+        QImageReader r(QString::fromStdString(files[i]));
+        r.setScaledSize(QSize(fit.w, fit.h));
+        qt.add(reference[i], r.read().convertToFormat(QImage::Format_RGB32));
+    }
+
+    std::printf("\n24 MP photos %s (%.1f MB), decoded to %dx%d\n", title,
+                double(data[0].size()) / 1e6, fit.w, fit.h);
+    std::printf("%-48s %10s %8s %8s %8s %6s\n", "(median of 12)", "ms", "x Qt", "x floor", "PSNR dB", "max");
+    std::printf("%-48s %10.1f %8.2f\n", "floor: entropy decoding alone (streamed)", entropy, entropy / viaQt);
+    if (everyWay)
+        std::printf("%-48s %10.1f %8.2f   (holds all 72 MB of them)\n", "floor: jpeg_read_coefficients", coefficients,
+                    coefficients / viaQt);
+    std::printf("%-48s %10.1f %8.2f %8.2f %8.1f %6d\n", "Qt scaled read (QImageReader)", viaQt, 1.0, viaQt / entropy,
+                qt.psnr(), qt.maxError);
+    if (everyWay) {
+        const double plain = eachPhoto([&](size_t i) {
+            SDL_Surface* whole = orv::decodeSurface(files[i], orv::Fit::Natural, {}).surface;
+            SDL_FreeSurface(orv::scaleSurface(whole, fit.w, fit.h));
+            SDL_FreeSurface(whole);
+        });
+        std::printf("%-48s %10.1f %8.2f %8.2f\n", "plain: full decode + scale", plain, plain / viaQt, plain / entropy);
+    }
+    double chosen = -1;
+    const char* split = "";
+    for (const Way& way : ways) {
+        const double ms = eachPhoto([&](size_t i) {
+            SDL_Surface* s = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, way.options).surface;
+            if (way.convertAfter && s) {
+                SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
+                SDL_FreeSurface(s);
+                s = c;
+            }
+            SDL_FreeSurface(s);
+        });
+        Quality q;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const orv::DecodedSurface d = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, way.options);
+            split = d.split == orv::Split::Restart ? "two halves at once (restart markers)"
+                    : d.split == orv::Split::Skip  ? "the second core entropy-decodes past the upper half"
+                                                   : "one core";
+            q.add(reference[i], toImage(d.surface));
+        }
+        std::printf("%-48s %10.1f %8.2f %8.2f %8.1f %6d\n", way.name, ms, ms / viaQt, ms / entropy, q.psnr(),
+                    q.maxError);
+        chosen = ms;
+    }
+    std::printf("goal: the viewer's decode <= 0.50 x Qt; it is %.2f x Qt, %.2f x the entropy floor (%s)\n",
+                chosen / viaQt, chosen / entropy, split);
+}
+
 struct ChildResult {
     double ms = -1;
     QString outcome;
@@ -208,7 +331,7 @@ int main(int argc, char* argv[])
         return decodeChild(argv[2], argv[3]);
     if (argc == 3 && QByteArray(argv[1]) == "--make") {
         for (int i = 0; i < 4; ++i)
-            makePhoto(QString::fromLocal8Bit(argv[2]) + QString("/src%1.jpg").arg(i), i);
+            makePhoto(QString::fromLocal8Bit(argv[2]), i);
         return 0;
     }
     const int photos = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
@@ -280,7 +403,8 @@ int main(int argc, char* argv[])
     // press to the photo at the show's position on the screen.
     std::vector<double> lags;
     int lagRounds = 0;
-    const int presses = 40, repeatMs = 35;
+    // 41: the last press never lands where the first started (a photo already on the screen).
+    const int presses = 41, repeatMs = 35;
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         QFile c(root + "viewcfg.ini");
         c.open(QIODevice::WriteOnly);
@@ -336,75 +460,8 @@ int main(int argc, char* argv[])
         v.waitForFinished();
     }
 
-    // Decoding one photo to its shown size, each way, over the four
-    // different photos; quality against a full-size decode reduced the same way.
-    const orv::Rect box = orv::layout::photoBox(kScreen);
-    const orv::Rect fit = orv::layout::fitPhoto({kPhoto.width(), kPhoto.height()}, {box.w, box.h});
-    std::vector<std::string> files;
-    std::vector<std::string> data;
-    for (int i = 0; i < 4; ++i) {
-        files.push_back((root + QString("src%1.jpg").arg(i)).toStdString());
-        QFile f(QString::fromStdString(files.back()));
-        f.open(QIODevice::ReadOnly);
-        data.push_back(f.readAll().toStdString());
-    }
-    const int rounds = 3;
-    auto eachPhoto = [&](const std::function<void(size_t)>& work) {
-        return medianMs(rounds * int(files.size()), [&, i = size_t(0)]() mutable { work(i++ % files.size()); });
-    };
-    // The floor: entropy decoding the whole file, which no scale avoids.
-    const double coefficients = eachPhoto([&](size_t i) { readCoefficients(data[i]); });
-    const double entropy = eachPhoto([&](size_t i) { entropyOnly(data[i]); });
-    const double viaQt = eachPhoto([&](size_t i) {
-        QImageReader r(QString::fromStdString(files[i]));
-        r.setScaledSize(QSize(fit.w, fit.h));
-        r.read();
-    });
-    const double plain = eachPhoto([&](size_t i) {
-        SDL_Surface* full = orv::decodeSurface(files[i], orv::Fit::Natural, {}).surface;
-        SDL_FreeSurface(orv::scaleSurface(full, fit.w, fit.h));
-        SDL_FreeSurface(full);
-    });
-
-    struct Way {
-        const char* name;
-        orv::DecodeOptions options;
-        bool convertAfter = false; // to the window's format, as the viewer did
-    };
-    orv::DecodeOptions base;
-    std::vector<Way> ways;
-    ways.push_back({"DCT scale covering the box, reduced", base});
-    {
-        Way w{"one DCT scale smaller, enlarged", base};
-        w.options.jpeg.scaleSteps = 1;
-        ways.push_back(w);
-        w = {"  + JDCT_IFAST", base};
-        w.options.jpeg.fastIdct = true;
-        ways.push_back(w);
-        w = {"  + merged upsampling", base};
-        w.options.jpeg.fancyUpsampling = false;
-        ways.push_back(w);
-        w = {"  then converted to the window's format", base, true};
-        ways.push_back(w);
-        w = {"  straight into the window's format", base};
-        w.options.format = SDL_PIXELFORMAT_RGB888;
-        ways.push_back(w);
-        w = {"  two cores (lower half on the second)", base};
-        w.options.threads = 2;
-        ways.push_back(w);
-        w = {"the viewer's: window format, two cores", base};
-        w.options.format = SDL_PIXELFORMAT_RGB888;
-        w.options.threads = 2;
-        ways.push_back(w);
-    }
-    orv::DecodeOptions full;
-    full.jpeg.scaleSteps = -8;
-    std::vector<QImage> reference;
-    for (const std::string& f : files)
-        reference.push_back(toImage(orv::decodeSurface(f, orv::Fit::Box, {box.w, box.h}, full).surface));
-
-    std::printf("album of %d JPEGs of %dx%d on a %dx%d screen (shown at %dx%d)\n", photos, kPhoto.width(),
-                kPhoto.height(), kScreen.w, kScreen.h, fit.w, fit.h);
+    std::printf("album of %d JPEGs of %dx%d on a %dx%d screen\n", photos, kPhoto.width(), kPhoto.height(), kScreen.w,
+                kScreen.h);
     std::printf("%-48s %10s\n", "", "median ms");
     std::printf("%-48s %10.1f   (%zu ticks, goal <= 20)\n", "show tick to photo painted", median(ticks), ticks.size());
     std::printf("%-48s %10.1f   (delay 1000 ms after start-up)\n", "program start to first photo painted", firstPhoto);
@@ -414,33 +471,11 @@ int main(int argc, char* argv[])
     std::printf("viewer peak memory over %d photos: %ld MiB\n", photos, viewerPeak);
     std::printf("viewer file size: %lld bytes\n", (long long)QFileInfo(bin + "/viewer").size());
 
-    std::printf("\ndecoding one 24 MP photo to %dx%d (median of %d)  %10s %8s %8s %8s %6s\n", fit.w, fit.h,
-                rounds * int(files.size()), "ms", "x Qt", "x floor", "PSNR dB", "max");
-    std::printf("%-48s %10.1f %8.2f\n", "floor: entropy decoding alone (streamed)", entropy, entropy / viaQt);
-    std::printf("%-48s %10.1f %8.2f   (holds all 72 MB of them)\n", "floor: jpeg_read_coefficients", coefficients,
-                coefficients / viaQt);
-    std::printf("%-48s %10.1f %8.2f %8.2f\n", "Qt scaled read (QImageReader)", viaQt, 1.0, viaQt / entropy);
-    std::printf("%-48s %10.1f %8.2f %8.2f\n", "plain: full decode + scale", plain, plain / viaQt, plain / entropy);
-    double chosen = -1;
-    for (const Way& w : ways) {
-        const double ms = eachPhoto([&](size_t i) {
-            SDL_Surface* s = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, w.options).surface;
-            if (w.convertAfter && s) {
-                SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
-                SDL_FreeSurface(s);
-                s = c;
-            }
-            SDL_FreeSurface(s);
-        });
-        Quality q;
-        for (size_t i = 0; i < files.size(); ++i)
-            q.add(reference[i], toImage(orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, w.options).surface));
-        std::printf("%-48s %10.1f %8.2f %8.2f %8.1f %6d\n", w.name, ms, ms / viaQt, ms / entropy, q.psnr(), q.maxError);
-        chosen = ms;
-    }
-    std::printf("goal: the viewer's decode <= 0.50 x Qt; it is %.2f x Qt and %.2f x the entropy floor "
-                "(which alone is %.2f x Qt)\n",
-                chosen / viaQt, chosen / entropy, entropy / viaQt);
+    // Decoding one photo to its shown size, each way, over the four
+    // different photos: as Qt writes them (the album's), and the same
+    // pictures as many cameras write them, with restart markers.
+    decodeTable("written by Qt, no restart markers", root + "src%1.jpg", true);
+    decodeTable("written like a camera's, a restart marker every row of blocks", root + "cam%1.jpg", false);
 
     // Hostile files, each in a child; the old decoder gets 60 s.
     std::printf("\nhostile JPEGs (one decode, child process):\n%-28s %-10s %10s %9s  %s\n", "", "decoder", "ms",

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "CameraJpeg.h"
 #include "ColorKey.h"
 #include "Exif.h"
 #include "HostileJpeg.h"
@@ -311,12 +312,19 @@ void TestSurfaceDecoder::twoCoresGiveTheSamePicture_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("fit");
     QTest::addColumn<bool>("windowFormat");
-    QTest::newRow("colour photo, reduced to the box") << "colour" << int(Fit::Box) << false;
-    QTest::newRow("into the window's format") << "colour" << int(Fit::Box) << true;
-    QTest::newRow("grey photo") << "grey" << int(Fit::Box) << false;
-    QTest::newRow("turned by EXIF") << "turned" << int(Fit::Box) << false;
-    QTest::newRow("own size (tiles)") << "colour" << int(Fit::Natural) << false;
-    QTest::newRow("stretched to the screen") << "colour" << int(Fit::Exact) << false;
+    QTest::addColumn<int>("split");
+    const int skip = int(Split::Skip), restart = int(Split::Restart);
+    QTest::newRow("colour photo, reduced to the box") << "colour" << int(Fit::Box) << false << skip;
+    QTest::newRow("into the window's format") << "colour" << int(Fit::Box) << true << skip;
+    QTest::newRow("grey photo") << "grey" << int(Fit::Box) << false << skip;
+    QTest::newRow("turned by EXIF") << "turned" << int(Fit::Box) << false << skip;
+    QTest::newRow("own size (tiles)") << "colour" << int(Fit::Natural) << false << skip;
+    QTest::newRow("stretched to the screen") << "colour" << int(Fit::Exact) << false << skip;
+    QTest::newRow("restart markers every row, reduced") << "rows" << int(Fit::Box) << false << restart;
+    QTest::newRow("restart markers every row, own size") << "rows" << int(Fit::Natural) << false << restart;
+    QTest::newRow("restart markers every 7 blocks") << "7 blocks" << int(Fit::Box) << false << restart;
+    QTest::newRow("restart markers, 4:4:4") << "4:4:4" << int(Fit::Box) << true << restart;
+    QTest::newRow("restart markers, grey") << "grey rows" << int(Fit::Natural) << false << restart;
 }
 
 void TestSurfaceDecoder::twoCoresGiveTheSamePicture()
@@ -324,17 +332,33 @@ void TestSurfaceDecoder::twoCoresGiveTheSamePicture()
     QFETCH(QString, kind);
     QFETCH(int, fit);
     QFETCH(bool, windowFormat);
+    QFETCH(int, split);
     QTemporaryDir dir;
     const QString path = dir.filePath("photo.jpg");
-    const QImage img = textured(2400, 1800, kind == "grey");
-    QVERIFY(kind == "turned" ? Pictures::saveJpegWithOrientation(img, path, 6) : Pictures::save(img, path, "JPG"));
+    const QImage img = textured(2400, 1800, kind.startsWith("grey"));
+    if (kind == "turned") {
+        QVERIFY(Pictures::saveJpegWithOrientation(img, path, 6));
+    } else if (Split(split) == Split::Restart) {
+        CameraJpeg::Options c;
+        c.grey = kind == "grey rows";
+        c.subsampled = kind != "4:4:4";
+        if (kind == "7 blocks") {
+            c.restartRows = 0;
+            c.restartBlocks = 7;
+        }
+        QVERIFY(Pictures::writeBytes(path, CameraJpeg::encode(img, c)));
+    } else {
+        QVERIFY(Pictures::save(img, path, "JPG"));
+    }
     DecodeOptions one;
     one.format = windowFormat ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
     DecodeOptions two = one;
     two.threads = 2;
     const Size size = Fit(fit) == Fit::Exact ? Size{1920, 1080} : Size{922, 691};
     Decoded a(decodeSurface(path.toStdString(), Fit(fit), size, one));
-    Decoded b(decodeSurface(path.toStdString(), Fit(fit), size, two));
+    const DecodedSurface halves = decodeSurface(path.toStdString(), Fit(fit), size, two);
+    QCOMPARE(int(halves.split), split);
+    Decoded b(halves);
     QVERIFY2(a.s && b.s, (a.error + b.error).c_str());
     QCOMPARE(b.s->format->format, one.format);
     QCOMPARE(b.size(), a.size());

@@ -201,6 +201,10 @@ struct JpegPlan {
     bool cmyk = false;
     bool progressive = false;
     Size scaled;           // what libjpeg puts out
+    // One interleaved scan with restart markers every restartInterval MCUs
+    // (rows of blocks mcuRows, mcusPerRow MCUs each), or restartInterval 0.
+    unsigned restartInterval = 0;
+    int mcusPerRow = 0, mcuRows = 0, mcuHeight = 0;
 };
 
 void openJob(JpegJob& j, const std::string& data, const DecodeOptions& o, const std::atomic<bool>* stop)
@@ -254,6 +258,14 @@ void planJpeg(JpegJob& j, Fit fit, Size want, const DecodeOptions& o, JpegPlan& 
     p.scaleNum = unsigned(std::clamp(int(p.scaleNum) - o.jpeg.scaleSteps, 1, 8));
     p.cmyk = j.cinfo.jpeg_color_space == JCS_CMYK || j.cinfo.jpeg_color_space == JCS_YCCK;
     p.progressive = j.cinfo.progressive_mode;
+    const bool interleaved = j.cinfo.comps_in_scan == j.cinfo.num_components &&
+                             (j.cinfo.num_components > 1 || (j.cinfo.max_h_samp_factor == 1 && j.cinfo.max_v_samp_factor == 1));
+    if (!p.progressive && interleaved && j.cinfo.restart_interval > 0) {
+        p.restartInterval = j.cinfo.restart_interval;
+        p.mcuHeight = 8 * j.cinfo.max_v_samp_factor;
+        p.mcusPerRow = int((j.cinfo.image_width + 8 * j.cinfo.max_h_samp_factor - 1) / (8 * j.cinfo.max_h_samp_factor));
+        p.mcuRows = int((j.cinfo.image_height + p.mcuHeight - 1) / p.mcuHeight);
+    }
     applyPlan(j, p, o.jpeg);
     p.scaled = {int(j.cinfo.output_width), int(j.cinfo.output_height)};
     const uint64_t outBytes = uint64_t(p.scaled.w) * uint64_t(p.scaled.h) * 4;
@@ -371,6 +383,89 @@ uint8_t* rowOf(SDL_Surface* s, int y)
     return static_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch);
 }
 
+// The lower part of a picture with restart markers as a JPEG of its own:
+// the same headers, the height cut, and the entropy data from a restart
+// marker at a row of MCUs on (markers renumbered from 0). It decodes on
+// its own thread without first reading the upper part.
+struct LowerStream {
+    std::string jpeg;
+    int firstMcuRow = 0; // of the whole picture
+};
+
+bool cutAtRestart(const std::string& data, size_t headerEnd, const JpegPlan& p, int wantRow, LowerStream& out)
+{
+    if (p.restartInterval == 0 || headerEnd < 4 || headerEnd >= data.size())
+        return false;
+    // Rows of MCUs that begin with a restart marker: multiples of step.
+    const unsigned long long perRow = unsigned(p.mcusPerRow), interval = p.restartInterval;
+    unsigned long long step = interval, a = perRow, b = interval;
+    while (b) {
+        const unsigned long long t = a % b;
+        a = b;
+        b = t;
+    }
+    step = interval / a; // rows between restart-aligned rows
+    const int row = int((unsigned long long)(wantRow) / step * step);
+    if (row < 1 || row >= p.mcuRows - 1)
+        return false;
+    const unsigned long long markersBefore = (unsigned long long)(row)*perRow / interval;
+
+    // The markers in the entropy data, in order: RST0..RST7 over and over.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t size = data.size();
+    size_t at = headerEnd;
+    unsigned long long seen = 0;
+    while (seen < markersBefore) {
+        const void* ff = std::memchr(bytes + at, 0xff, size - at);
+        if (!ff)
+            return false;
+        at = size_t(static_cast<const unsigned char*>(ff) - bytes) + 1;
+        if (at >= size)
+            return false;
+        const unsigned char m = bytes[at];
+        if (m == 0x00 || m == 0xff)
+            continue; // a stuffed byte, or fill before a marker
+        if (m < 0xd0 || m > 0xd7 || m - 0xd0 != int(seen % 8))
+            return false; // the scan ends, or the markers are out of order
+        ++seen;
+        ++at;
+    }
+    // The headers with the height of the rows that are left.
+    std::string head = data.substr(0, headerEnd);
+    size_t i = 2;
+    bool patched = false;
+    while (i + 9 < head.size() && static_cast<unsigned char>(head[i]) == 0xff) {
+        const unsigned char m = static_cast<unsigned char>(head[i + 1]);
+        const size_t len = size_t(static_cast<unsigned char>(head[i + 2])) << 8 | static_cast<unsigned char>(head[i + 3]);
+        if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
+            const unsigned height = (unsigned(static_cast<unsigned char>(head[i + 5])) << 8 |
+                                     static_cast<unsigned char>(head[i + 6])) - unsigned(row * p.mcuHeight);
+            head[i + 5] = char(height >> 8);
+            head[i + 6] = char(height & 0xff);
+            patched = true;
+            break;
+        }
+        i += 2 + len;
+    }
+    if (!patched)
+        return false;
+    out.firstMcuRow = row;
+    out.jpeg = std::move(head);
+    const size_t tail = out.jpeg.size();
+    out.jpeg.append(data, at, std::string::npos);
+    const int shift = int(markersBefore % 8);
+    auto* sub = reinterpret_cast<unsigned char*>(&out.jpeg[0]);
+    for (size_t k = tail; k + 1 < out.jpeg.size();) {
+        const void* ff = std::memchr(sub + k, 0xff, out.jpeg.size() - k);
+        if (!ff)
+            break;
+        k = size_t(static_cast<const unsigned char*>(ff) - sub) + 1;
+        if (k < out.jpeg.size() && sub[k] >= 0xd0 && sub[k] <= 0xd7)
+            sub[k] = static_cast<unsigned char>(0xd0 + (sub[k] - 0xd0 + 8 - shift) % 8);
+    }
+    return true;
+}
+
 // Output rows in one row of blocks (of the largest sampling factor).
 int rowsPerBlockRow(JpegJob& j)
 {
@@ -386,7 +481,8 @@ struct RowSink {
 
 // Decodes rows [first, last) of a planned job (rows before first are only
 // entropy-decoded) into the sink. row and cmykRow hold one row each.
-void decodeRows(JpegJob& j, bool cmyk, int first, int last, const RowSink& sink, uint8_t* row, uint8_t* cmykRow)
+void decodeRows(JpegJob& j, bool cmyk, int first, int last, const RowSink& sink, uint8_t* row, uint8_t* cmykRow,
+                int rowOffset = 0)
 {
     jpeg_start_decompress(&j.cinfo);
     // Skipped some rows of blocks at a time, so an abandon is heard.
@@ -397,7 +493,7 @@ void decodeRows(JpegJob& j, bool cmyk, int first, int last, const RowSink& sink,
     }
     const JDIMENSION width = j.cinfo.output_width;
     while (int(j.cinfo.output_scanline) < last) {
-        const int y = int(j.cinfo.output_scanline);
+        const int y = int(j.cinfo.output_scanline) + rowOffset;
         uint8_t* out = sink.reducer ? row : rowOf(sink.surface, y);
         JSAMPROW raw = cmyk ? cmykRow : out;
         if (jpeg_read_scanlines(&j.cinfo, &raw, 1) != 1)
@@ -420,11 +516,12 @@ void decodeRows(JpegJob& j, bool cmyk, int first, int last, const RowSink& sink,
 // A decode of the rows [first, last) on a thread of its own, for the lower
 // half of a big picture while the caller decodes the upper one.
 struct LowerHalf {
-    const std::string* data;
+    const std::string* data; // the whole picture, or a LowerStream's
     const DecodeOptions* options;
     const JpegPlan* plan;
     RowSink sink;
-    int first, last;
+    int first, last; // rows of data's picture
+    int rowOffset;   // where data's rows are in the whole picture
     std::atomic<bool>* stop;
     std::string error;
     bool ok = false;
@@ -439,14 +536,15 @@ struct LowerHalf {
             openJob(j, *data, *options, stop);
             jpeg_read_header(&j.cinfo, TRUE);
             applyPlan(j, *plan, options->jpeg);
-            decodeRows(j, plan->cmyk, first, last, sink, rowp, cmykp);
+            decodeRows(j, plan->cmyk, first, last, sink, rowp, cmykp, rowOffset);
         });
         if (!ok)
             stop->store(true);
     }
 };
 
-SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const DecodeOptions& o, std::string& error)
+SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const DecodeOptions& o, std::string& error,
+                        Split& split)
 {
     JpegJob j;
     JpegPlan plan;
@@ -480,29 +578,47 @@ SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const Decod
     uint8_t* rowp = row.data();
     uint8_t* cmykp = cmykRow.data();
 
-    // A big single-scan picture: the lower half on a second core. Its
-    // thread must first entropy-decode the upper half to find where the
-    // lower one starts, but the inverse DCT, colours and reduction of the
-    // two halves run side by side.
+    // A big single-scan picture: the lower half on a second core. With
+    // restart markers its thread starts at one half way down; without, it
+    // must first entropy-decode the upper half to find where the lower one
+    // starts, and only the rest of the work runs side by side.
     const int rows = plan.scaled.h;
-    int split = rows;
-    LowerHalf lower{&data, &o, &plan, sink, 0, rows, &stop, {}, false};
+    const int block = rowsPerBlockRow(j);
+    int splitRow = rows;
+    LowerHalf lower{&data, &o, &plan, sink, 0, rows, 0, &stop, {}, false};
+    LowerStream cut;
     std::thread helper;
     if (o.threads >= 2 && !plan.progressive && rows >= 256 && (reduce || direct)) {
-        const int block = rowsPerBlockRow(j);
-        split = rows / 2 / block * block;
-        lower.first = split;
-        try {
-            helper = std::thread([&lower] { lower.run(); });
-        } catch (const std::system_error&) {
-            split = rows;
+        const size_t headerEnd = size_t(j.cinfo.src->next_input_byte - reinterpret_cast<const JOCTET*>(data.data()));
+        if (cutAtRestart(data, headerEnd, plan, plan.mcuRows / 2 - 1, cut)) {
+            // Its first row of blocks lacks the one above: decoded for the
+            // colours of the next, then dropped.
+            lower.data = &cut.jpeg;
+            lower.rowOffset = cut.firstMcuRow * block;
+            lower.first = block;
+            lower.last = rows - lower.rowOffset;
+            splitRow = lower.rowOffset + block;
+            split = Split::Restart;
+        } else if (o.jpeg.skipToSplit) {
+            splitRow = rows / 2 / block * block;
+            lower.first = splitRow;
+            split = Split::Skip;
+        }
+        if (splitRow < rows) {
+            try {
+                helper = std::thread([&lower] { lower.run(); });
+            } catch (const std::system_error&) {
+                splitRow = rows;
+                split = Split::None;
+                lower = LowerHalf{&data, &o, &plan, sink, 0, rows, 0, &stop, {}, false};
+            }
         }
     }
-    const bool ok = guarded(j, error, [&] { decodeRows(j, plan.cmyk, 0, split, sink, rowp, cmykp); });
+    const bool ok = guarded(j, error, [&] { decodeRows(j, plan.cmyk, 0, splitRow, sink, rowp, cmykp); });
     if (!ok)
         stop = true;
     // The destination rows that need only the upper half, while the lower one decodes.
-    const int upperDone = reducer && ok ? reducer->firstRowNeeding(split) : 0;
+    const int upperDone = reducer && ok ? reducer->firstRowNeeding(splitRow) : 0;
     if (reducer && ok)
         reducer->down(0, upperDone, out.get());
     if (helper.joinable()) {
@@ -620,7 +736,7 @@ DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const 
     if (options.abandon && *options.abandon)
         out.error = "the decode was abandoned";
     else if (jpeg)
-        out.surface = decodeJpeg(data, fit, size, options, out.error);
+        out.surface = decodeJpeg(data, fit, size, options, out.error, out.split);
     else
         out.surface = decodeBmp(data, fit, size, options.keyBmp, out.error);
     if (!out.surface && out.error.empty())

@@ -29,9 +29,17 @@ enum class Fit {
     Natural, // its own upright size (background tiles)
 };
 
+// How a JPEG was shared between two cores.
+enum class Split {
+    None,    // one core
+    Skip,    // the second entropy-decoded past the upper half, then decoded the lower
+    Restart, // the second started at a restart marker half way down
+};
+
 struct DecodedSurface {
     SDL_Surface* surface = nullptr; // owned by the caller
     std::string error;              // why not, when surface is null
+    Split split = Split::None;
 };
 
 // Ways to decode a JPEG that bench_viewer compares; the defaults are the viewer's.
@@ -40,6 +48,8 @@ struct JpegTuning {
                                  // negative: above it, -8 the full size
     bool fastIdct = false;       // JDCT_IFAST instead of JDCT_ISLOW
     bool fancyUpsampling = true; // false: libjpeg's merged upsampling
+    // Two cores and no restart markers: the second entropy-decodes past the upper half.
+    bool skipToSplit = true;
 };
 
 struct DecodeOptions {
@@ -49,7 +59,8 @@ struct DecodeOptions {
     bool keyBmp = true;
     // Of opaque JPEGs: the window's format (ARGB8888 or RGB888), so painting only copies.
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-    // 2: a big single-scan JPEG is decoded in two halves on two cores.
+    // 2: a big single-scan JPEG is decoded in two halves on two cores (at
+    // once when it has restart markers).
     int threads = 1;
     JpegTuning jpeg;
 };
