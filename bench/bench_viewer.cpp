@@ -30,7 +30,7 @@
 #include <jpeglib.h>
 
 #include "BenchTiming.h"
-#include "CameraJpeg.h"
+#include "JpegWriter.h"
 #include "HostileJpeg.h"
 #include "ScreenBoxes.h"
 #include "ShowLayout.h"
@@ -66,7 +66,7 @@ void makePhoto(const QString& folder, int seed)
     img.save(folder + QString("/src%1.jpg").arg(seed), "JPG", 90);
     QFile cam(folder + QString("/cam%1.jpg").arg(seed));
     if (cam.open(QIODevice::WriteOnly))
-        cam.write(CameraJpeg::encode(img));
+        cam.write(JpegWriter::encode(img));
 }
 
 // Child: decode one file the old way or ours, print milliseconds and result.
@@ -103,7 +103,10 @@ int decodeChild(const QString& how, const QString& path)
 }
 
 // Entropy decoding only: every coefficient read, none turned into pixels.
-void readCoefficients(const std::string& jpeg)
+// held: libjpeg's jpeg_read_coefficients, which keeps them all; else
+// streamed: libjpeg-turbo skips rows by entropy decoding their blocks and
+// dropping them, and only the last row is made into pixels.
+void entropyDecode(const std::string& jpeg, bool held)
 {
     jpeg_decompress_struct c;
     jpeg_error_mgr e;
@@ -111,28 +114,17 @@ void readCoefficients(const std::string& jpeg)
     jpeg_create_decompress(&c);
     jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&c, TRUE);
-    jpeg_read_coefficients(&c);
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
-}
-
-// The same streamed: libjpeg-turbo skips rows by entropy decoding their
-// blocks and dropping them; only the last row is made into pixels.
-void entropyOnly(const std::string& jpeg)
-{
-    jpeg_decompress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-    jpeg_read_header(&c, TRUE);
-    c.scale_num = 1;
-    c.scale_denom = 8;
-    jpeg_start_decompress(&c);
-    jpeg_skip_scanlines(&c, c.output_height - 1);
-    std::vector<JSAMPLE> row(size_t(c.output_width) * size_t(c.output_components));
-    JSAMPROW r = row.data();
-    jpeg_read_scanlines(&c, &r, 1);
+    if (held) {
+        jpeg_read_coefficients(&c);
+    } else {
+        c.scale_num = 1;
+        c.scale_denom = 8;
+        jpeg_start_decompress(&c);
+        jpeg_skip_scanlines(&c, c.output_height - 1);
+        std::vector<JSAMPLE> row(size_t(c.output_width) * size_t(c.output_components));
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&c, &r, 1);
+    }
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
 }
@@ -197,8 +189,8 @@ void decodeTable(const char* title, const QString& pattern, bool everyWay)
         return medianMs(rounds * int(files.size()), [&, i = size_t(0)]() mutable { work(i++ % files.size()); });
     };
     // The floor: entropy decoding the whole file, which no scale avoids.
-    const double entropy = eachPhoto([&](size_t i) { entropyOnly(data[i]); });
-    const double coefficients = everyWay ? eachPhoto([&](size_t i) { readCoefficients(data[i]); }) : -1;
+    const double entropy = eachPhoto([&](size_t i) { entropyDecode(data[i], false); });
+    const double coefficients = everyWay ? eachPhoto([&](size_t i) { entropyDecode(data[i], true); }) : -1;
     const double viaQt = eachPhoto([&](size_t i) {
         QImageReader r(QString::fromStdString(files[i]));
         r.setScaledSize(QSize(fit.w, fit.h));
@@ -294,6 +286,18 @@ void decodeTable(const char* title, const QString& pattern, bool everyWay)
                 chosen / viaQt, chosen / entropy, split);
 }
 
+// The album's viewer, telling what reaches the screen when (ORV_VIEWER_TRACE).
+void startViewer(QProcess& v, const QString& root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORV_VIEWER_TRACE", "1");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    v.setProcessEnvironment(env);
+    v.start(root + "viewer", {});
+    v.waitForStarted();
+}
+
 struct ChildResult {
     double ms = -1;
     QString outcome;
@@ -368,13 +372,7 @@ int main(int argc, char* argv[])
         std::printf("no DISPLAY: the program figures are left out\n");
     } else {
         QProcess v;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORV_VIEWER_TRACE", "1");
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        v.setProcessEnvironment(env);
-        v.start(root + "viewer", {});
-        v.waitForStarted();
+        startViewer(v, root);
         QString err;
         QElapsedTimer t;
         t.start();
@@ -403,7 +401,8 @@ int main(int argc, char* argv[])
     // press to the photo at the show's position on the screen.
     std::vector<double> lags;
     int lagRounds = 0;
-    // 41: the last press never lands where the first started (a photo already on the screen).
+    // 41: the last press lands on another photo than the first started from (a photo already
+    // on the screen is not painted again), unless the album holds 41.
     const int presses = 41, repeatMs = 35;
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         QFile c(root + "viewcfg.ini");
@@ -411,13 +410,7 @@ int main(int argc, char* argv[])
         c.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=600000\r\n");
         c.close();
         QProcess v;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORV_VIEWER_TRACE", "1");
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        v.setProcessEnvironment(env);
-        v.start(root + "viewer", {});
-        v.waitForStarted();
+        startViewer(v, root);
         QString err;
         auto lines = [&] {
             v.waitForReadyRead(20);

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <thread>
 
-#include "CameraJpeg.h"
 #include "ColorKey.h"
 #include "Exif.h"
 #include "HostileJpeg.h"
+#include "JpegWriter.h"
 #include "SurfaceDecoder.h"
 #include "Pictures.h"
 #include "Text.h"
@@ -339,14 +339,14 @@ void TestSurfaceDecoder::twoCoresGiveTheSamePicture()
     if (kind == "turned") {
         QVERIFY(Pictures::saveJpegWithOrientation(img, path, 6));
     } else if (Split(split) == Split::Restart) {
-        CameraJpeg::Options c;
+        JpegWriter::Options c;
         c.grey = kind == "grey rows";
         c.subsampled = kind != "4:4:4";
         if (kind == "7 blocks") {
             c.restartRows = 0;
             c.restartBlocks = 7;
         }
-        QVERIFY(Pictures::writeBytes(path, CameraJpeg::encode(img, c)));
+        QVERIFY(Pictures::writeBytes(path, JpegWriter::encode(img, c)));
     } else {
         QVERIFY(Pictures::save(img, path, "JPG"));
     }

@@ -1,7 +1,7 @@
 #pragma once
-// JPEGs written the way many cameras write them: with restart markers
-// (every row of blocks, or every n blocks), through libjpeg, which Qt's
-// writer does not offer.
+// JPEGs written through libjpeg with what Qt's writer does not offer:
+// restart markers (every row of blocks, or every n blocks, as many cameras
+// write them) and progressive scans.
 
 #include <QByteArray>
 #include <QImage>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <jpeglib.h>
 
-namespace CameraJpeg {
+namespace JpegWriter {
 
 struct Options {
     int quality = 90;
@@ -17,6 +17,7 @@ struct Options {
     int restartBlocks = 0;   // a marker every this many blocks (MCUs)
     bool subsampled = true;  // 4:2:0; false: 4:4:4
     bool grey = false;
+    bool progressive = false;
 };
 
 inline QByteArray encode(const QImage& image, const Options& o = {})
@@ -39,6 +40,8 @@ inline QByteArray encode(const QImage& image, const Options& o = {})
         c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
     c.restart_in_rows = o.restartRows;
     c.restart_interval = o.restartRows ? 0 : unsigned(o.restartBlocks);
+    if (o.progressive)
+        jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     for (int y = 0; y < img.height(); ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(img.constScanLine(y));
@@ -51,4 +54,4 @@ inline QByteArray encode(const QImage& image, const Options& o = {})
     return out;
 }
 
-} // namespace CameraJpeg
+} // namespace JpegWriter
