@@ -637,8 +637,12 @@ void TestViewerProgram::errorBoxes()
     Album a;
     for (const char* f : {"img0.jpg", "img1.jpg", "img2.jpg"})
         QVERIFY(Pictures::save(Pictures::halves(400, 300), a.root + "Images/" + f, "JPG"));
-    // The bad photo's turn comes round again only after the test is done with it.
-    a.list({"img0.jpg", "img1.jpg", "img2.jpg", "img0.jpg", "img2.jpg", "img0.jpg", "img2.jpg", "img0.jpg"});
+    // The bad photo's turn comes round again only after the test is done with
+    // it (a slow sanitizer build on a busy machine included): once in 24.
+    QStringList entries{"img0.jpg", "img1.jpg"};
+    while (entries.size() < 24)
+        entries << (entries.size() % 2 ? "img0.jpg" : "img2.jpg");
+    a.list(entries);
     a.config(background ? "[Settings]\r\nPicDelay=400\r\n" : "[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=400\r\n");
     if (!file.isEmpty())
         QVERIFY(Pictures::writeBytes(a.root + file, bytes));
@@ -693,7 +697,8 @@ void TestViewerProgram::errorBoxes()
         QVERIFY2(v.waitFor("photo " + a.root + "Images/img0.jpg", 5000) >= 0, qPrintable(v.trace.join('\n')));
     QVERIFY(ScreenBoxes::pressKey("Escape"));
     QVERIFY(ended(v.p, 5000));
-    QCOMPARE(v.p.exitCode(), 0);
+    v.read();
+    QVERIFY2(v.p.exitStatus() == QProcess::NormalExit && v.p.exitCode() == 0, qPrintable(v.err.right(3000)));
 }
 
 QTEST_GUILESS_MAIN(TestViewerProgram)
