@@ -70,6 +70,12 @@ DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size,
                              const std::atomic<bool>* abandon = nullptr, const DecodeLimits& limits = {},
                              bool keyBmp = true);
 
+// The size a picture of `stored` size is shown at, in its stored orientation
+// (EXIF orientation 5 to 8 swap the sides).
+Size shownSize(Fit fit, Size want, Size stored, int orientation);
+// The picture turned upright by its EXIF orientation (1-8); src is taken.
+SDL_Surface* turnUpright(SDL_Surface* src, int orientation);
+
 // Scales a 32-bit surface (linear, halving first for big reductions).
 SDL_Surface* scaleSurface(SDL_Surface* src, int w, int h);
 
