@@ -25,6 +25,7 @@
 #include <functional>
 #include <cstdio>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -169,6 +170,19 @@ struct Quality {
     double psnr() const { return squares == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * samples / squares); }
 };
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Medians of a decode: wall time, and the processor time of its busiest
+// core (what the wall time comes to on an idle machine with two free cores).
+struct Timing {
+    double wall = -1, cpu = -1;
+};
+
 // Decoding each of four photos (pattern: %1 the number) to its shown size:
 // the entropy floor, Qt's scaled read, and each way of ours with its
 // quality against a full-size decode reduced the same way.
@@ -184,17 +198,34 @@ void decodeTable(const char* title, const QString& pattern, bool everyWay)
         f.open(QIODevice::ReadOnly);
         data.push_back(f.readAll().toStdString());
     }
-    const int rounds = 3;
-    auto eachPhoto = [&](const std::function<void(size_t)>& work) {
-        return medianMs(rounds * int(files.size()), [&, i = size_t(0)]() mutable { work(i++ % files.size()); });
+    // work(i) decodes photo i and answers the second core's processor time.
+    auto eachPhoto = [&](const std::function<double(size_t)>& work) {
+        std::vector<double> wall, cpu;
+        for (int round = 0; round < 3 * int(files.size()); ++round) {
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = threadCpuMs();
+            const double second = work(size_t(round) % files.size());
+            cpu.push_back(std::max(threadCpuMs() - cpu0, second));
+            wall.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        return Timing{median(wall), median(cpu)};
     };
     // The floor: entropy decoding the whole file, which no scale avoids.
-    const double entropy = eachPhoto([&](size_t i) { entropyDecode(data[i], false); });
-    const double coefficients = everyWay ? eachPhoto([&](size_t i) { entropyDecode(data[i], true); }) : -1;
-    const double viaQt = eachPhoto([&](size_t i) {
+    const Timing entropy = eachPhoto([&](size_t i) {
+        entropyDecode(data[i], false);
+        return 0.0;
+    });
+    const Timing coefficients = everyWay ? eachPhoto([&](size_t i) {
+        entropyDecode(data[i], true);
+        return 0.0;
+    })
+                                         : Timing{};
+    const Timing viaQt = eachPhoto([&](size_t i) {
         QImageReader r(QString::fromStdString(files[i]));
         r.setScaledSize(QSize(fit.w, fit.h));
         r.read();
+        return 0.0;
     });
 
     struct Way {
@@ -202,29 +233,26 @@ void decodeTable(const char* title, const QString& pattern, bool everyWay)
         orv::DecodeOptions options;
         bool convertAfter = false; // to the window's format, as the viewer did
     };
-    const orv::DecodeOptions base;
     std::vector<Way> ways;
-    ways.push_back({"DCT scale covering the box, reduced", base});
-    Way w{"one DCT scale smaller, enlarged", base};
-    w.options.jpeg.scaleSteps = 1;
-    if (everyWay)
+    Way w{"DCT scale covering the box, reduced", {}};
+    ways.push_back(w);
+    if (everyWay) {
+        w = {"one DCT scale smaller, enlarged", {}};
+        w.options.jpeg.scaleSteps = 1;
         ways.push_back(w);
-    w = {"  + JDCT_IFAST", base};
-    w.options.jpeg.fastIdct = true;
-    if (everyWay)
+        w = {"covering, JDCT_IFAST", {}};
+        w.options.jpeg.fastIdct = true;
         ways.push_back(w);
-    w = {"  + merged upsampling", base};
-    w.options.jpeg.fancyUpsampling = false;
-    if (everyWay)
+        w = {"covering, merged upsampling", {}};
+        w.options.jpeg.fancyUpsampling = false;
         ways.push_back(w);
-    w = {"  then converted to the window's format", base, true};
-    if (everyWay)
+        w = {"covering, then converted to the window's format", {}, true};
         ways.push_back(w);
-    w = {"  straight into the window's format", base};
-    w.options.format = SDL_PIXELFORMAT_RGB888;
-    if (everyWay)
+        w = {"covering, straight into the window's format", {}};
+        w.options.format = SDL_PIXELFORMAT_RGB888;
         ways.push_back(w);
-    w = {"the viewer's: window format, two cores", base};
+    }
+    w = {"the viewer's: window format, two cores", {}};
     w.options.format = SDL_PIXELFORMAT_RGB888;
     w.options.threads = 2;
     ways.push_back(w);
@@ -241,49 +269,55 @@ void decodeTable(const char* title, const QString& pattern, bool everyWay)
         qt.add(reference[i], r.read().convertToFormat(QImage::Format_RGB32));
     }
 
-    std::printf("\n24 MP photos %s (%.1f MB), decoded to %dx%d\n", title,
-                double(data[0].size()) / 1e6, fit.w, fit.h);
-    std::printf("%-48s %10s %8s %8s %8s %6s\n", "(median of 12)", "ms", "x Qt", "x floor", "PSNR dB", "max");
-    std::printf("%-48s %10.1f %8.2f\n", "floor: entropy decoding alone (streamed)", entropy, entropy / viaQt);
+    std::printf("\n24 MP photos %s (%.1f MB), decoded to %dx%d\n", title, double(data[0].size()) / 1e6, fit.w,
+                fit.h);
+    std::printf("%-48s %8s %8s %7s %7s %7s %5s\n", "(medians of 12)", "wall ms", "cpu ms", "x Qt", "x floor",
+                "PSNR dB", "max");
+    auto row = [&](const char* name, const Timing& t, const Quality* q) {
+        std::printf("%-48s %8.1f %8.1f %7.2f %7.2f", name, t.wall, t.cpu, t.cpu / viaQt.cpu, t.cpu / entropy.cpu);
+        if (q)
+            std::printf(" %7.1f %5d", q->psnr(), q->maxError);
+        std::printf("\n");
+    };
+    row("floor: entropy decoding alone (streamed)", entropy, nullptr);
     if (everyWay)
-        std::printf("%-48s %10.1f %8.2f   (holds all 72 MB of them)\n", "floor: jpeg_read_coefficients", coefficients,
-                    coefficients / viaQt);
-    std::printf("%-48s %10.1f %8.2f %8.2f %8.1f %6d\n", "Qt scaled read (QImageReader)", viaQt, 1.0, viaQt / entropy,
-                qt.psnr(), qt.maxError);
-    if (everyWay) {
-        const double plain = eachPhoto([&](size_t i) {
-            SDL_Surface* whole = orv::decodeSurface(files[i], orv::Fit::Natural, {}).surface;
-            SDL_FreeSurface(orv::scaleSurface(whole, fit.w, fit.h));
-            SDL_FreeSurface(whole);
-        });
-        std::printf("%-48s %10.1f %8.2f %8.2f\n", "plain: full decode + scale", plain, plain / viaQt, plain / entropy);
-    }
-    double chosen = -1;
+        row("floor: jpeg_read_coefficients (holds all of it)", coefficients, nullptr);
+    row("Qt scaled read (QImageReader)", viaQt, &qt);
+    if (everyWay)
+        row("plain: full decode + scale", eachPhoto([&](size_t i) {
+                SDL_Surface* whole = orv::decodeSurface(files[i], orv::Fit::Natural, {}).surface;
+                SDL_FreeSurface(orv::scaleSurface(whole, fit.w, fit.h));
+                SDL_FreeSurface(whole);
+                return 0.0;
+            }),
+            nullptr);
+    Timing chosen;
     const char* split = "";
     for (const Way& way : ways) {
-        const double ms = eachPhoto([&](size_t i) {
-            SDL_Surface* s = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, way.options).surface;
-            if (way.convertAfter && s) {
-                SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
-                SDL_FreeSurface(s);
-                s = c;
+        const Timing t = eachPhoto([&](size_t i) {
+            orv::DecodedSurface d = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, way.options);
+            if (way.convertAfter && d.surface) {
+                SDL_Surface* c = SDL_ConvertSurfaceFormat(d.surface, SDL_PIXELFORMAT_RGB888, 0);
+                SDL_FreeSurface(d.surface);
+                d.surface = c;
             }
-            SDL_FreeSurface(s);
+            SDL_FreeSurface(d.surface);
+            return d.secondCoreMs;
         });
         Quality q;
         for (size_t i = 0; i < files.size(); ++i) {
             const orv::DecodedSurface d = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, way.options);
-            split = d.split == orv::Split::Restart ? "two halves at once (restart markers)"
+            split = d.split == orv::Split::Restart ? "two halves at once, from a restart marker"
                     : d.split == orv::Split::Skip  ? "the second core entropy-decodes past the upper half"
                                                    : "one core";
             q.add(reference[i], toImage(d.surface));
         }
-        std::printf("%-48s %10.1f %8.2f %8.2f %8.1f %6d\n", way.name, ms, ms / viaQt, ms / entropy, q.psnr(),
-                    q.maxError);
-        chosen = ms;
+        row(way.name, t, &q);
+        chosen = t;
     }
-    std::printf("goal: the viewer's decode <= 0.50 x Qt; it is %.2f x Qt, %.2f x the entropy floor (%s)\n",
-                chosen / viaQt, chosen / entropy, split);
+    std::printf("goal: the viewer's decode <= 0.50 x Qt: %.2f x Qt on the busiest core, %.2f x in wall time here "
+                "(%s)\n",
+                chosen.cpu / viaQt.cpu, chosen.wall / viaQt.wall, split);
 }
 
 // The album's viewer, telling what reaches the screen when (ORV_VIEWER_TRACE).
@@ -453,8 +487,10 @@ int main(int argc, char* argv[])
         v.waitForFinished();
     }
 
-    std::printf("album of %d JPEGs of %dx%d on a %dx%d screen\n", photos, kPhoto.width(), kPhoto.height(), kScreen.w,
-                kScreen.h);
+    QFile loadavg("/proc/loadavg");
+    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().trimmed() : QByteArray("?");
+    std::printf("album of %d JPEGs of %dx%d on a %dx%d screen; %d cores, load average %s\n", photos, kPhoto.width(),
+                kPhoto.height(), kScreen.w, kScreen.h, QThread::idealThreadCount(), load.constData());
     std::printf("%-48s %10s\n", "", "median ms");
     std::printf("%-48s %10.1f   (%zu ticks, goal <= 20)\n", "show tick to photo painted", median(ticks), ticks.size());
     std::printf("%-48s %10.1f   (delay 1000 ms after start-up)\n", "program start to first photo painted", firstPhoto);

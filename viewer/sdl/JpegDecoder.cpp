@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -186,7 +187,9 @@ void planJpeg(JpegJob& j, Fit fit, Size want, const DecodeOptions& o, JpegPlan& 
 
 // Area-averaging reduction of sw x sh pixels to dw x dh (no larger), in two
 // passes: each source row is reduced across as it is decoded (any thread,
-// any order), then the rows are reduced down.
+// any order), then the rows are reduced down. Every destination pixel takes
+// the same number of source pixels (taps, some weighted 0), so the loops
+// have a fixed length the compiler can unroll.
 class Reducer {
 public:
     Reducer(Size from, Size to)
@@ -199,34 +202,24 @@ public:
     void across(int sy, const uint8_t* row)
     {
         uint16_t* out = &across_[size_t(sy) * size_t(to_.w) * 4];
-        for (int x = 0; x < to_.w; ++x, out += 4) {
-            const Span& span = x_.spans[size_t(x)];
-            const uint8_t* s = row + size_t(span.first) * 4;
-            const uint16_t* w = &x_.weights[span.weights];
-            uint32_t sum[4] = {0, 0, 0, 0};
-            for (int k = 0; k < span.count; ++k, s += 4)
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += uint32_t(s[c]) * w[k];
-            for (int c = 0; c < 4; ++c)
-                out[c] = uint16_t(sum[c]); // at most 255 * 256
+        switch (x_.taps) {
+        case 1: acrossWith<1>(row, out); break;
+        case 2: acrossWith<2>(row, out); break;
+        case 3: acrossWith<3>(row, out); break;
+        case 4: acrossWith<4>(row, out); break;
+        default: acrossWith<0>(row, out); break;
         }
     }
 
     // Destination rows [first, last) from the rows reduced across.
     void down(int first, int last, SDL_Surface* out) const
     {
-        for (int y = first; y < last; ++y) {
-            auto* o = static_cast<uint8_t*>(out->pixels) + size_t(y) * size_t(out->pitch);
-            const Span& span = y_.spans[size_t(y)];
-            const uint16_t* w = &y_.weights[span.weights];
-            const uint16_t* rows = &across_[size_t(span.first) * size_t(to_.w) * 4];
-            const size_t stride = size_t(to_.w) * 4;
-            for (size_t i = 0; i < stride; ++i) {
-                uint32_t sum = 0;
-                for (int k = 0; k < span.count; ++k)
-                    sum += uint32_t(rows[size_t(k) * stride + i]) * w[k];
-                o[i] = uint8_t((sum + 32768) >> 16);
-            }
+        switch (y_.taps) {
+        case 1: downWith<1>(first, last, out); break;
+        case 2: downWith<2>(first, last, out); break;
+        case 3: downWith<3>(first, last, out); break;
+        case 4: downWith<4>(first, last, out); break;
+        default: downWith<0>(first, last, out); break;
         }
     }
 
@@ -234,43 +227,113 @@ public:
     int firstRowNeeding(int sy) const
     {
         int y = 0;
-        while (y < to_.h && y_.spans[size_t(y)].first + y_.spans[size_t(y)].count <= sy)
+        while (y < to_.h && lastSourceRow(y) < sy)
             ++y;
         return y;
     }
+    // The first destination row that needs no source row before sy.
+    int firstRowFrom(int sy) const
+    {
+        int y = 0;
+        while (y < to_.h && y_.first[size_t(y)] < sy)
+            ++y;
+        return y;
+    }
+    int lastSourceRow(int y) const { return y_.first[size_t(y)] + y_.taps - 1; }
 
 private:
-    struct Span {
-        int first = 0, count = 0;
-        size_t weights = 0; // index of the first weight
-    };
     struct Spans {
-        std::vector<Span> spans;
-        std::vector<uint16_t> weights;
+        int taps = 1;
+        std::vector<int> first;        // the first source pixel of each destination pixel
+        std::vector<uint16_t> weights; // taps for each, adding up to 256
     };
 
-    // Which source pixels each destination pixel covers, with weights that
-    // add up to 256.
+    template <int Fixed>
+    void acrossWith(const uint8_t* row, uint16_t* out) const
+    {
+        const int taps = Fixed ? Fixed : x_.taps;
+        for (int x = 0; x < to_.w; ++x, out += 4) {
+            const uint8_t* s = row + size_t(x_.first[size_t(x)]) * 4;
+            const uint16_t* w = &x_.weights[size_t(x) * size_t(taps)];
+            uint32_t b = 0, g = 0, r = 0, a = 0;
+            for (int k = 0; k < taps; ++k, s += 4) {
+                b += uint32_t(s[0]) * w[k];
+                g += uint32_t(s[1]) * w[k];
+                r += uint32_t(s[2]) * w[k];
+                a += uint32_t(s[3]) * w[k];
+            }
+            out[0] = uint16_t(b); // at most 255 * 256
+            out[1] = uint16_t(g);
+            out[2] = uint16_t(r);
+            out[3] = uint16_t(a);
+        }
+    }
+
+    template <int Fixed>
+    void downWith(int first, int last, SDL_Surface* out) const
+    {
+        const int taps = Fixed ? Fixed : y_.taps;
+        const size_t stride = size_t(to_.w) * 4;
+        for (int y = first; y < last; ++y) {
+            auto* o = static_cast<uint8_t*>(out->pixels) + size_t(y) * size_t(out->pitch);
+            const uint16_t* w = &y_.weights[size_t(y) * size_t(taps)];
+            const uint16_t* rows = &across_[size_t(y_.first[size_t(y)]) * stride];
+            uint32_t wk[Fixed ? Fixed : 16];
+            if (!Fixed && taps > 16) {
+                downSlow(rows, w, taps, o, stride);
+                continue;
+            }
+            for (int k = 0; k < taps; ++k)
+                wk[k] = w[k];
+            for (size_t i = 0; i < stride; ++i) {
+                uint32_t sum = 32768;
+                for (int k = 0; k < taps; ++k)
+                    sum += rows[size_t(k) * stride + i] * wk[k];
+                o[i] = uint8_t(sum >> 16);
+            }
+        }
+    }
+
+    static void downSlow(const uint16_t* rows, const uint16_t* w, int taps, uint8_t* o, size_t stride)
+    {
+        for (size_t i = 0; i < stride; ++i) {
+            uint32_t sum = 32768;
+            for (int k = 0; k < taps; ++k)
+                sum += rows[size_t(k) * stride + i] * uint32_t(w[k]);
+            o[i] = uint8_t(sum >> 16);
+        }
+    }
+
+    // Which source pixels each of m destination pixels covers (of n).
     static Spans spans(int n, int m)
     {
+        std::vector<int> first(static_cast<size_t>(m)), count(static_cast<size_t>(m));
         Spans out;
-        out.spans.resize(size_t(m));
+        for (int i = 0; i < m; ++i) {
+            const double b = double(i + 1) * n / m;
+            first[size_t(i)] = int(double(i) * n / m);
+            count[size_t(i)] = std::min(n, int(std::ceil(b))) - first[size_t(i)];
+            out.taps = std::max(out.taps, count[size_t(i)]);
+        }
+        out.first.resize(size_t(m));
+        out.weights.assign(size_t(m) * size_t(out.taps), 0);
         for (int i = 0; i < m; ++i) {
             const double a = double(i) * n / m, b = double(i + 1) * n / m;
-            Span& span = out.spans[size_t(i)];
-            span.first = int(a);
-            span.count = std::min(n, int(std::ceil(b))) - span.first;
-            span.weights = out.weights.size();
-            int given = 0;
-            for (int s = span.first; s < span.first + span.count; ++s) {
-                const double cover = std::min<double>(s + 1, b) - std::max<double>(s, a);
-                out.weights.push_back(uint16_t(std::lround(cover / (b - a) * 256)));
-                given += out.weights.back();
+            // Moved left where the taps would run past the last pixel.
+            const int start = std::min(first[size_t(i)], n - out.taps);
+            out.first[size_t(i)] = start;
+            uint16_t* w = &out.weights[size_t(i) * size_t(out.taps)];
+            int given = 0, largest = 0;
+            for (int k = 0; k < out.taps; ++k) {
+                const int s = start + k;
+                const double cover = std::max(0.0, std::min<double>(s + 1, b) - std::max<double>(s, a));
+                w[k] = uint16_t(std::lround(cover / (b - a) * 256));
+                given += w[k];
+                if (w[k] > w[largest])
+                    largest = k;
             }
             // Rounding: the largest share takes the difference.
-            auto first = out.weights.begin() + std::ptrdiff_t(span.weights);
-            auto largest = std::max_element(first, out.weights.end());
-            *largest = uint16_t(*largest + 256 - given);
+            w[largest] = uint16_t(w[largest] + 256 - given);
         }
         return out;
     }
@@ -375,10 +438,12 @@ int rowsPerBlockRow(JpegJob& j)
 }
 
 // Where decoded rows go: straight into the surface when it has the decoded
-// size, else reduced across.
+// size, else reduced across, and the destination rows [firstDown, endDown)
+// reduced down as soon as their source rows are there (while in the cache).
 struct RowSink {
     SDL_Surface* surface = nullptr;
     Reducer* reducer = nullptr;
+    int firstDown = 0, endDown = 0;
 };
 
 // Decodes rows [first, last) of a planned job (rows before first are only
@@ -394,6 +459,7 @@ void decodeRows(JpegJob& j, bool cmyk, int first, int last, const RowSink& sink,
         checkAbandoned(common(j));
     }
     const JDIMENSION width = j.cinfo.output_width;
+    int down = sink.firstDown;
     while (int(j.cinfo.output_scanline) < last) {
         const int y = int(j.cinfo.output_scanline) + rowOffset;
         uint8_t* out = sink.reducer ? row : rowOf(sink.surface, y);
@@ -409,10 +475,20 @@ void decodeRows(JpegJob& j, bool cmyk, int first, int last, const RowSink& sink,
                 o[x] = 0xff000000u | (s[0] * k / 255) << 16 | (s[1] * k / 255) << 8 | (s[2] * k / 255);
             }
         }
-        if (sink.reducer)
+        if (sink.reducer) {
             sink.reducer->across(y, out);
+            for (; down < sink.endDown && sink.reducer->lastSourceRow(down) <= y; ++down)
+                sink.reducer->down(down, down + 1, sink.surface);
+        }
         checkAbandoned(common(j));
     }
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // A decode of the rows [first, last) on a thread of its own, for the lower
@@ -428,8 +504,11 @@ struct LowerHalf {
     std::string error;
     bool ok = false;
 
+    double cpuMs = 0;
+
     void run()
     {
+        const double started = threadCpuMs();
         JpegJob j;
         std::vector<uint8_t> row(size_t(plan->scaled.w) * 4), cmykRow(plan->cmyk ? row.size() : 0);
         uint8_t* rowp = row.data();
@@ -442,14 +521,16 @@ struct LowerHalf {
         });
         if (!ok)
             stop->store(true);
+        cpuMs = threadCpuMs() - started;
     }
 };
 
 } // namespace
 
-SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const DecodeOptions& o, std::string& error,
-                        Split& split)
+SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const DecodeOptions& o, DecodedSurface& how)
 {
+    std::string& error = how.error;
+    Split& split = how.split;
     JpegJob j;
     JpegPlan plan;
     std::atomic<bool> stop{false};
@@ -477,7 +558,8 @@ SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const Decod
     std::unique_ptr<Reducer> reducer;
     if (reduce)
         reducer = std::make_unique<Reducer>(plan.scaled, plan.shown);
-    const RowSink sink{out.get(), reducer.get()};
+    const int shownRows = reduce ? plan.shown.h : 0;
+    RowSink sink{out.get(), reducer.get(), 0, shownRows};
     std::vector<uint8_t> row(size_t(plan.scaled.w) * 4), cmykRow(plan.cmyk ? row.size() : 0);
     uint8_t* rowp = row.data();
     uint8_t* cmykp = cmykRow.data();
@@ -509,24 +591,27 @@ SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const Decod
             split = Split::Skip;
         }
         if (splitRow < rows) {
+            // Each half reduces down the destination rows it alone feeds;
+            // the one or two rows across the seam come after.
+            if (reducer) {
+                sink.endDown = reducer->firstRowNeeding(splitRow);
+                lower.sink.firstDown = reducer->firstRowFrom(splitRow);
+            }
             try {
                 helper = std::thread([&lower] { lower.run(); });
             } catch (const std::system_error&) {
                 splitRow = rows;
                 split = Split::None;
-                lower = LowerHalf{&data, &o, &plan, sink, 0, rows, 0, &stop, {}, false};
+                sink.endDown = shownRows;
             }
         }
     }
     const bool ok = guarded(j, error, [&] { decodeRows(j, plan.cmyk, 0, splitRow, sink, rowp, cmykp); });
     if (!ok)
         stop = true;
-    // The destination rows that need only the upper half, while the lower one decodes.
-    const int upperDone = reducer && ok ? reducer->firstRowNeeding(splitRow) : 0;
-    if (reducer && ok)
-        reducer->down(0, upperDone, out.get());
     if (helper.joinable()) {
         helper.join();
+        how.secondCoreMs = lower.cpuMs;
         if (ok && !lower.ok) {
             error = lower.error;
             return nullptr;
@@ -534,8 +619,8 @@ SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const Decod
     }
     if (!ok)
         return nullptr;
-    if (reducer)
-        reducer->down(upperDone, plan.shown.h, out.get());
+    if (reducer && splitRow < rows) // the seam
+        reducer->down(sink.endDown, lower.sink.firstDown, out.get());
 
     SDL_Surface* result = out.release();
     if (!reduce && !direct) {

@@ -10,7 +10,7 @@
 namespace orv {
 
 // data: the file's bytes. Bounded by o.limits, stops once o.abandon is set.
-SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const DecodeOptions& o, std::string& error,
-                        Split& split);
+// how: why not (error), and how the cores shared the work.
+SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const DecodeOptions& o, DecodedSurface& how);
 
 } // namespace orv

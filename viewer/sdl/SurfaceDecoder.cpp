@@ -195,7 +195,7 @@ DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const 
     if (options.abandon && *options.abandon)
         out.error = "the decode was abandoned";
     else if (jpeg)
-        out.surface = decodeJpeg(data, fit, size, options, out.error, out.split);
+        out.surface = decodeJpeg(data, fit, size, options, out);
     else
         out.surface = decodeBmp(data, fit, size, options.keyBmp, out.error);
     if (!out.surface && out.error.empty())

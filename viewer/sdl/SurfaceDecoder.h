@@ -40,6 +40,7 @@ struct DecodedSurface {
     SDL_Surface* surface = nullptr; // owned by the caller
     std::string error;              // why not, when surface is null
     Split split = Split::None;
+    double secondCoreMs = 0; // processor time of the second core's half
 };
 
 // Ways to decode a JPEG that bench_viewer compares; the defaults are the viewer's.
