@@ -435,9 +435,9 @@ int main(int argc, char* argv[])
     // press to the photo at the show's position on the screen.
     std::vector<double> lags;
     int lagRounds = 0;
-    // 41: the last press lands on another photo than the first started from (a photo already
-    // on the screen is not painted again), unless the album holds 41.
-    const int presses = 41, repeatMs = 35;
+    // The first press shows the photo decoded ahead; the last must land on
+    // another one, which is decoded after it.
+    const int presses = (40 - 1) % photos == 0 ? 41 : 40, repeatMs = 35;
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         QFile c(root + "viewcfg.ini");
         c.open(QIODevice::WriteOnly);
