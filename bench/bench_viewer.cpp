@@ -372,7 +372,7 @@ int main(int argc, char* argv[])
             makePhoto(QString::fromLocal8Bit(argv[2]), i);
         return 0;
     }
-    const int photos = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
+    const int photos = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
     const QString bin = QStringLiteral(ORV_BIN_DIR);
 
     QTemporaryDir dir;
@@ -435,9 +435,10 @@ int main(int argc, char* argv[])
     // press to the photo at the show's position on the screen.
     std::vector<double> lags;
     int lagRounds = 0;
-    // The first press shows the photo decoded ahead; the last must land on
-    // another one, which is decoded after it.
-    const int presses = (40 - 1) % photos == 0 ? 41 : 40, repeatMs = 35;
+    // The last press must land on a photo that is decoded after it: not the
+    // one on screen when the round began (still held, painted at once) nor
+    // the one decoded ahead of it. Each round so moves on by two.
+    const int presses = 40 - 40 % photos + 2, repeatMs = 35;
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         QFile c(root + "viewcfg.ini");
         c.open(QIODevice::WriteOnly);
