@@ -1,8 +1,11 @@
 // The viewer on an album of 24-megapixel JPEGs on the test display
 // (1920 x 1080): show tick to painted photo, start to first photo and the
-// program's peak memory, read from the real program; decoding at the shown
-// size against a plain full decode; hostile JPEGs through the decoder the
-// Qt viewer used (QImageReader) and through ours, each in a child process.
+// program's peak memory, and an arrow key held down (from the last press to
+// the right photo painted), read from the real program; decoding at the
+// shown size against Qt's scaled read and against libjpeg-turbo's entropy
+// decoding alone (the floor), each way of decoding with its quality beside
+// it; hostile JPEGs through the decoder the Qt viewer used (QImageReader)
+// and through ours, each in a child process.
 //
 //   bench_viewer [photos]        (needs DISPLAY; scripts/test's Xvfb or your own)
 
@@ -15,16 +18,24 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "BenchTiming.h"
+#include "JpegWriter.h"
 #include "HostileJpeg.h"
-#include "PictureDecoder.h"
+#include "ScreenBoxes.h"
 #include "ShowLayout.h"
+#include "SurfaceDecoder.h"
 
 namespace {
 
@@ -39,7 +50,9 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void makePhoto(const QString& path, int seed)
+// src<seed>.jpg as Qt writes it and cam<seed>.jpg, the same picture with a
+// restart marker every row of blocks, in folder.
+void makePhoto(const QString& folder, int seed)
 {
     QImage img(kPhoto, QImage::Format_RGB32);
     QRandomGenerator rng(seed);
@@ -51,7 +64,10 @@ void makePhoto(const QString& path, int seed)
                            ((x + y) / 40 + n) & 255);
         }
     }
-    img.save(path, "JPG", 90);
+    img.save(folder + QString("/src%1.jpg").arg(seed), "JPG", 90);
+    QFile cam(folder + QString("/cam%1.jpg").arg(seed));
+    if (cam.open(QIODevice::WriteOnly))
+        cam.write(JpegWriter::encode(img));
 }
 
 // Child: decode one file the old way or ours, print milliseconds and result.
@@ -72,7 +88,7 @@ int decodeChild(const QString& how, const QString& path)
         }
         ok = !r.read().isNull();
     } else {
-        orv::DecodedSurface d = orv::decodePicture(path.toStdString(), orv::Fit::Box, {box.w, box.h});
+        orv::DecodedSurface d = orv::decodeSurface(path.toStdString(), orv::Fit::Box, {box.w, box.h});
         ok = d.surface != nullptr;
         SDL_FreeSurface(d.surface);
     }
@@ -85,6 +101,235 @@ int decodeChild(const QString& how, const QString& path)
                 peak = l.mid(6).trimmed().split(' ').first().toLong() / 1024;
     std::printf("%.1f %s %ld\n", double(t.nsecsElapsed()) / 1e6, ok ? "decoded" : "refused", peak);
     return 0;
+}
+
+// Entropy decoding only: every coefficient read, none turned into pixels.
+// held: libjpeg's jpeg_read_coefficients, which keeps them all; else
+// streamed: libjpeg-turbo skips rows by entropy decoding their blocks and
+// dropping them, and only the last row is made into pixels.
+void entropyDecode(const std::string& jpeg, bool held)
+{
+    jpeg_decompress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_read_header(&c, TRUE);
+    if (held) {
+        jpeg_read_coefficients(&c);
+    } else {
+        c.scale_num = 1;
+        c.scale_denom = 8;
+        jpeg_start_decompress(&c);
+        jpeg_skip_scanlines(&c, c.output_height - 1);
+        std::vector<JSAMPLE> row(size_t(c.output_width) * size_t(c.output_components));
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+}
+
+// Takes the surface.
+QImage toImage(SDL_Surface* s)
+{
+    if (!s)
+        return {};
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    QImage img = QImage(static_cast<const uchar*>(c->pixels), c->w, c->h, c->pitch, QImage::Format_ARGB32)
+                     .convertToFormat(QImage::Format_RGB32);
+    SDL_FreeSurface(c);
+    SDL_FreeSurface(s);
+    return img;
+}
+
+// Difference from a reference picture: PSNR over all channels, largest error.
+struct Quality {
+    double squares = 0;
+    double samples = 0;
+    int maxError = 0;
+    void add(const QImage& want, const QImage& got)
+    {
+        if (want.size() != got.size()) {
+            maxError = 255;
+            samples += 1;
+            squares += 255.0 * 255.0;
+            return;
+        }
+        for (int y = 0; y < want.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+            for (int x = 0; x < want.width(); ++x)
+                for (int d : {qRed(a[x]) - qRed(b[x]), qGreen(a[x]) - qGreen(b[x]), qBlue(a[x]) - qBlue(b[x])}) {
+                    squares += double(d) * d;
+                    maxError = std::max(maxError, std::abs(d));
+                }
+            samples += 3.0 * want.width();
+        }
+    }
+    double psnr() const { return squares == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * samples / squares); }
+};
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Medians of a decode: wall time, and the processor time of its busiest
+// core (what the wall time comes to on an idle machine with two free cores).
+struct Timing {
+    double wall = -1, cpu = -1;
+};
+
+// Decoding each of four photos (pattern: %1 the number) to its shown size:
+// the entropy floor, Qt's scaled read, and each way of ours with its
+// quality against a full-size decode reduced the same way.
+void decodeTable(const char* title, const QString& pattern, bool everyWay)
+{
+    const orv::Rect box = orv::layout::photoBox(kScreen);
+    const orv::Rect fit = orv::layout::fitPhoto({kPhoto.width(), kPhoto.height()}, {box.w, box.h});
+    std::vector<std::string> files;
+    std::vector<std::string> data;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(pattern.arg(i).toStdString());
+        QFile f(QString::fromStdString(files.back()));
+        f.open(QIODevice::ReadOnly);
+        data.push_back(f.readAll().toStdString());
+    }
+    // work(i) decodes photo i and answers the second core's processor time.
+    auto eachPhoto = [&](const std::function<double(size_t)>& work) {
+        std::vector<double> wall, cpu;
+        for (int round = 0; round < 3 * int(files.size()); ++round) {
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = threadCpuMs();
+            const double second = work(size_t(round) % files.size());
+            cpu.push_back(std::max(threadCpuMs() - cpu0, second));
+            wall.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        return Timing{median(wall), median(cpu)};
+    };
+    // The floor: entropy decoding the whole file, which no scale avoids.
+    const Timing entropy = eachPhoto([&](size_t i) {
+        entropyDecode(data[i], false);
+        return 0.0;
+    });
+    const Timing coefficients = everyWay ? eachPhoto([&](size_t i) {
+        entropyDecode(data[i], true);
+        return 0.0;
+    })
+                                         : Timing{};
+    const Timing viaQt = eachPhoto([&](size_t i) {
+        QImageReader r(QString::fromStdString(files[i]));
+        r.setScaledSize(QSize(fit.w, fit.h));
+        r.read();
+        return 0.0;
+    });
+
+    struct Way {
+        const char* name;
+        orv::DecodeOptions options;
+        bool convertAfter = false; // to the window's format, as the viewer did
+    };
+    std::vector<Way> ways;
+    Way w{"DCT scale covering the box, reduced", {}};
+    ways.push_back(w);
+    if (everyWay) {
+        w = {"one DCT scale smaller, enlarged", {}};
+        w.options.jpeg.scaleSteps = 1;
+        ways.push_back(w);
+        w = {"covering, JDCT_IFAST", {}};
+        w.options.jpeg.fastIdct = true;
+        ways.push_back(w);
+        w = {"covering, merged upsampling", {}};
+        w.options.jpeg.fancyUpsampling = false;
+        ways.push_back(w);
+        w = {"covering, then converted to the window's format", {}, true};
+        ways.push_back(w);
+        w = {"covering, straight into the window's format", {}};
+        w.options.format = SDL_PIXELFORMAT_RGB888;
+        ways.push_back(w);
+    }
+    w = {"the viewer's: window format, two cores", {}};
+    w.options.format = SDL_PIXELFORMAT_RGB888;
+    w.options.threads = 2;
+    ways.push_back(w);
+
+    orv::DecodeOptions full;
+    full.jpeg.scaleSteps = -8;
+    std::vector<QImage> reference;
+    for (const std::string& f : files)
+        reference.push_back(toImage(orv::decodeSurface(f, orv::Fit::Box, {box.w, box.h}, full).surface));
+    Quality qt;
+    for (size_t i = 0; i < files.size(); ++i) {
+        QImageReader r(QString::fromStdString(files[i]));
+        r.setScaledSize(QSize(fit.w, fit.h));
+        qt.add(reference[i], r.read().convertToFormat(QImage::Format_RGB32));
+    }
+
+    std::printf("\n24 MP photos %s (%.1f MB), decoded to %dx%d\n", title, double(data[0].size()) / 1e6, fit.w,
+                fit.h);
+    std::printf("%-48s %8s %8s %7s %7s %7s %5s\n", "(medians of 12)", "wall ms", "cpu ms", "x Qt", "x floor",
+                "PSNR dB", "max");
+    auto row = [&](const char* name, const Timing& t, const Quality* q) {
+        std::printf("%-48s %8.1f %8.1f %7.2f %7.2f", name, t.wall, t.cpu, t.cpu / viaQt.cpu, t.cpu / entropy.cpu);
+        if (q)
+            std::printf(" %7.1f %5d", q->psnr(), q->maxError);
+        std::printf("\n");
+    };
+    row("floor: entropy decoding alone (streamed)", entropy, nullptr);
+    if (everyWay)
+        row("floor: jpeg_read_coefficients (holds all of it)", coefficients, nullptr);
+    row("Qt scaled read (QImageReader)", viaQt, &qt);
+    if (everyWay)
+        row("plain: full decode + scale", eachPhoto([&](size_t i) {
+                SDL_Surface* whole = orv::decodeSurface(files[i], orv::Fit::Natural, {}).surface;
+                SDL_FreeSurface(orv::scaleSurface(whole, fit.w, fit.h));
+                SDL_FreeSurface(whole);
+                return 0.0;
+            }),
+            nullptr);
+    Timing chosen;
+    const char* split = "";
+    for (const Way& way : ways) {
+        const Timing t = eachPhoto([&](size_t i) {
+            orv::DecodedSurface d = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, way.options);
+            if (way.convertAfter && d.surface) {
+                SDL_Surface* c = SDL_ConvertSurfaceFormat(d.surface, SDL_PIXELFORMAT_RGB888, 0);
+                SDL_FreeSurface(d.surface);
+                d.surface = c;
+            }
+            SDL_FreeSurface(d.surface);
+            return d.secondCoreMs;
+        });
+        Quality q;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const orv::DecodedSurface d = orv::decodeSurface(files[i], orv::Fit::Box, {box.w, box.h}, way.options);
+            split = d.split == orv::Split::Restart ? "two halves at once, from a restart marker"
+                    : d.split == orv::Split::Skip  ? "the second core entropy-decodes past the upper half"
+                                                   : "one core";
+            q.add(reference[i], toImage(d.surface));
+        }
+        row(way.name, t, &q);
+        chosen = t;
+    }
+    std::printf("goal: the viewer's decode <= 0.50 x Qt: %.2f x Qt on the busiest core, %.2f x in wall time here "
+                "(%s)\n",
+                chosen.cpu / viaQt.cpu, chosen.wall / viaQt.wall, split);
+}
+
+// The album's viewer, telling what reaches the screen when (ORV_VIEWER_TRACE).
+void startViewer(QProcess& v, const QString& root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORV_VIEWER_TRACE", "1");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    v.setProcessEnvironment(env);
+    v.start(root + "viewer", {});
+    v.waitForStarted();
 }
 
 struct ChildResult {
@@ -124,10 +369,10 @@ int main(int argc, char* argv[])
         return decodeChild(argv[2], argv[3]);
     if (argc == 3 && QByteArray(argv[1]) == "--make") {
         for (int i = 0; i < 4; ++i)
-            makePhoto(QString::fromLocal8Bit(argv[2]) + QString("/src%1.jpg").arg(i), i);
+            makePhoto(QString::fromLocal8Bit(argv[2]), i);
         return 0;
     }
-    const int photos = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
+    const int photos = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
     const QString bin = QStringLiteral(ORV_BIN_DIR);
 
     QTemporaryDir dir;
@@ -148,7 +393,7 @@ int main(int argc, char* argv[])
         c.open(QIODevice::WriteOnly);
         c.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=1000\r\n");
     }
-    for (const char* f : {"viewer", "liborvsound.so"}) {
+    for (const char* f : {"viewer", "liborvsound.so", "libSDL2-2.0.so.0"}) {
         QFile::copy(bin + "/" + f, root + f);
         QFile::setPermissions(root + f, QFile::permissions(bin + "/" + f));
     }
@@ -161,12 +406,7 @@ int main(int argc, char* argv[])
         std::printf("no DISPLAY: the program figures are left out\n");
     } else {
         QProcess v;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORV_VIEWER_TRACE", "1");
-        env.insert("SDL_AUDIODRIVER", "dummy");
-        v.setProcessEnvironment(env);
-        v.start(root + "viewer", {});
-        v.waitForStarted();
+        startViewer(v, root);
         QString err;
         QElapsedTimer t;
         t.start();
@@ -191,34 +431,81 @@ int main(int argc, char* argv[])
         v.waitForFinished();
     }
 
-    // Decoding one photo to its shown size.
-    const orv::Rect box = orv::layout::photoBox(kScreen);
-    const std::string one = (root + "Images/img0.jpg").toStdString();
-    const double shown = medianMs(5, [&] {
-        SDL_FreeSurface(orv::decodePicture(one, orv::Fit::Box, {box.w, box.h}).surface);
-    });
-    const orv::Rect fit = orv::layout::fitPhoto({kPhoto.width(), kPhoto.height()}, {box.w, box.h});
-    const double plain = medianMs(5, [&] {
-        SDL_Surface* full = orv::decodePicture(one, orv::Fit::Natural, {}).surface;
-        SDL_FreeSurface(orv::scaleSurface(full, fit.w, fit.h));
-        SDL_FreeSurface(full);
-    });
-    const double viaQt = medianMs(5, [&] {
-        QImageReader r(QString::fromStdString(one));
-        r.setScaledSize(QSize(fit.w, fit.h));
-        r.read();
-    });
+    // Holding Right: presses at key-repeat rate, then the time from the last
+    // press to the photo at the show's position on the screen.
+    std::vector<double> lags;
+    int lagRounds = 0;
+    // The last press must land on a photo that is decoded after it: not the
+    // one on screen when the round began (still held, painted at once) nor
+    // the one decoded ahead of it. Each round so moves on by two.
+    const int presses = 40 - 40 % photos + 2, repeatMs = 35;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QFile c(root + "viewcfg.ini");
+        c.open(QIODevice::WriteOnly);
+        c.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=600000\r\n");
+        c.close();
+        QProcess v;
+        startViewer(v, root);
+        QString err;
+        auto lines = [&] {
+            v.waitForReadyRead(20);
+            err += QString::fromUtf8(v.readAllStandardError());
+            return err.split('\n');
+        };
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && !err.contains(" message Loading"))
+            lines();
+        for (lagRounds = 0; lagRounds < 7 && v.state() == QProcess::Running; ++lagRounds) {
+            err.clear();
+            for (int i = 0; i < presses; ++i) {
+                ScreenBoxes::pressKey("Right");
+                QThread::msleep(repeatMs);
+            }
+            // The last "key" line names the entry it asked for; then wait for that photo.
+            double lastKeyAt = -1, paintedAt = -1;
+            QString wanted;
+            int keys = 0;
+            t.restart();
+            while (t.elapsed() < 10000 && paintedAt < 0) {
+                keys = 0;
+                for (const QString& l : lines()) {
+                    const QStringList f = l.split(' ');
+                    if (f.value(2) == "key") {
+                        ++keys;
+                        lastKeyAt = f.value(1).toDouble();
+                        wanted = QString("img%1.jpg").arg(f.value(3));
+                    } else if (keys == presses && f.value(2) == "photo" && f.value(3).endsWith("/" + wanted)) {
+                        paintedAt = f.value(1).toDouble();
+                    }
+                }
+            }
+            if (keys == presses && paintedAt >= lastKeyAt)
+                lags.push_back(paintedAt - lastKeyAt);
+            QThread::msleep(300);
+        }
+        v.kill();
+        v.waitForFinished();
+    }
 
-    std::printf("album of %d JPEGs of %dx%d on a %dx%d screen (shown at %dx%d)\n", photos, kPhoto.width(),
-                kPhoto.height(), kScreen.w, kScreen.h, fit.w, fit.h);
+    QFile loadavg("/proc/loadavg");
+    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().trimmed() : QByteArray("?");
+    std::printf("album of %d JPEGs of %dx%d on a %dx%d screen; %d cores, load average %s\n", photos, kPhoto.width(),
+                kPhoto.height(), kScreen.w, kScreen.h, QThread::idealThreadCount(), load.constData());
     std::printf("%-48s %10s\n", "", "median ms");
     std::printf("%-48s %10.1f   (%zu ticks, goal <= 20)\n", "show tick to photo painted", median(ticks), ticks.size());
     std::printf("%-48s %10.1f   (delay 1000 ms after start-up)\n", "program start to first photo painted", firstPhoto);
-    std::printf("%-48s %10.1f   (x%.2f of plain)\n", "decode at shown size (DCT scale + scale)", shown, shown / plain);
-    std::printf("%-48s %10.1f\n", "plain: full decode + scale", plain);
-    std::printf("%-48s %10.1f   (the Qt viewer's decoder)\n", "Qt scaled read", viaQt);
+    std::printf("%-48s %10.1f   (%zu of %d rounds of %d presses %d ms apart; goal <= 200)\n",
+                "held Right: last press to its photo painted", median(lags), lags.size(), lagRounds, presses,
+                repeatMs);
     std::printf("viewer peak memory over %d photos: %ld MiB\n", photos, viewerPeak);
     std::printf("viewer file size: %lld bytes\n", (long long)QFileInfo(bin + "/viewer").size());
+
+    // Decoding one photo to its shown size, each way, over the four
+    // different photos: as Qt writes them (the album's), and the same
+    // pictures as many cameras write them, with restart markers.
+    decodeTable("written by Qt, no restart markers", root + "src%1.jpg", true);
+    decodeTable("written like a camera's, a restart marker every row of blocks", root + "cam%1.jpg", false);
 
     // Hostile files, each in a child; the old decoder gets 60 s.
     std::printf("\nhostile JPEGs (one decode, child process):\n%-28s %-10s %10s %9s  %s\n", "", "decoder", "ms",

@@ -45,6 +45,7 @@ ReadResult readFile(const std::string& path, std::string& out, size_t limit)
         std::fclose(f);
         return ReadResult::TooLarge;
     }
+    out.reserve(size_t(st.st_size)); // one allocation, no copies as it grows
     char buf[65536];
     size_t n;
     bool tooLarge = false;

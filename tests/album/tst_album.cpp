@@ -14,6 +14,7 @@ private slots:
     void playsFromACopy();
     void screenCheckSeesFaults_data();
     void screenCheckSeesFaults();
+    void desktopSeesItsNames();
 };
 
 // The screenshot check itself, on drawn screens: it passes the right
@@ -124,6 +125,93 @@ void TestAlbumEndToEnd::playsFromACopy()
     QCOMPARE(w.exitCode, 0);
     // The music starts about 3 s after start: never before, and not much later.
     QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= 4.5, qPrintable(QString("music at %1 s").arg(w.musicAtS)));
+}
+
+// What the desktop is told while an album plays: the screen-saver
+// inhibition on the session bus (a private one, watched by dbus-monitor)
+// names the viewer and the reason, and the sound server lists the music
+// under the viewer's name and the music's own.
+void TestAlbumEndToEnd::desktopSeesItsNames()
+{
+    const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
+    if (!QFileInfo::exists(bin + "/viewer"))
+        QSKIP("the viewer is not built");
+    for (const char* tool : {"Xvfb", "pulseaudio", "pactl", "dbus-daemon", "dbus-monitor"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(QString("needs %1 (scripts/deps installs it)").arg(tool)));
+    AlbumScreen::PrivateSession session;
+    const QString failed = session.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QTemporaryDir work;
+    const TestAlbum::Result album = TestAlbum::compile(bin, work.path());
+    QVERIFY2(album.error.isEmpty(), qPrintable(album.error));
+    const QString copy = work.filePath("copy");
+    QCOMPARE(QProcess::execute("cp", {"-a", album.package, copy}), 0);
+
+    QProcess bus, monitor, viewer;
+    auto stop = qScopeGuard([&] {
+        for (QProcess* p : {&viewer, &monitor, &bus})
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+    });
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    QVERIFY(bus.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    QVERIFY(address.startsWith("unix:"));
+    monitor.setProcessChannelMode(QProcess::MergedChannels);
+    monitor.start("dbus-monitor", {"--address", address, "type='method_call',interface='org.freedesktop.ScreenSaver'"});
+    QVERIFY(monitor.waitForStarted(5000));
+    QTest::qWait(500); // listening
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", session.display);
+    env.insert("PULSE_SERVER", session.pulseServer);
+    env.remove("PULSE_SINK");
+    env.insert("SDL_AUDIODRIVER", "pulseaudio");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    viewer.setProcessEnvironment(env);
+    viewer.setWorkingDirectory(QDir::tempPath());
+    viewer.start(copy + "/autorun.sh", {});
+    QVERIFY(viewer.waitForStarted(10000));
+
+    // The sound server: the viewer's stream, named after the music.
+    QString inputs;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000 && !inputs.contains("application.name = \"Orvella Viewer\"")) {
+        QTest::qWait(250);
+        QProcess pactl;
+        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+        pe.insert("PULSE_SERVER", session.pulseServer);
+        pactl.setProcessEnvironment(pe);
+        pactl.start("pactl", {"list", "sink-inputs"});
+        pactl.waitForFinished(5000);
+        inputs = QString::fromUtf8(pactl.readAllStandardOutput());
+    }
+    QVERIFY2(inputs.contains("application.name = \"Orvella Viewer\""), qPrintable(inputs));
+    QVERIFY2(inputs.contains("media.name = \"music.mp3\""), qPrintable(inputs));
+
+    // The session bus: Inhibit(application, reason).
+    QString calls;
+    t.restart();
+    while (t.elapsed() < 5000 && !calls.contains("member=Inhibit")) {
+        monitor.waitForReadyRead(200);
+        calls += QString::fromUtf8(monitor.readAll());
+    }
+    QTest::qWait(300);
+    calls += QString::fromUtf8(monitor.readAll());
+    const int at = calls.indexOf("member=Inhibit");
+    QVERIFY2(at >= 0, qPrintable(calls));
+    const QStringList args = calls.mid(at).split('\n').mid(1, 2);
+    QCOMPARE(args.value(0).trimmed(), QString("string \"Orvella Viewer\""));
+    QCOMPARE(args.value(1).trimmed(), QString("string \"Playing an album\""));
+
+    QVERIFY(AlbumScreen::pressKey("Escape", session.display));
+    QVERIFY(viewer.waitForFinished(10000) || viewer.state() == QProcess::NotRunning);
+    QCOMPARE(viewer.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAlbumEndToEnd)

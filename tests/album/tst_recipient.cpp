@@ -5,6 +5,7 @@
 
 #include "AlbumScreen.h"
 #include "TestAlbum.h"
+#include "ViewerBox.h"
 
 // An album played where it goes: a clean, minimal Debian 12 root with only
 // the client libraries a desktop has (tests/album/recipient/root.sh makes and
@@ -157,9 +158,16 @@ void TestRecipient::plays()
     // Generous: a loaded machine is slow to start and decode.
     o.lookForPhotoMs = withDisplay ? album_.expect.delayMs + 12000 : 0;
     o.listenMs = want == Want::NoDisplay ? 8000 : 5000;
-    // A "No Sound Device" box waits for OK; Return closes it.
+    // A "No Sound Device" box waits for OK; Return closes it. Without a sound
+    // server it must be there, with its text.
     if (want == Want::PlaysOrSays || want == Want::SilentShow)
         o.returnFromMs = 2500;
+    if (want == Want::SilentShow) {
+        o.boxCaption = "No Sound Device";
+        o.boxLines = ViewerBox::lines(
+            "The Orvella Viewer can not find an available sound device to play the background music...sorry.");
+        o.returnFromMs = 8000; // only if the box was never recognised
+    }
     t.restart();
     const AlbumScreen::Watched w = AlbumScreen::watch(proc, album_.expect, o);
     const qint64 ranMs = t.elapsed();
@@ -206,6 +214,8 @@ void TestRecipient::plays()
         break;
     case Want::SilentShow:
         QVERIFY2(w.aliveAt2s, qPrintable("the album ended: " + err.right(1500)));
+        QVERIFY2(w.boxAtMs >= 0, qPrintable("no \"No Sound Device\" box with its text on the screen: " + w.boxFault
+                                            + saveShot()));
         QVERIFY2(w.photoAtMs >= 0 || err.contains("sound device", Qt::CaseInsensitive),
                  qPrintable("no photo after the sound message, and no message on stderr" + saveShot()));
         QCOMPARE(w.musicAtS, -1.0);

@@ -15,6 +15,7 @@ private slots:
     void cleanupTestCase();
     void plays_data();
     void plays();
+    void photoErrorBox();
 
 private:
     QProcessEnvironment wineEnv() const;
@@ -218,6 +219,57 @@ void TestWinViewer::plays()
     QVERIFY2(w.escapeEnded, exitByClick ? "the Exit button did not end the album" : "Escape did not end the album");
     QVERIFY(!w.crashed);
     QCOMPARE(w.exitCode, 0);
+}
+
+// A photo that Windows cannot read: its box, found by caption and text,
+// says so in words; once answered, the show goes on.
+void TestWinViewer::photoErrorBox()
+{
+    const QString copy = work_.filePath("copy-photo-error");
+    QCOMPARE(QProcess::execute("cp", {"-a", album_.package, copy}), 0);
+    QVERIFY(QFile::copy(press_, copy + "/orvpress.exe"));
+    {
+        QFile photo(copy + "/Images/img1.bmp"); // the second photo
+        QVERIFY(photo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        photo.write("not a picture\r\n");
+        QFile ini(copy + "/viewcfg.ini");
+        QVERIFY(ini.open(QIODevice::ReadWrite));
+        QByteArray text = ini.readAll();
+        QVERIFY(text.contains("PicDelay=4000"));
+        text.replace("PicDelay=4000", "PicDelay=1500"); // the bad photo at 3 s
+        ini.resize(0);
+        ini.seek(0);
+        ini.write(text);
+    }
+    QProcess viewer;
+    viewer.setProcessEnvironment(wineEnv());
+    viewer.setWorkingDirectory(QDir::tempPath());
+    viewer.start(wine_, {copy + "/viewer.exe"});
+    QVERIFY(viewer.waitForStarted(10000));
+    auto stop = qScopeGuard([&] {
+        if (viewer.state() != QProcess::NotRunning) {
+            viewer.kill();
+            viewer.waitForFinished(10000);
+        }
+    });
+
+    QProcess box;
+    box.setProcessEnvironment(wineEnv());
+    box.start(wine_, {copy + "/orvpress.exe", "box", "Orvella Viewer", "not a picture that Windows can read"});
+    QVERIFY(box.waitForFinished(90000));
+    const QString shown = QString::fromLocal8Bit(box.readAllStandardOutput()).trimmed();
+    qInfo("the box said: %s", qPrintable(shown));
+    QVERIFY2(box.exitCode() == 0, qPrintable(QString("no such box (orvpress %1); its text: %2").arg(box.exitCode()).arg(shown)));
+    QVERIFY2(shown.startsWith("The photo \"") &&
+                 shown.endsWith("img1.bmp\" cannot be shown: it is not a picture that Windows can read (error "
+                                "0x88982F50)"),
+             qPrintable(shown));
+
+    // Answered: the show goes on, and Escape ends it as usual.
+    QVERIFY(!viewer.waitForFinished(2000));
+    QCOMPARE(wine({copy + "/orvpress.exe", "key", "escape"}, 30000), 0);
+    QVERIFY(viewer.waitForFinished(15000) || viewer.state() == QProcess::NotRunning);
+    QCOMPARE(viewer.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWinViewer)

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScreenBoxes.h"
 #include "TestAlbum.h"
 
 namespace AlbumScreen {
@@ -191,41 +192,7 @@ inline QString checkFirstPhoto(const QImage& shot, const TestAlbum::Expect& e)
     return faults.join("; ");
 }
 
-// Presses and releases a key (an X keysym name such as "Escape" or
-// "Return") on the display through the XTest extension. libXtst is loaded at
-// run time: the tests need only its one call, not its headers.
-inline bool pressKey(const char* keysymName, const QString& display = QString())
-{
-    // Xlib's own types, declared here: its header's macros clash with Qt's.
-    struct Display;
-    using KeySym = unsigned long;
-    using KeyCode = unsigned char;
-    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!xtst)
-        return false;
-    auto fake = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-    bool ok = false;
-    if (fake && x11) {
-        auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-        auto close = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
-        auto keysym = reinterpret_cast<KeySym (*)(const char*)>(dlsym(x11, "XStringToKeysym"));
-        auto keycode = reinterpret_cast<KeyCode (*)(Display*, KeySym)>(dlsym(x11, "XKeysymToKeycode"));
-        auto sync = reinterpret_cast<int (*)(Display*, int)>(dlsym(x11, "XSync"));
-        const QByteArray name = display.toLocal8Bit();
-        if (Display* d = open(display.isEmpty() ? nullptr : name.constData())) {
-            const KeyCode code = keycode(d, keysym(keysymName));
-            ok = code && fake(d, code, 1, 0) && fake(d, code, 0, 0);
-            sync(d, 0);
-            close(d);
-        }
-    }
-    if (x11)
-        dlclose(x11);
-    dlclose(xtst);
-    return ok;
-}
+using ScreenBoxes::pressKey;
 
 // Milliseconds on a steady clock, to set events of different threads side by side.
 inline qint64 steadyMs()
@@ -348,6 +315,8 @@ struct Watched {
     bool crashed = false;         // ended by a signal
     int exitCode = -1;
     QString stderrText;
+    qint64 boxAtMs = -1;          // the expected box was on the screen, with its text
+    QString boxFault;             // what was wrong with the box, when one was there
 };
 
 inline QString describe(const Watched& w)
@@ -450,6 +419,8 @@ struct WatchOptions {
     qint64 lookForPhotoMs = 9000; // screenshots until then
     qint64 listenMs = 5000;       // how long the sink is recorded after start
     qint64 returnFromMs = -1;     // from then, press Return now and then (closes a message box)
+    QString boxCaption;           // a message box to look for, answered with Return once seen
+    std::vector<QImage> boxLines; // its text's lines (ScreenBoxes::showsLines)
 };
 
 // Starts `proc` (set up by the caller, not yet started), then watches it:
@@ -491,6 +462,21 @@ inline Watched watch(QProcess& proc, const TestAlbum::Expect& e, const WatchOpti
             w.screenFault = err.isEmpty() ? checkFirstPhoto(w.lastShot, e) : err;
             if (w.screenFault.isEmpty())
                 w.photoAtMs = at;
+        }
+        if (!o.boxCaption.isEmpty() && w.boxAtMs < 0) {
+            const QList<QRect> boxes = ScreenBoxes::windowsTitled(o.boxCaption, o.display);
+            if (!boxes.isEmpty()) {
+                const qint64 at = t.elapsed();
+                QTest::qWait(200); // drawn
+                const QImage shot = grab(o.display);
+                if (ScreenBoxes::showsLines(shot.copy(boxes.first()), o.boxLines)) {
+                    w.boxAtMs = at;
+                    pressKey("Return", o.display);
+                } else {
+                    w.boxFault = "a box titled \"" + o.boxCaption + "\" without the expected text";
+                    w.lastShot = shot;
+                }
+            }
         }
         if (o.returnFromMs >= 0 && t.elapsed() >= o.returnFromMs && w.photoAtMs < 0
             && t.elapsed() - lastReturn > 1000) {

@@ -5,8 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include <cstdio>
-#include <jpeglib.h>
+#include "JpegWriter.h"
 
 namespace HostileJpeg {
 
@@ -14,33 +13,18 @@ namespace HostileJpeg {
 // stripes, so every scan stays small.
 inline QByteArray progressiveGrey(int w, int h)
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    QByteArray row(w, char(0));
-    char* p = row.data();
+    QImage img(w, h, QImage::Format_Grayscale8);
     for (int y = 0; y < h; ++y) {
+        uchar* p = img.scanLine(y);
         for (int x = 0; x < w; ++x)
-            p[x] = char(x < 64 ? 40 : 200);
-        JSAMPROW r = reinterpret_cast<JSAMPROW>(p);
-        jpeg_write_scanlines(&c, &r, 1);
+            p[x] = uchar(x < 64 ? 40 : 200);
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    QByteArray out(reinterpret_cast<const char*>(buf), int(size));
-    std::free(buf);
-    return out;
+    JpegWriter::Options o;
+    o.quality = 75;
+    o.restartRows = 0;
+    o.grey = true;
+    o.progressive = true;
+    return JpegWriter::encode(img, o);
 }
 
 // A small progressive JPEG whose frame header says width x height.

@@ -49,6 +49,7 @@ public:
     bool deferred = false; // decodes wait for finish()
     QStringList decoded;   // every decode asked for
     QStringList pending;
+    QStringList cancelled;
     QStringList errors;
     QStringList boxes;
     QList<Rect> repaints;
@@ -69,6 +70,11 @@ public:
             pending << QString::fromStdString(path);
         else
             show->photoDecoded(path, decode(QString::fromStdString(path)));
+    }
+    void cancelDecode(const std::string& path) override
+    {
+        cancelled << QString::fromStdString(path);
+        QVERIFY(pending.removeOne(QString::fromStdString(path)) || !deferred);
     }
     void finish()
     {
@@ -154,6 +160,7 @@ private slots:
     void zeroDelayNeverTicks();
     void previewModePaths();
     void decodesAheadAndWaitsForSlowDecodes();
+    void heldArrowKeyDropsDecodesNoLongerWanted();
     void oversizedAlbumFilesAreNotRead_data();
     void oversizedAlbumFilesAreNotRead();
     void soundDevice();
@@ -173,11 +180,11 @@ void TestSlideShow::timerWalksTheList()
     QVERIFY(r.show.showTimerActive());
     QList<int> widths;
     for (int i = 0; i < 4; ++i) {
-        r.show.TimerPlayTimer();
+        r.show.showTimerFired();
         widths << r.width();
     }
     QCOMPARE(widths, (QList<int>{40, 50, 60, 40})); // A, B, C, A
-    QCOMPARE(r.show.Position(), 1);
+    QCOMPARE(r.show.position(), 1);
     QVERIFY(!r.show.messageVisible());
     QVERIFY(r.show.showTimerActive());
 }
@@ -230,22 +237,22 @@ void TestSlideShow::backAndForward()
     TestAlbum a;
     Rig r(a.album());
     r.show.start();
-    r.show.TimerPlayTimer();
-    r.show.TimerPlayTimer(); // B shown, position 2
+    r.show.showTimerFired();
+    r.show.showTimerFired(); // B shown, position 2
     QCOMPARE(r.width(), 50);
-    QCOMPARE(r.show.Position(), 2);
-    r.show.Back(); // the one before B
+    QCOMPARE(r.show.position(), 2);
+    r.show.back(); // the one before B
     QCOMPARE(r.width(), 40);
     QVERIFY(!r.show.showTimerActive());
-    r.show.Forward(); // the one after A
+    r.show.forward(); // the one after A
     QCOMPARE(r.width(), 50);
-    r.show.Forward();
+    r.show.forward();
     QCOMPARE(r.width(), 60); // C, not passed over
-    r.show.Forward();
+    r.show.forward();
     QCOMPARE(r.width(), 40); // wraps to A
-    r.show.Back();
+    r.show.back();
     QCOMPARE(r.width(), 60); // and back to the end
-    r.show.Back();
+    r.show.back();
     QCOMPARE(r.width(), 50);
     QVERIFY(r.music.calls.isEmpty()); // the music is left alone
 }
@@ -256,7 +263,7 @@ void TestSlideShow::forwardAndBackFromTheStart()
         TestAlbum a;
         Rig r(a.album());
         r.show.start();
-        forward ? r.show.Forward() : r.show.Back();
+        forward ? r.show.forward() : r.show.back();
         QCOMPARE(r.width(), forward ? 40 : 60); // first, or the last
     }
 }
@@ -266,8 +273,8 @@ void TestSlideShow::startTimerTextAndMusic()
     TestAlbum a;
     Rig r(a.album());
     r.show.start();
-    r.show.TimerPlayTimer(); // a photo is already up: the text changes unseen
-    r.show.TimerStartTimer();
+    r.show.showTimerFired(); // a photo is already up: the text changes unseen
+    r.show.startTimerFired();
     QCOMPARE(r.show.message(), std::string("Loading Orvella... Please wait... "));
     QVERIFY(!r.show.messageVisible());
     QVERIFY(!r.show.startTimerActive());
@@ -306,11 +313,11 @@ void TestSlideShow::pauseAndPlay()
     r.show.start();
     r.runUntil(4000); // A at one delay after start
     QCOMPARE(r.width(), 40);
-    r.show.Pause();
+    r.show.pause();
     QVERIFY(!r.show.showTimerActive());
     r.runUntil(20000);
     QCOMPARE(r.width(), 40); // the photo stays
-    r.show.Play(); // the next photo at once
+    r.show.play(); // the next photo at once
     QCOMPARE(r.width(), 50);
     QVERIFY(r.show.showTimerActive());
     QCOMPARE(r.music.calls.mid(r.music.calls.size() - 2), (QStringList{"pause", "resume"}));
@@ -326,14 +333,14 @@ void TestSlideShow::emptyList()
     TestAlbum a(QStringList{});
     Rig r(a.album());
     r.show.start();
-    r.show.Back();
-    r.show.Forward();
-    QCOMPARE(r.show.Position(), 0);
-    r.show.TimerPlayTimer();
+    r.show.back();
+    r.show.forward();
+    QCOMPARE(r.show.position(), 0);
+    r.show.showTimerFired();
     QCOMPARE(r.show.message(), std::string("Sorry, Orvella incorrect..."));
     QVERIFY(r.show.messageVisible());
     QVERIFY(!r.show.showTimerActive());
-    r.show.Play();
+    r.show.play();
     QVERIFY(r.show.showTimerActive()); // and its next tick says it again
 }
 
@@ -343,14 +350,14 @@ void TestSlideShow::missingPhotoStopsOnItsTurn()
     QFile::remove(a.root + "Images/img1.jpg");
     Rig r(a.album());
     r.show.start();
-    r.show.TimerPlayTimer();
-    r.show.TimerPlayTimer();
+    r.show.showTimerFired();
+    r.show.showTimerFired();
     QVERIFY(r.show.messageVisible());
     QCOMPARE(r.show.message(), std::string("Sorry, Orvella incorrect..."));
     QVERIFY(!r.show.photo());
     QVERIFY(!r.show.showTimerActive());
-    QCOMPARE(r.show.Position(), 2); // already past it
-    r.show.Play();
+    QCOMPARE(r.show.position(), 2); // already past it
+    r.show.play();
     QCOMPARE(r.width(), 60); // the one after the missing one
     QVERIFY(!r.show.messageVisible());
 }
@@ -370,15 +377,15 @@ void TestSlideShow::badPhotosDoNotStopTheShow()
     QVERIFY(Pictures::writeBytes(a.root + "Images/img1.jpg", content));
     Rig r(a.album());
     r.show.start();
-    r.show.TimerPlayTimer(); // A
-    r.show.TimerPlayTimer(); // the bad one
+    r.show.showTimerFired(); // A
+    r.show.showTimerFired(); // the bad one
     QCOMPARE(r.platform.errors.size(), 1);
     QVERIFY(r.platform.errors.first().contains("img1.jpg"));
     QCOMPARE(r.width(), 40); // the previous photo stays
     QVERIFY(!r.show.messageVisible());
     QVERIFY(r.show.showTimerActive());
-    QCOMPARE(r.show.Position(), 2);
-    r.show.TimerPlayTimer();
+    QCOMPARE(r.show.position(), 2);
+    r.show.showTimerFired();
     QCOMPARE(r.width(), 60);
 }
 
@@ -392,7 +399,7 @@ void TestSlideShow::zeroDelayNeverTicks()
         r.runUntil(60000);
         QCOMPARE(r.show.message(), std::string(Show::pleaseWaitText())); // the loading texts stay
         QVERIFY(r.show.messageVisible());
-        r.show.Play();
+        r.show.play();
         QVERIFY(!r.show.showTimerActive());
     }
 }
@@ -409,9 +416,9 @@ void TestSlideShow::previewModePaths()
     album.photos = {photo.toStdString()};
     Rig r(album);
     r.show.start();
-    r.show.TimerPlayTimer(); // the entry as it stands
+    r.show.showTimerFired(); // the entry as it stands
     QCOMPARE(r.width(), 70);
-    r.show.Forward(); // the folder value goes in front
+    r.show.forward(); // the folder value goes in front
     QVERIFY(r.show.messageVisible());
     QVERIFY(!r.show.photo());
 }
@@ -424,20 +431,56 @@ void TestSlideShow::decodesAheadAndWaitsForSlowDecodes()
     r.show.start(); // A is decoded ahead
     QCOMPARE(r.platform.decoded, QStringList{a.root + "Images/img0.jpg"});
     r.platform.finish();
-    r.show.TimerPlayTimer(); // A was ready: on the screen at once, B asked for
+    r.show.showTimerFired(); // A was ready: on the screen at once, B asked for
     QCOMPARE(r.width(), 40);
     QCOMPARE(r.platform.decoded.size(), 2);
-    r.show.TimerPlayTimer(); // B not decoded yet: A stays until it is
+    r.show.showTimerFired(); // B not decoded yet: A stays until it is
     QCOMPARE(r.width(), 40);
     QVERIFY(r.show.decodePending());
     r.platform.finish(); // B arrives, C is asked for
     QCOMPARE(r.width(), 50);
     r.platform.finish();
-    r.show.Back(); // A again: decoded anew, nothing is decoded twice at once
-    r.show.Back();
+    r.show.back(); // A again: decoded anew, nothing is decoded twice at once
+    r.show.back();
     r.platform.finish();
     QCOMPARE(r.width(), 60);
     QCOMPARE(r.platform.decoded.count(a.root + "Images/img2.jpg"), 1); // C came from the decode ahead
+}
+
+// An arrow key held down: every press asks for a new photo while the last
+// decode is still running. Only the photo at the position and the next one
+// stay wanted; the rest are cancelled, and the last press's photo is the
+// one that comes on the screen.
+void TestSlideShow::heldArrowKeyDropsDecodesNoLongerWanted()
+{
+    QStringList entries;
+    for (int i = 0; i < 10; ++i)
+        entries << QString("img%1.jpg").arg(i);
+    TestAlbum a(entries);
+    Rig r(a.album());
+    r.platform.deferred = true;
+    r.show.start();
+    r.platform.finish();
+    r.show.showTimerFired(); // img0 on the screen
+    for (int press = 0; press < 23; ++press) {
+        r.show.key(Key::Right);
+        QVERIFY2(r.platform.pending.size() <= 2, qPrintable(r.platform.pending.join(' ')));
+    }
+    // 23 presses from img0: img3 (23 mod 10) is awaited, img4 is the next.
+    QCOMPARE(r.show.current(), 3);
+    QCOMPARE(r.platform.pending,
+             QStringList({a.root + "Images/img3.jpg", a.root + "Images/img4.jpg"}));
+    QVERIFY(r.platform.cancelled.size() >= 20);
+    QCOMPARE(r.width(), 40); // img0 until the awaited photo is there
+    r.platform.finish();
+    QCOMPARE(r.width(), 70);
+    QCOMPARE(QString::fromStdString(r.show.photoPath()), a.root + "Images/img3.jpg");
+    // A result that comes after all (a platform cannot always stop in time) changes nothing.
+    r.show.photoDecoded((a.root + "Images/img2.jpg").toStdString(), FakePlatform::decode(a.root + "Images/img2.jpg"));
+    QCOMPARE(r.width(), 70);
+    const int asked = r.platform.decoded.count(a.root + "Images/img2.jpg");
+    r.show.key(Key::Left);
+    QCOMPARE(r.platform.decoded.count(a.root + "Images/img2.jpg"), asked + 1); // anew: the late result was dropped
 }
 
 void TestSlideShow::oversizedAlbumFilesAreNotRead_data()
@@ -467,7 +510,7 @@ void TestSlideShow::oversizedAlbumFilesAreNotRead()
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024, "the file was read");
     Rig r(album);
     r.show.start();
-    r.show.TimerPlayTimer();
+    r.show.showTimerFired();
     QCOMPARE(r.show.message(), std::string(Show::incorrectText()));
 
     // A list of 100,000 photos is far below the limit.
@@ -542,7 +585,7 @@ void TestSlideShow::repaintsOnlyWhatChanged()
     Rig r(a.album(), {1024, 768});
     r.show.start();
     r.platform.repaints.clear();
-    r.show.TimerPlayTimer();
+    r.show.showTimerFired();
     // The panel goes away, then the photo comes: nothing outside those.
     Rect all;
     for (const Rect& rc : r.platform.repaints)
@@ -551,7 +594,7 @@ void TestSlideShow::repaintsOnlyWhatChanged()
     QCOMPARE(all.w, 1024 - 239);
     QVERIFY(r.show.photoRect() == (Rect{51 + (922 - 40) / 2, 38 + (691 - 30) / 2, 40, 30}));
     r.platform.repaints.clear();
-    r.show.TimerPlayTimer(); // B replaces A: the union of the two
+    r.show.showTimerFired(); // B replaces A: the union of the two
     QCOMPARE(r.platform.repaints.size(), 1);
     QVERIFY(r.platform.repaints.first() == (Rect{51 + (922 - 50) / 2, 38 + (691 - 30) / 2, 50, 30}));
 }

@@ -10,7 +10,10 @@
 
 #include "HostileBitmap.h"
 #include "HostileJpeg.h"
+#include "HostileJpegMarkers.h"
 #include "Pictures.h"
+#include "ScreenBoxes.h"
+#include "ViewerBox.h"
 
 namespace {
 
@@ -67,6 +70,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORV_VIEWER_TRACE", "1");
         env.insert("SDL_AUDIODRIVER", "dummy");
+        // Without a session bus, SDL would start one for the display and leave it running.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         for (const QString& k : extra.keys())
             env.insert(k, extra.value(k));
         if (extra.contains("DISPLAY") && extra.value("DISPLAY").isEmpty())
@@ -228,6 +233,7 @@ private slots:
     void bitmapKeyColour();
     void undecodableBackground();
     void keysAndToolBar();
+    void heldArrowKeyEndsOnItsPhoto();
     void escapeDuringHostileDecode_data();
     void escapeDuringHostileDecode();
     void hugeBackgroundIsRefusedAtOnce();
@@ -237,6 +243,8 @@ private slots:
     void noDisplay();
     void hugeBitmapIsRefusedWithoutTheMemory_data();
     void hugeBitmapIsRefusedWithoutTheMemory();
+    void errorBoxes_data();
+    void errorBoxes();
 
 private:
     XScreen screen_;
@@ -439,6 +447,38 @@ void TestViewerProgram::keysAndToolBar()
     QCOMPARE(v.p.exitCode(), 0);
 }
 
+// Right held down over big photos: the presses come faster than photos
+// decode. The show ends on the photo of the last press, and no photo asked
+// for on the way comes on the screen after it.
+void TestViewerProgram::heldArrowKeyEndsOnItsPhoto()
+{
+    Album a;
+    QStringList list;
+    for (int i = 0; i < 6; ++i) {
+        QImage img = Pictures::halves(3000 + 200 * i, 2000);
+        QVERIFY(Pictures::save(img, a.root + QString("Images/img%1.jpg").arg(i), "JPG"));
+        list << QString("img%1.jpg").arg(i);
+    }
+    a.list(list);
+    a.config("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=600000\r\n");
+    Viewer v(a);
+    QVERIFY(v.waitFor("message Loading") >= 0);
+    const int presses = 27; // from the start: entry 26 mod 6 = 2
+    for (int i = 0; i < presses; ++i) {
+        screen_.key(XK_Right);
+        QTest::qWait(15);
+    }
+    const QString last = a.root + "Images/img2.jpg";
+    QVERIFY2(v.waitFor("photo " + last, 10000) >= 0, qPrintable(v.trace.join('\n')));
+    QTest::qWait(1500); // anything still on its way would come now
+    v.read();
+    QCOMPARE(v.trace.filter(" key ").size(), presses);
+    const QStringList photos = v.trace.filter(" photo ");
+    QVERIFY2(photos.last().endsWith(last), qPrintable(photos.join('\n')));
+    // Far fewer photos painted than asked for: the ones passed over were dropped.
+    QVERIFY2(photos.size() < presses / 2, qPrintable(photos.join('\n')));
+}
+
 void TestViewerProgram::escapeDuringHostileDecode_data()
 {
     QTest::addColumn<bool>("asBackground");
@@ -593,6 +633,120 @@ void TestViewerProgram::hugeBitmapIsRefusedWithoutTheMemory()
     qInfo("peak memory of the viewer: %lld MB", peakKb / 1024);
     QVERIFY(peakKb > 0);
     QVERIFY2(peakKb < 256 * 1024, qPrintable(QString::number(peakKb / 1024) + " MB"));
+}
+
+// Every box a person can meet, found on the screen by its caption and its
+// text, and answered: a background that cannot be shown ends the program
+// after OK; a photo that cannot be shown, and no sound device, do not stop
+// the show.
+void TestViewerProgram::errorBoxes_data()
+{
+    QTest::addColumn<QString>("file"); // in the album folder
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text"); // %1: the file's full path
+    QTest::addColumn<bool>("noSound");
+
+    const QString background = "The background picture \"%1\" cannot be shown: ";
+    QByteArray png;
+    {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        Pictures::halves(64, 48).save(&buf, "PNG");
+    }
+    QTest::newRow("background: text named .jpg")
+        << "bg.jpg" << QByteArray("not a picture\n") << "Orvella Viewer"
+        << background + "Not a JPEG file: starts with 0x6e 0x6f" << false;
+    QTest::newRow("background: PNG named .jpg")
+        << "bg.jpg" << png << "Orvella Viewer" << background + "Not a JPEG file: starts with 0x89 0x50" << false;
+    QTest::newRow("background: 30000x30000 JPEG")
+        << "bg.jpg" << HostileJpeg::claimsSize(30000, 30000) << "Orvella Viewer"
+        << background + "the picture is too large" << false;
+    QTest::newRow("background: JPEG with 60,000 scans")
+        << "bg.jpg" << hostile::progressiveJpeg(64, 64, 60000) << "Orvella Viewer"
+        << background + "the picture has too many scans" << false;
+    QTest::newRow("photo that cannot be decoded, mid-show")
+        << "Images/img1.jpg" << QByteArray("not a picture\n") << "Orvella Viewer"
+        << "The photo \"%1\" cannot be shown: Not a JPEG file: starts with 0x6e 0x6f" << false;
+    QTest::newRow("no sound device")
+        << "" << QByteArray() << "No Sound Device"
+        << "The Orvella Viewer can not find an available sound device to play the background music...sorry." << true;
+}
+
+void TestViewerProgram::errorBoxes()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(bool, noSound);
+    const bool background = file == "bg.jpg";
+
+    Album a;
+    for (const char* f : {"img0.jpg", "img1.jpg", "img2.jpg"})
+        QVERIFY(Pictures::save(Pictures::halves(400, 300), a.root + "Images/" + f, "JPG"));
+    // The bad photo's turn comes round again only after the test is done with
+    // it (a slow sanitizer build on a busy machine included): once in 24.
+    QStringList entries{"img0.jpg", "img1.jpg"};
+    while (entries.size() < 24)
+        entries << (entries.size() % 2 ? "img0.jpg" : "img2.jpg");
+    a.list(entries);
+    a.config(background ? "[Settings]\r\nPicDelay=400\r\n" : "[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=400\r\n");
+    if (!file.isEmpty())
+        QVERIFY(Pictures::writeBytes(a.root + file, bytes));
+    const QString path = QFileInfo(a.root).canonicalFilePath() + "/" + file;
+    const QString want = text.contains("%1") ? text.arg(path) : text;
+    QProcessEnvironment env;
+    if (noSound) {
+        env.insert("SDL_AUDIODRIVER", "pulseaudio");
+        env.insert("PULSE_SERVER", "unix:" + a.root + "no-sound-server");
+    }
+    Viewer v(a, env);
+    QVERIFY2(v.waitFor("box " + caption + "|", 10000) >= 0, qPrintable(v.err.right(2000)));
+    v.read();
+    QVERIFY2(v.err.contains("box " + caption + "|" + want), qPrintable(v.err.right(2000)));
+
+    // On the screen: a window of its own with the caption as its title, and the text in it.
+    QList<QRect> boxes;
+    for (int i = 0; i < 40 && boxes.isEmpty(); ++i, QTest::qWait(50))
+        boxes = ScreenBoxes::windowsTitled(caption);
+    QCOMPARE(boxes.size(), 1);
+    const QImage shot = screen_.grab();
+    const QImage box = shot.copy(boxes.first());
+    if (!ScreenBoxes::showsLines(box, ViewerBox::lines(want))) {
+        const QString png = QDir::tempPath() + "/tst_viewerprogram-box.png";
+        shot.save(png);
+        QFAIL(qPrintable("the box does not show \"" + want + "\" (screenshot: " + png + ")"));
+    }
+    if (!background && !noSound) {
+        // The show goes on while the box waits: the next photo comes.
+        QVERIFY2(v.waitFor("photo " + a.root + "Images/img2.jpg", 5000) >= 0, qPrintable(v.trace.join('\n')));
+        QCOMPARE(ScreenBoxes::windowsTitled(caption).size(), 1);
+    }
+
+    // OK, from the keyboard, as a person answers it.
+    QVERIFY(ScreenBoxes::pressKey("Return"));
+    QVERIFY2(v.waitFor("box answered", 5000) >= 0, qPrintable(v.trace.join('\n')));
+    for (int i = 0; i < 40 && !ScreenBoxes::windowsTitled(caption).isEmpty(); ++i)
+        QTest::qWait(50);
+    QVERIFY(ScreenBoxes::windowsTitled(caption).isEmpty());
+    if (background) {
+        // The album is never shown; the program ends with an error status.
+        QVERIFY(ended(v.p, 5000));
+        v.read();
+        QVERIFY2(!v.err.contains("orv-trace photo"), qPrintable(v.trace.join('\n')));
+        QCOMPARE(v.p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(v.p.exitCode(), 1);
+        return;
+    }
+    // The show goes on, and the keyboard is the show's again.
+    QVERIFY2(!v.p.waitForFinished(1000), qPrintable(v.err.right(2000)));
+    if (noSound)
+        QVERIFY2(v.waitFor("photo " + a.root + "Images/img0.jpg", 5000) >= 0, qPrintable(v.trace.join('\n')));
+    QVERIFY(ScreenBoxes::pressKey("Escape"));
+    QVERIFY(ended(v.p, 5000));
+    v.read();
+    QVERIFY2(v.p.exitStatus() == QProcess::NormalExit && v.p.exitCode() == 0, qPrintable(v.err.right(3000)));
 }
 
 QTEST_GUILESS_MAIN(TestViewerProgram)

@@ -98,9 +98,9 @@ void Show::service()
         const bool startDue = startDeadline_ >= 0 && startDeadline_ <= now;
         const bool playDue = playDeadline_ >= 0 && playDeadline_ <= now;
         if (startDue && (!playDue || startDeadline_ <= playDeadline_))
-            TimerStartTimer();
+            startTimerFired();
         else if (playDue)
-            TimerPlayTimer();
+            showTimerFired();
         else
             return;
     }
@@ -133,7 +133,7 @@ void Show::setMessage(const std::string& text, bool visible)
         platform_.repaint(layout::messagePanel(screen_).united(photoRect()));
 }
 
-void Show::TimerStartTimer()
+void Show::startTimerFired()
 {
     startDeadline_ = -1;
     // Only the loading text moves on; a broken album's message stays.
@@ -142,7 +142,7 @@ void Show::TimerStartTimer()
     music_.start(album_.paths.musicFile);
 }
 
-void Show::TimerPlayTimer()
+void Show::showTimerFired()
 {
     if (playDeadline_ >= 0) {
         // Keeps to its own schedule; one that fell behind starts afresh.
@@ -159,11 +159,11 @@ void Show::TimerPlayTimer()
     setMessage(message_, false);
     const int index = position_;
     position_ = wrap(index + 1);
-    ShowPhoto(timedPath(index), index);
+    showPhotoAt(index, timedPath(index));
     decodeAhead();
 }
 
-void Show::ShowPhoto(const std::string& path, int index)
+void Show::showPhotoAt(int index, const std::string& path)
 {
     current_ = index;
     if (!isRegularFile(path)) {
@@ -203,7 +203,8 @@ void Show::request(const std::string& path)
 
 void Show::photoDecoded(const std::string& path, DecodeResult result)
 {
-    inFlight_.erase(path);
+    if (!inFlight_.erase(path))
+        return; // cancelled
     if (path == wanted_) {
         wanted_.clear();
         putOnScreen(path, std::move(result));
@@ -228,15 +229,27 @@ void Show::putOnScreen(const std::string& path, DecodeResult result)
 
 void Show::decodeAhead()
 {
-    if (album_.photos.empty())
-        return;
-    const std::string next = timedPath(position_);
-    // After Back, Forward or Play the next tick may show the photo already
-    // on the screen: nothing to decode ahead.
-    if (next == shownPath_ || next == wanted_ || next == aheadPath_ || inFlight_.count(next))
-        return;
-    if (isRegularFile(next))
-        request(next);
+    std::string next;
+    if (!album_.photos.empty()) {
+        next = timedPath(position_);
+        // After Back, Forward or Play the next tick may show the photo already
+        // on the screen: nothing to decode ahead.
+        const bool have = next == shownPath_ || next == wanted_ || next == aheadPath_ || inFlight_.count(next);
+        if (!have && isRegularFile(next))
+            request(next);
+    }
+    // Only the photo awaited and the next one are decoded: with an arrow key
+    // held down the rest are dropped or abandoned, so the last press is
+    // answered within one decode.
+    for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+        if (*it == wanted_ || *it == next) {
+            ++it;
+            continue;
+        }
+        const std::string path = *it;
+        it = inFlight_.erase(it);
+        platform_.cancelDecode(path);
+    }
 }
 
 Rect Show::photoRect() const
@@ -246,31 +259,31 @@ Rect Show::photoRect() const
     return layout::fitPhoto(photo_->size(), {box_.w, box_.h}).translated(box_.x, box_.y);
 }
 
-void Show::Pause()
+void Show::pause()
 {
     music_.pause();
     stopShowTimer();
 }
 
-void Show::Play()
+void Show::play()
 {
-    Forward();
+    forward();
     enableShowTimer();
     music_.resume();
 }
 
-void Show::Back()
+void Show::back()
 {
     stopShowTimer();
     if (album_.photos.empty())
         return;
     const int index = current_ < 0 ? int(album_.photos.size()) - 1 : wrap(current_ - 1);
     position_ = wrap(index + 1);
-    ShowPhoto(commandPath(index), index);
+    showPhotoAt(index, commandPath(index));
     decodeAhead();
 }
 
-void Show::Forward()
+void Show::forward()
 {
     stopShowTimer();
     if (album_.photos.empty())
@@ -278,11 +291,11 @@ void Show::Forward()
     // The photo after the one on the screen: the timer's next.
     const int index = position_;
     position_ = wrap(index + 1);
-    ShowPhoto(commandPath(index), index);
+    showPhotoAt(index, commandPath(index));
     decodeAhead();
 }
 
-void Show::Exit()
+void Show::exit()
 {
     platform_.exitShow();
 }
@@ -290,11 +303,11 @@ void Show::Exit()
 void Show::run(Command c)
 {
     switch (c) {
-    case Command::Pause: Pause(); break;
-    case Command::Play: Play(); break;
-    case Command::Back: Back(); break;
-    case Command::Forward: Forward(); break;
-    case Command::Exit: Exit(); break;
+    case Command::Pause: pause(); break;
+    case Command::Play: play(); break;
+    case Command::Back: back(); break;
+    case Command::Forward: forward(); break;
+    case Command::Exit: exit(); break;
     }
 }
 
@@ -302,10 +315,10 @@ void Show::key(Key k)
 {
     switch (k) {
     case Key::Left:
-    case Key::Up: Back(); break;
+    case Key::Up: back(); break;
     case Key::Right:
-    case Key::Down: Forward(); break;
-    case Key::Escape: Exit(); break;
+    case Key::Down: forward(); break;
+    case Key::Escape: exit(); break;
     case Key::Other: break;
     }
 }

@@ -61,8 +61,11 @@ public:
     virtual ~ShowPlatform() = default;
     // Decode path to fit the photo box, off the show's thread; hand the
     // result to Show::photoDecoded (on the show's thread) when done. Called
-    // at most once per path until its result came back.
+    // at most once per path until its result came back or it was cancelled.
     virtual void decodePhoto(const std::string& path) = 0;
+    // The decode of path is no longer wanted (the arrow keys went past it):
+    // drop it before it starts, or abandon it; its result never comes.
+    virtual void cancelDecode(const std::string& path) = 0;
     // The screen area (screen coordinates) that must be painted again.
     virtual void repaint(const Rect& area) = 0;
     // A photo that exists but cannot be shown. Must not hold up the show.
@@ -131,16 +134,20 @@ public:
     // When service() next has work; INT64_MAX when no timer runs.
     int64_t nextDeadline() const;
 
-    void TimerStartTimer();
-    void TimerPlayTimer();
-    void ShowPhoto(const std::string& path, int index);
+    // Once, 3 s after start: the second loading text and the music.
+    void startTimerFired();
+    // Every delay: the photo at the position, which then moves on.
+    void showTimerFired();
+    // Puts entry `index` (file `path`) on the screen, or stops the show
+    // when the file is not there.
+    void showPhotoAt(int index, const std::string& path);
 
     void run(Command c);
-    void Pause();
-    void Play();
-    void Back();
-    void Forward();
-    void Exit();
+    void pause();
+    void play();
+    void back();
+    void forward();
+    void exit();
     // Left/Up: Back; Right/Down: Forward; Escape: Exit. Others do nothing.
     void key(Key k);
 
@@ -148,7 +155,7 @@ public:
     void photoDecoded(const std::string& path, DecodeResult result);
 
     // Next entry the timer shows.
-    int Position() const { return position_; }
+    int position() const { return position_; }
     // Entry of the photo on the screen (or whose turn it was), -1 before.
     int current() const { return current_; }
     bool showTimerActive() const { return playDeadline_ >= 0; }

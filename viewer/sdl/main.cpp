@@ -17,7 +17,8 @@
 
 #include "AudioMusic.h"
 #include "FileIo.h"
-#include "PictureDecoder.h"
+#include "MessageWindow.h"
+#include "SurfaceDecoder.h"
 #include "Show.h"
 #include "Text.h"
 #include "toolbar_art.h"
@@ -58,45 +59,8 @@ private:
     SDL_Surface* s_;
 };
 
-// Error boxes for photos that cannot be shown, one after another on a
-// thread of their own: a box waits for its OK, the show does not.
-class ErrorBoxes {
-public:
-    void post(const std::string& message)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        if (queue_.size() >= 4)
-            return; // a burst of bad photos: the first few say enough
-        queue_.push_back(message);
-        if (running_)
-            return;
-        running_ = true;
-        // Detached: an open box must not keep the viewer from closing.
-        std::thread([this] {
-            for (;;) {
-                std::string text;
-                {
-                    std::lock_guard<std::mutex> lock(m_);
-                    if (queue_.empty()) {
-                        running_ = false;
-                        return;
-                    }
-                    text = queue_.front();
-                }
-                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text.c_str(), nullptr);
-                std::lock_guard<std::mutex> lock(m_);
-                queue_.pop_front();
-            }
-        }).detach();
-    }
-
-private:
-    std::mutex m_;
-    std::deque<std::string> queue_;
-    bool running_ = false;
-};
-
 struct Job {
+    uint64_t id = 0;
     bool background = false;
     std::string path;
 };
@@ -106,8 +70,10 @@ struct JobResult {
     DecodedSurface decoded;
 };
 
-// Decodes one picture at a time, off the window thread; every decode can
-// be abandoned so the viewer closes at once.
+// Decodes one picture at a time, off the window thread (a big JPEG on two
+// cores). A decode no longer wanted is dropped before it starts or
+// abandoned between rows; every decode is abandoned so the viewer closes at
+// once.
 class Worker {
 public:
     // format: the window's pixels, so opaque pictures are copied, not converted, when painted.
@@ -124,14 +90,25 @@ public:
         cv_.notify_one();
     }
 
+    // The photo path is no longer wanted.
+    void cancel(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                    [&](const Job& j) { return !j.background && j.path == path; }),
+                     queue_.end());
+        if (busy_ && !current_.background && current_.path == path)
+            abandon_ = true;
+    }
+
     void shutdown()
     {
         if (!thread_.joinable())
             return;
-        abandon_ = true;
         {
             std::lock_guard<std::mutex> lock(m_);
             stop_ = true;
+            abandon_ = true;
             queue_.clear();
         }
         cv_.notify_one();
@@ -145,17 +122,22 @@ private:
             Job job;
             {
                 std::unique_lock<std::mutex> lock(m_);
+                busy_ = false;
                 cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
                 if (stop_)
                     return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
+                current_ = job;
+                busy_ = true;
+                abandon_ = false;
             }
             auto* result = new JobResult{job, decode(job)};
             toWindowFormat(result->decoded.surface);
             SDL_Event e{};
             e.type = gDecodedEvent;
             e.user.data1 = result;
+            // An abandoned decode says nothing: nobody waits for it.
             if (abandon_ || SDL_PushEvent(&e) <= 0) {
                 SDL_FreeSurface(result->decoded.surface);
                 delete result;
@@ -178,12 +160,17 @@ private:
 
     DecodedSurface decode(const Job& job)
     {
+        DecodeOptions o;
+        o.abandon = &abandon_;
+        o.format = format_;
+        o.threads = SDL_GetCPUCount() >= 2 ? 2 : 1;
+        o.keyBmp = !job.background;
         if (!job.background)
-            return decodePicture(job.path, Fit::Box, box_, &abandon_);
+            return decodeSurface(job.path, Fit::Box, box_, o);
         if (!tiled_)
-            return decodePicture(job.path, Fit::Exact, screen_, &abandon_, {}, false);
+            return decodeSurface(job.path, Fit::Exact, screen_, o);
         // Tiles from the upright picture, laid once for the whole screen.
-        DecodedSurface tile = decodePicture(job.path, Fit::Natural, {}, &abandon_, {}, false);
+        DecodedSurface tile = decodeSurface(job.path, Fit::Natural, {}, o);
         if (!tile.surface)
             return tile;
         DecodedSurface out;
@@ -210,6 +197,8 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<Job> queue_;
+    Job current_;
+    bool busy_ = false;
     bool stop_ = false;
 };
 
@@ -249,17 +238,20 @@ public:
         // the screen, so Escape is heard while it decodes.
         const bool hasBackground = isRegularFile(backgroundFile_);
         if (hasBackground)
-            worker_.post({true, backgroundFile_});
+            worker_.post({0, true, backgroundFile_});
         show_.initAudio();
-        if (!hasBackground)
+        audioReady_ = true;
+        if (!hasBackground || background_)
             begin();
         while (running_) {
-            if (gTrace && show_.nextDeadline() <= clock_.nowMs())
+            // Once the album cannot be shown, its timers stop: no music behind the error.
+            if (gTrace && !failed_ && show_.nextDeadline() <= clock_.nowMs())
                 tickAt_ = clock_.nowMs();
-            show_.service();
+            if (!failed_)
+                show_.service();
             if (!dirty_.empty())
                 paint();
-            const int64_t next = show_.nextDeadline();
+            const int64_t next = failed_ ? INT64_MAX : show_.nextDeadline();
             const int64_t now = clock_.nowMs();
             const int timeout = next == INT64_MAX ? 500 : int(std::clamp<int64_t>(next - now, 0, 500));
             SDL_Event e;
@@ -269,6 +261,7 @@ public:
                     handle(e);
             }
         }
+        box_.reset();
         worker_.shutdown();
         drainResults();
         music.release();
@@ -276,20 +269,97 @@ public:
     }
 
     // ShowPlatform
-    void decodePhoto(const std::string& path) override { worker_.post({false, path}); }
+    void decodePhoto(const std::string& path) override
+    {
+        const uint64_t id = ++lastJob_;
+        photoJobs_[path] = id;
+        worker_.post({id, false, path});
+    }
+    void cancelDecode(const std::string& path) override
+    {
+        photoJobs_.erase(path);
+        worker_.cancel(path);
+    }
     void repaint(const Rect& area) override { dirty_ = dirty_.united(area); }
-    void photoError(const std::string& message) override { errors().post(message); }
+    void photoError(const std::string& message) override
+    {
+        std::fprintf(stderr, "%s: %s\n", kTitle, message.c_str());
+        queueBox({MessageWindow::Icon::Error, kTitle, message, false});
+    }
+    // Waits for OK; the show's timers wait too (it comes before the show starts).
     void messageBox(const std::string& caption, const std::string& text) override
     {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), window_);
+        queueBox({MessageWindow::Icon::Information, caption, text, false});
+        SDL_Event e;
+        while (running_ && box_ && SDL_WaitEvent(&e)) {
+            handle(e);
+            if (!dirty_.empty())
+                paint();
+        }
     }
     void exitShow() override { running_ = false; }
 
 private:
-    static ErrorBoxes& errors()
+    struct Box {
+        MessageWindow::Icon icon;
+        std::string caption, text;
+        bool endsProgram;
+    };
+
+    // One box at a time, in the order they came; the show goes on meanwhile.
+    void queueBox(Box b)
     {
-        static ErrorBoxes* boxes = new ErrorBoxes; // lives as long as its thread may
-        return *boxes;
+        if (boxes_.size() >= 4)
+            return; // a burst of bad photos: the first few say enough
+        boxes_.push_back(std::move(b));
+        nextBox();
+    }
+
+    void nextBox()
+    {
+        while (!box_ && !boxes_.empty() && running_) {
+            Box b = std::move(boxes_.front());
+            boxes_.pop_front();
+            box_ = std::make_unique<MessageWindow>(font_, b.icon, b.caption, b.text, window_);
+            boxEndsProgram_ = b.endsProgram;
+            if (!box_->shown()) {
+                std::fprintf(stderr, "%s: no window for the message \"%s\": %s\n", kTitle, b.caption.c_str(),
+                             SDL_GetError());
+                box_.reset();
+                if (b.endsProgram)
+                    running_ = false;
+                continue;
+            }
+            trace("box", b.caption + "|" + b.text);
+        }
+    }
+
+    void boxAnswered()
+    {
+        trace("box answered");
+        box_.reset();
+        // The keyboard comes back to the show (without a window manager
+        // nobody else gives it back).
+        SDL_SetWindowInputFocus(window_);
+        if (boxEndsProgram_)
+            running_ = false;
+        else
+            nextBox();
+    }
+
+    static Uint32 windowOf(const SDL_Event& e)
+    {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return e.key.windowID;
+        case SDL_MOUSEMOTION: return e.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return e.button.windowID;
+        case SDL_MOUSEWHEEL: return e.wheel.windowID;
+        case SDL_WINDOWEVENT: return e.window.windowID;
+        case SDL_TEXTINPUT: return e.text.windowID;
+        default: return 0;
+        }
     }
 
     void begin()
@@ -310,8 +380,25 @@ private:
 
     void handle(const SDL_Event& e)
     {
+        const Uint32 to = windowOf(e);
+        if (box_ && to && to == box_->windowId()) {
+            if (box_->handle(e))
+                boxAnswered();
+            return;
+        }
+        if (to && to != SDL_GetWindowID(window_))
+            return; // a box that was just closed
         if (e.type == gDecodedEvent) {
             std::unique_ptr<JobResult> r(static_cast<JobResult*>(e.user.data1));
+            if (!r->job.background) {
+                // Only the result of the request still wanted.
+                const auto wanted = photoJobs_.find(r->job.path);
+                if (wanted == photoJobs_.end() || wanted->second != r->job.id) {
+                    SDL_FreeSurface(r->decoded.surface);
+                    return;
+                }
+                photoJobs_.erase(wanted);
+            }
             if (r->job.background)
                 backgroundDecoded(r->job.path, r->decoded);
             else if (r->decoded.surface)
@@ -325,19 +412,21 @@ private:
         case SDL_QUIT:
             running_ = false;
             break;
-        case SDL_KEYDOWN:
-            switch (e.key.keysym.sym) {
-            case SDLK_LEFT: show_.key(Key::Left); break;
-            case SDLK_UP: show_.key(Key::Up); break;
-            case SDLK_RIGHT: show_.key(Key::Right); break;
-            case SDLK_DOWN: show_.key(Key::Down); break;
-            case SDLK_ESCAPE:
+        case SDL_KEYDOWN: {
+            const SDL_Keycode k = e.key.keysym.sym;
+            const Key key = k == SDLK_LEFT     ? Key::Left
+                            : k == SDLK_UP     ? Key::Up
+                            : k == SDLK_RIGHT  ? Key::Right
+                            : k == SDLK_DOWN   ? Key::Down
+                            : k == SDLK_ESCAPE ? Key::Escape
+                                               : Key::Other;
+            if (key == Key::Escape)
                 trace("escape");
-                show_.key(Key::Escape);
-                break;
-            default: break;
-            }
+            show_.key(key);
+            if (key != Key::Escape && key != Key::Other)
+                trace("key", std::to_string(show_.current())); // the entry it asks for
             break;
+        }
         case SDL_MOUSEMOTION: {
             const Point at{e.motion.x, e.motion.y};
             setHover(layout::webLabel(screen_).contains(at) ? kWebHover : layout::buttonAt(screen_, at));
@@ -374,16 +463,18 @@ private:
             const std::string text = "The background picture \"" + path + "\" cannot be shown: " + d.error;
             trace("background error", text);
             std::fprintf(stderr, "%s: %s\n", kTitle, text.c_str());
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text.c_str(), window_);
+            // The album is not shown; the program ends once this is answered.
             exitCode_ = 1;
-            running_ = false;
+            failed_ = true;
+            queueBox({MessageWindow::Icon::Error, kTitle, text, true});
             return;
         }
         background_ = d.surface;
         d.surface = nullptr;
         trace("background");
         repaintAll();
-        begin();
+        if (audioReady_)
+            begin();
     }
 
     // What the pointer is over: a tool bar button (0..4), the web address
@@ -523,6 +614,13 @@ private:
     int hover_ = -1, pressed_ = -1;
     bool running_ = true;
     bool started_ = false;
+    bool audioReady_ = false;
+    bool failed_ = false;
+    std::map<std::string, uint64_t> photoJobs_; // the decode each photo waits for
+    uint64_t lastJob_ = 0;
+    std::deque<Box> boxes_;
+    std::unique_ptr<MessageWindow> box_;
+    bool boxEndsProgram_ = false;
     int exitCode_ = 0;
     std::string tracedPhoto_, tracedMessage_ = "-";
     int64_t tickAt_ = -1;
@@ -541,6 +639,10 @@ int main(int argc, char* argv[])
     gStartMs = startMs;
     gTrace = SDL_getenv("ORV_VIEWER_TRACE") != nullptr;
 
+    // What the desktop calls us: the screen-saver inhibition (over D-Bus) and
+    // the sound server's list of what plays.
+    SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, "Playing an album");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     // Plain surfaces in shared memory: no GL context to set up just to blit.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -564,6 +666,10 @@ int main(int argc, char* argv[])
         SDL_free(base);
     }
     Album album = loadAlbum(folder, preview);
+    // The sound output opens before the music starts; its stream is named after the music.
+    const std::string& music = album.paths.musicFile;
+    const std::string musicName = music.substr(music.find_last_of('/') + 1);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, musicName.empty() ? kTitle : musicName.c_str());
 
     // On the display it is sized to, covering all of it.
     SDL_Rect bounds{0, 0, 800, 600};

@@ -4,10 +4,12 @@
 #include <propvarutil.h>
 #include <wincodec.h>
 
-#include <cstdio>
+#include <algorithm>
+
 
 #include "BitmapHeader.h"
 #include "ColorKey.h"
+#include "PictureErrorText.h"
 #include "ShowLayout.h"
 #include "Strings.h"
 
@@ -46,9 +48,7 @@ std::string reason(HRESULT hr)
         LocalFree(text);
     while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L' ' || w.back() == L'.'))
         w.pop_back();
-    char code[32];
-    std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(hr));
-    return w.empty() ? std::string(code) : narrow(w);
+    return pictureErrorText(static_cast<uint32_t>(hr), narrow(w));
 }
 
 // EXIF orientation (1-8) of a JPEG frame; 1 when it has none.
@@ -98,7 +98,8 @@ void makeUpright(Pixels& p, int o)
     p.px.swap(out);
 }
 
-HRESULT copyOut(IWICBitmapSource* source, Pixels& p)
+// In bands of rows, so a decode no longer wanted stops between them.
+HRESULT copyOut(IWICBitmapSource* source, Pixels& p, const std::atomic<bool>* abandon = nullptr)
 {
     UINT w = 0, h = 0;
     HRESULT hr = source->GetSize(&w, &h);
@@ -107,7 +108,15 @@ HRESULT copyOut(IWICBitmapSource* source, Pixels& p)
     p.w = int(w);
     p.h = int(h);
     p.px.assign(size_t(w) * size_t(h), 0);
-    return source->CopyPixels(nullptr, w * 4, UINT(p.px.size() * 4), reinterpret_cast<BYTE*>(p.px.data()));
+    const UINT band = 64;
+    for (UINT y = 0; y < h && SUCCEEDED(hr); y += band) {
+        if (abandon && abandon->load())
+            return E_ABORT;
+        const WICRect rows{0, INT(y), INT(w), INT(std::min(band, h - y))};
+        hr = source->CopyPixels(&rows, w * 4, UINT(rows.Height) * w * 4,
+                                reinterpret_cast<BYTE*>(p.px.data() + size_t(y) * size_t(w)));
+    }
+    return hr;
 }
 
 } // namespace
@@ -163,7 +172,8 @@ HRESULT openFrame(IWICImagingFactory* factory, const std::string& path, Frame& f
 }
 
 // The frame, keyed when it is a bitmap, scaled to w x h (stored orientation).
-HRESULT decodeScaled(IWICImagingFactory* factory, Frame& f, UINT w, UINT h, Pixels& out)
+HRESULT decodeScaled(IWICImagingFactory* factory, Frame& f, UINT w, UINT h, Pixels& out,
+                     const std::atomic<bool>* abandon = nullptr)
 {
     IWICBitmapSource* source = f.converter.get();
     Pixels keyed;
@@ -172,7 +182,7 @@ HRESULT decodeScaled(IWICImagingFactory* factory, Frame& f, UINT w, UINT h, Pixe
     if (f.bitmap) {
         // The key colour is taken from the picture's own pixels, before any
         // scaling blends it into its neighbours.
-        hr = copyOut(source, keyed);
+        hr = copyOut(source, keyed, abandon);
         if (FAILED(hr))
             return hr;
         orv::keyOutBottomLeft(keyed.px.data(), keyed.w, keyed.h, size_t(keyed.w));
@@ -191,19 +201,19 @@ HRESULT decodeScaled(IWICImagingFactory* factory, Frame& f, UINT w, UINT h, Pixe
         source = keyedBitmap.get();
     }
     if (w == f.w && h == f.h)
-        return copyOut(source, out);
+        return copyOut(source, out, abandon);
     Com<IWICBitmapScaler> scaler;
     hr = factory->CreateBitmapScaler(scaler.put());
     if (SUCCEEDED(hr))
         hr = scaler->Initialize(source, w, h, WICBitmapInterpolationModeFant);
     if (SUCCEEDED(hr))
-        hr = copyOut(scaler.get(), out);
+        hr = copyOut(scaler.get(), out, abandon);
     return hr;
 }
 
 } // namespace
 
-orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box)
+orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, const std::atomic<bool>* abandon)
 {
     orv::DecodeResult result;
     Frame f;
@@ -216,7 +226,7 @@ orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box)
         const orv::Size upright{int(turn ? f.h : f.w), int(turn ? f.w : f.h)};
         const orv::Rect shown = orv::layout::fitPhoto(upright, box);
         const UINT w = UINT(turn ? shown.h : shown.w), h = UINT(turn ? shown.w : shown.h);
-        hr = decodeScaled(factory_, f, w, h, *pixels);
+        hr = decodeScaled(factory_, f, w, h, *pixels, abandon);
     }
     if (FAILED(hr)) {
         result.error = "The photo \"" + path + "\" cannot be shown: " + (risk.empty() ? reason(hr) : risk);

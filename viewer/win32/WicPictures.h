@@ -3,6 +3,7 @@
 // photos at the size they are shown (fit rule), turned upright by their
 // EXIF orientation, bitmaps with their bottom-left colour keyed out.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,8 +33,8 @@ public:
     WicDecoder& operator=(const WicDecoder&) = delete;
     bool ok() const { return factory_ != nullptr; }
 
-    // Fitted into the photo box, never enlarged.
-    orv::DecodeResult photo(const std::string& path, orv::Size box);
+    // Fitted into the photo box, never enlarged; stops (E_ABORT) once abandon is set.
+    orv::DecodeResult photo(const std::string& path, orv::Size box, const std::atomic<bool>* abandon = nullptr);
     // Stretched: decoded straight at the screen's size. Tiled: its own size.
     std::shared_ptr<Pixels> background(const std::string& path, bool tiled, orv::Size screen, std::string& error);
 

@@ -8,9 +8,11 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -39,12 +41,14 @@ constexpr int kWebHover = orv::layout::kButtonCount;
 const char* const kEscText = orv::Show::escapeLabelText();
 
 struct Decoded {
+    uint64_t id;
     std::string path;
     orv::DecodeResult result;
 };
 
 // Decodes photos one after another on its own thread, so the show's thread
-// only ever paints ready pixels.
+// only ever paints ready pixels. A photo no longer wanted is dropped before
+// its decode starts, or its decode is abandoned between bands of rows.
 class DecodeThread {
 public:
     DecodeThread(HWND window, orv::Size box) : window_(window), box_(box), thread_([this] { run(); }) {}
@@ -53,37 +57,56 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
+            abandon_ = true;
         }
         wake_.notify_all();
         thread_.join();
     }
-    void add(const std::string& path)
+    void add(uint64_t id, const std::string& path)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(path);
+            jobs_.push_back({id, path});
         }
         wake_.notify_all();
     }
+    void cancel(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.path == path; }),
+                    jobs_.end());
+        if (busy_ && current_ == path)
+            abandon_ = true;
+    }
 
 private:
+    struct Job {
+        uint64_t id;
+        std::string path;
+    };
+
     void run()
     {
         const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
         {
             win::WicDecoder decoder;
             for (;;) {
-                std::string path;
+                Job job;
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
+                    busy_ = false;
                     wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
                     if (stop_)
                         break;
-                    path = jobs_.front();
+                    job = jobs_.front();
                     jobs_.pop_front();
+                    current_ = job.path;
+                    busy_ = true;
+                    abandon_ = false;
                 }
-                auto* done = new Decoded{path, decoder.photo(path, box_)};
-                if (!PostMessageW(window_, kDecodedMessage, 0, reinterpret_cast<LPARAM>(done)))
+                auto* done = new Decoded{job.id, job.path, decoder.photo(job.path, box_, &abandon_)};
+                // An abandoned decode says nothing: nobody waits for it.
+                if (abandon_ || !PostMessageW(window_, kDecodedMessage, 0, reinterpret_cast<LPARAM>(done)))
                     delete done;
             }
         }
@@ -95,8 +118,11 @@ private:
     orv::Size box_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::string> jobs_;
+    std::deque<Job> jobs_;
+    std::string current_;
+    bool busy_ = false;
     bool stop_ = false;
+    std::atomic<bool> abandon_{false};
     std::thread thread_; // last: starts once the rest is ready
 };
 
@@ -107,7 +133,16 @@ public:
     bool create(HINSTANCE instance);
     void run();
 
-    void decodePhoto(const std::string& path) override { decoder_->add(path); }
+    void decodePhoto(const std::string& path) override
+    {
+        photoJobs_[path] = ++lastJob_;
+        decoder_->add(lastJob_, path);
+    }
+    void cancelDecode(const std::string& path) override
+    {
+        photoJobs_.erase(path);
+        decoder_->cancel(path);
+    }
     void repaint(const orv::Rect& r) override
     {
         RECT rc{r.x, r.y, r.x + r.w, r.y + r.h};
@@ -157,6 +192,8 @@ private:
     uint32_t* frame_ = nullptr;
     int hoverButton_ = -1, pressedButton_ = -1;
     bool tracking_ = false;
+    std::map<std::string, uint64_t> photoJobs_; // the decode each photo waits for
+    uint64_t lastJob_ = 0;
     // Photo errors wait for the box before them to be closed.
     std::deque<std::string> errors_;
     bool errorBoxOpen_ = false;
@@ -343,6 +380,11 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case kDecodedMessage: {
         std::unique_ptr<Decoded> done(reinterpret_cast<Decoded*>(lp));
+        // Only the result of the request still wanted.
+        const auto wanted = photoJobs_.find(done->path);
+        if (wanted == photoJobs_.end() || wanted->second != done->id)
+            return 0;
+        photoJobs_.erase(wanted);
         if (show_)
             show_->photoDecoded(done->path, std::move(done->result));
         schedule();

@@ -5,11 +5,14 @@
 //   orvpress key escape|left|right|up|down
 //   orvpress click X Y
 //   orvpress move X Y           puts the pointer there (hover)
-//   orvpress box CAPTION         waits for a message box of that caption, answers it with Return
+//   orvpress box CAPTION [TEXT]  waits for a message box of that caption (and whose text holds TEXT),
+//                                prints its text, answers it with Return
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 static HWND findViewer(int seconds)
 {
@@ -27,14 +30,25 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 2)
         return 2;
     if (std::wcscmp(argv[1], L"box") == 0 && argc > 2) {
+        const wchar_t* want = argc > 3 ? argv[3] : L"";
         HWND box = nullptr;
+        std::wstring text;
         for (int i = 0; i < 30 * 20 && !box; ++i) {
             box = FindWindowW(L"#32770", argv[2]);
+            // The message is the static text control the system gives the id 0xFFFF.
+            wchar_t buf[4096] = L"";
+            if (box)
+                GetDlgItemTextW(box, 0xFFFF, buf, 4096);
+            text = buf;
+            if (box && text.find(want) == std::wstring::npos)
+                box = nullptr;
             if (!box)
                 Sleep(50);
         }
+        std::printf("%ls\n", text.c_str());
+        std::fflush(stdout);
         if (!box)
-            return 1;
+            return text.empty() ? 1 : 4;
         Sleep(300);
         SetForegroundWindow(box);
         INPUT in[2] = {};

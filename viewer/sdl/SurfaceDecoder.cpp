@@ -1,17 +1,12 @@
-#include "PictureDecoder.h"
+#include "SurfaceDecoder.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
-
-#include <jpeglib.h>
 
 #include "BitmapHeader.h"
 #include "ColorKey.h"
 #include "Exif.h"
 #include "FileIo.h"
+#include "JpegDecoder.h"
 
 namespace orv {
 
@@ -71,7 +66,7 @@ SDL_Surface* orient(SDL_Surface* src, int orientation)
     const int w0 = src->w, h0 = src->h;
     const bool swap = swapsSides(orientation);
     const int W = swap ? h0 : w0, H = swap ? w0 : h0;
-    SDL_Surface* dst = newSurface(W, H);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, src->format->format);
     if (!dst)
         return src;
     const auto at = [&](int x, int y) {
@@ -110,151 +105,6 @@ Size target(Fit fit, Size want, Size stored, int orientation)
         shown = want;
     }
     return swap ? Size{shown.h, shown.w} : shown;
-}
-
-struct JpegError {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX + 64];
-};
-
-struct JpegProgress {
-    jpeg_progress_mgr pub;
-    const std::atomic<bool>* abandon;
-    int maxScans;
-};
-
-[[noreturn]] void failWith(j_common_ptr c, const char* text)
-{
-    auto* e = reinterpret_cast<JpegError*>(c->err);
-    std::snprintf(e->message, sizeof e->message, "%s", text);
-    std::longjmp(e->jump, 1);
-}
-
-void onError(j_common_ptr c)
-{
-    auto* e = reinterpret_cast<JpegError*>(c->err);
-    (*c->err->format_message)(c, e->message);
-    std::longjmp(e->jump, 1);
-}
-
-void onMessage(j_common_ptr, int) {}
-
-void onProgress(j_common_ptr c)
-{
-    auto* p = reinterpret_cast<JpegProgress*>(c->progress);
-    if (p->abandon && p->abandon->load(std::memory_order_relaxed))
-        failWith(c, "the decode was abandoned");
-    if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > p->maxScans)
-        failWith(c, "the picture has too many scans");
-}
-
-// Everything the decode touches after setjmp lives here, not in locals.
-struct JpegJob {
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    JpegProgress progress;
-    SDL_Surface* surface = nullptr;
-    std::vector<uint8_t> cmykRow;
-    int orientation = 1;
-};
-
-SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const std::atomic<bool>* abandon,
-                        const DecodeLimits& limits, std::string& error)
-{
-    auto job = std::make_unique<JpegJob>();
-    JpegJob* j = job.get();
-    j->cinfo.err = jpeg_std_error(&j->err.pub);
-    j->err.pub.error_exit = onError;
-    j->err.pub.emit_message = onMessage;
-    j->err.message[0] = 0;
-    if (setjmp(j->err.jump)) {
-        error = j->err.message;
-        if (j->surface)
-            SDL_FreeSurface(j->surface);
-        j->surface = nullptr;
-        jpeg_destroy_decompress(&j->cinfo);
-        return nullptr;
-    }
-    jpeg_create_decompress(&j->cinfo);
-    j->cinfo.mem->max_memory_to_use = long(limits.maxMemory);
-    j->progress.pub.progress_monitor = onProgress;
-    j->progress.abandon = abandon;
-    j->progress.maxScans = limits.maxScans;
-    j->cinfo.progress = &j->progress.pub;
-    jpeg_mem_src(&j->cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
-    jpeg_save_markers(&j->cinfo, JPEG_APP0 + 1, 0xffff);
-    jpeg_read_header(&j->cinfo, TRUE);
-    for (jpeg_saved_marker_ptr m = j->cinfo.marker_list; m; m = m->next)
-        if (m->marker == JPEG_APP0 + 1 && (j->orientation = exifOrientation(m->data, m->data_length)) != 1)
-            break;
-
-    const Size stored{int(j->cinfo.image_width), int(j->cinfo.image_height)};
-    const Size shown = target(fit, want, stored, j->orientation);
-    if (shown.empty())
-        failWith(reinterpret_cast<j_common_ptr>(&j->cinfo), "the picture has no size");
-    // The smallest DCT scale that still gives at least the shown size.
-    j->cinfo.scale_denom = 8;
-    for (unsigned num = 1; num <= 8; ++num) {
-        j->cinfo.scale_num = num;
-        jpeg_calc_output_dimensions(&j->cinfo);
-        if (int(j->cinfo.output_width) >= shown.w && int(j->cinfo.output_height) >= shown.h)
-            break;
-    }
-    const bool cmyk = j->cinfo.jpeg_color_space == JCS_CMYK || j->cinfo.jpeg_color_space == JCS_YCCK;
-    j->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    j->cinfo.dct_method = JDCT_ISLOW;
-    jpeg_calc_output_dimensions(&j->cinfo);
-    const uint64_t outBytes = uint64_t(j->cinfo.output_width) * j->cinfo.output_height * 4;
-    if (outBytes > limits.maxMemory)
-        failWith(reinterpret_cast<j_common_ptr>(&j->cinfo), "the picture is too large");
-    // A progressive picture keeps every coefficient until its last scan.
-    if (j->cinfo.progressive_mode) {
-        uint64_t coef = 0;
-        for (int c = 0; c < j->cinfo.num_components; ++c)
-            coef += uint64_t(j->cinfo.comp_info[c].width_in_blocks + 1) * (j->cinfo.comp_info[c].height_in_blocks + 1) *
-                    64 * sizeof(JCOEF);
-        if (coef > limits.maxMemory)
-            failWith(reinterpret_cast<j_common_ptr>(&j->cinfo), "the picture is too large");
-    }
-    jpeg_start_decompress(&j->cinfo);
-    j->surface = newSurface(int(j->cinfo.output_width), int(j->cinfo.output_height));
-    if (!j->surface)
-        failWith(reinterpret_cast<j_common_ptr>(&j->cinfo), "out of memory");
-    if (cmyk)
-        j->cmykRow.resize(size_t(j->cinfo.output_width) * 4);
-    while (j->cinfo.output_scanline < j->cinfo.output_height) {
-        auto* line = static_cast<uint8_t*>(j->surface->pixels) + size_t(j->cinfo.output_scanline) * j->surface->pitch;
-        JSAMPROW row = cmyk ? j->cmykRow.data() : line;
-        jpeg_read_scanlines(&j->cinfo, &row, 1);
-        if (cmyk) {
-            // Adobe writes CMYK inverted.
-            auto* o = reinterpret_cast<uint32_t*>(line);
-            const uint8_t* s = j->cmykRow.data();
-            for (JDIMENSION x = 0; x < j->cinfo.output_width; ++x, s += 4) {
-                const uint32_t k = s[3];
-                o[x] = 0xff000000u | (s[0] * k / 255) << 16 | (s[1] * k / 255) << 8 | (s[2] * k / 255);
-            }
-        }
-        if (abandon && abandon->load(std::memory_order_relaxed))
-            failWith(reinterpret_cast<j_common_ptr>(&j->cinfo), "the decode was abandoned");
-    }
-    jpeg_finish_decompress(&j->cinfo);
-    jpeg_destroy_decompress(&j->cinfo);
-    SDL_Surface* out = j->surface;
-    j->surface = nullptr;
-    if (out->w != shown.w || out->h != shown.h) {
-        SDL_Surface* scaled = scaleSurface(out, shown.w, shown.h);
-        SDL_FreeSurface(out);
-        out = scaled;
-        if (!out) {
-            error = "out of memory";
-            return nullptr;
-        }
-    }
-    out = orient(out, j->orientation);
-    SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_NONE);
-    return out;
 }
 
 SDL_Surface* decodeBmp(const std::string& data, Fit fit, Size want, bool key, const DecodeLimits& limits,
@@ -296,6 +146,16 @@ SDL_Surface* decodeBmp(const std::string& data, Fit fit, Size want, bool key, co
 
 } // namespace
 
+Size shownSize(Fit fit, Size want, Size stored, int orientation)
+{
+    return target(fit, want, stored, orientation);
+}
+
+SDL_Surface* turnUpright(SDL_Surface* src, int orientation)
+{
+    return orient(src, orientation);
+}
+
 SDL_Surface* scaleSurface(SDL_Surface* src, int w, int h)
 {
     SDL_Surface* cur = src;
@@ -321,8 +181,7 @@ SDL_Surface* scaleSurface(SDL_Surface* src, int w, int h)
     return dst;
 }
 
-DecodedSurface decodePicture(const std::string& path, Fit fit, Size size, const std::atomic<bool>* abandon,
-                             const DecodeLimits& limits, bool keyBmp)
+DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const DecodeOptions& options)
 {
     DecodedSurface out;
     const std::string ext = extensionOf(path);
@@ -332,7 +191,7 @@ DecodedSurface decodePicture(const std::string& path, Fit fit, Size size, const 
         return out;
     }
     std::string data;
-    switch (readFile(path, data, limits.maxFileBytes)) {
+    switch (readFile(path, data, options.limits.maxFileBytes)) {
     case ReadResult::Ok:
         break;
     case ReadResult::TooLarge:
@@ -342,13 +201,25 @@ DecodedSurface decodePicture(const std::string& path, Fit fit, Size size, const 
         out.error = std::strerror(errno);
         return out;
     }
-    if (jpeg)
-        out.surface = decodeJpeg(data, fit, size, abandon, limits, out.error);
+    if (options.abandon && *options.abandon)
+        out.error = "the decode was abandoned";
+    else if (jpeg)
+        out.surface = decodeJpeg(data, fit, size, options, out);
     else
-        out.surface = decodeBmp(data, fit, size, keyBmp, limits, out.error);
+        out.surface = decodeBmp(data, fit, size, options.keyBmp, options.limits, out.error);
     if (!out.surface && out.error.empty())
         out.error = "the picture cannot be decoded";
     return out;
+}
+
+DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const std::atomic<bool>* abandon,
+                             const DecodeLimits& limits, bool keyBmp)
+{
+    DecodeOptions o;
+    o.abandon = abandon;
+    o.limits = limits;
+    o.keyBmp = keyBmp;
+    return decodeSurface(path, fit, size, o);
 }
 
 } // namespace orv

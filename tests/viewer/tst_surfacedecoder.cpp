@@ -3,13 +3,15 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "ColorKey.h"
 #include "Exif.h"
 #include "HostileBitmap.h"
 #include "HostileJpeg.h"
-#include "PictureDecoder.h"
+#include "JpegWriter.h"
+#include "SurfaceDecoder.h"
 #include "Pictures.h"
 #include "Text.h"
 
@@ -36,9 +38,46 @@ int red(uint32_t p) { return (p >> 16) & 0xff; }
 int blue(uint32_t p) { return p & 0xff; }
 int alpha(uint32_t p) { return p >> 24; }
 
+// A picture with detail everywhere, so a misplaced row or column shows.
+QImage textured(int w, int h, bool grey = false)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int v = (x * 7 + y * 3 + ((x / 9) ^ (y / 7)) * 29) & 255;
+            line[x] = grey ? qRgb(v, v, v) : qRgb(v, (x * 255 / w) & 255, (y * 255 / h + v / 4) & 255);
+        }
+    }
+    return grey ? img.convertToFormat(QImage::Format_Grayscale8) : img;
+}
+
+QImage toQImage(SDL_Surface* s)
+{
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    QImage img = QImage(static_cast<const uchar*>(c->pixels), c->w, c->h, c->pitch, QImage::Format_ARGB32)
+                     .convertToFormat(QImage::Format_RGB32);
+    SDL_FreeSurface(c);
+    return img;
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    double se = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                se += double(d) * d;
+        }
+    const double mse = se / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+
 } // namespace
 
-class TestPictureDecoder : public QObject {
+class TestSurfaceDecoder : public QObject {
     Q_OBJECT
 private slots:
     void decodeAtShownSize();
@@ -54,15 +93,18 @@ private slots:
     void abandonedDecodeEndsAtOnce();
     void hostileBitmaps_data();
     void hostileBitmaps();
+    void twoCoresGiveTheSamePicture_data();
+    void twoCoresGiveTheSamePicture();
+    void reductionMatchesASmoothScale();
     void text();
 };
 
-void TestPictureDecoder::decodeAtShownSize()
+void TestSurfaceDecoder::decodeAtShownSize()
 {
     QTemporaryDir dir;
     const QString big = dir.filePath("big.jpg");
     QVERIFY(Pictures::save(Pictures::halves(3000, 2000), big, "JPG"));
-    Decoded d(decodePicture(big.toStdString(), Fit::Box, {922, 691}));
+    Decoded d(decodeSurface(big.toStdString(), Fit::Box, {922, 691}));
     QVERIFY2(d.s, d.error.c_str());
     QCOMPARE(d.size(), QSize(922, 614));
     // Colours stay where they were: red left, blue right.
@@ -71,14 +113,14 @@ void TestPictureDecoder::decodeAtShownSize()
 
     const QString small = dir.filePath("small.bmp");
     QVERIFY(Pictures::save(Pictures::halves(400, 300), small, "BMP"));
-    QCOMPARE(Decoded(decodePicture(small.toStdString(), Fit::Box, {922, 691})).size(), QSize(400, 300));
+    QCOMPARE(Decoded(decodeSurface(small.toStdString(), Fit::Box, {922, 691})).size(), QSize(400, 300));
     // Upper-case extensions are the same picture types.
     QVERIFY(QFile::copy(big, dir.filePath("UP.JPG")));
-    QCOMPARE(Decoded(decodePicture(dir.filePath("UP.JPG").toStdString(), Fit::Box, {922, 691})).size(),
+    QCOMPARE(Decoded(decodeSurface(dir.filePath("UP.JPG").toStdString(), Fit::Box, {922, 691})).size(),
              QSize(922, 614));
 }
 
-void TestPictureDecoder::exifOrientation_data()
+void TestSurfaceDecoder::exifOrientation_data()
 {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QSize>("size");
@@ -90,7 +132,7 @@ void TestPictureDecoder::exifOrientation_data()
     QTest::newRow("2 mirrored") << 2 << QSize(922, 614) << QPoint(800, 300);
 }
 
-void TestPictureDecoder::exifOrientation()
+void TestSurfaceDecoder::exifOrientation()
 {
     QFETCH(int, orientation);
     QFETCH(QSize, size);
@@ -98,21 +140,21 @@ void TestPictureDecoder::exifOrientation()
     QTemporaryDir dir;
     const QString path = dir.filePath("phone.jpg");
     QVERIFY(Pictures::saveJpegWithOrientation(Pictures::halves(3000, 2000), path, quint16(orientation)));
-    Decoded d(decodePicture(path.toStdString(), Fit::Box, {922, 691}));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {922, 691}));
     QVERIFY2(d.s, d.error.c_str());
     QCOMPARE(d.size(), size);
     QVERIFY(red(d.pixel(redAt.x(), redAt.y())) > 200);
     // Tiles and the stretched background come from the upright picture too.
     if (orientation == 6) {
-        QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Natural, {})).size(), QSize(2000, 3000));
-        Decoded stretched(decodePicture(path.toStdString(), Fit::Exact, {800, 600}));
+        QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Natural, {})).size(), QSize(2000, 3000));
+        Decoded stretched(decodeSurface(path.toStdString(), Fit::Exact, {800, 600}));
         QCOMPARE(stretched.size(), QSize(800, 600));
         QVERIFY(red(stretched.pixel(400, 50)) > 200);
         QVERIFY(blue(stretched.pixel(400, 550)) > 200);
     }
 }
 
-void TestPictureDecoder::exifParserIsBounded()
+void TestSurfaceDecoder::exifParserIsBounded()
 {
     const uint8_t good[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
                             0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
@@ -131,7 +173,7 @@ void TestPictureDecoder::exifParserIsBounded()
     QCOMPARE(orv::exifOrientation(nullptr, 0), 1);
 }
 
-void TestPictureDecoder::bmpKeyColour()
+void TestSurfaceDecoder::bmpKeyColour()
 {
     // Magenta around a green disc: magenta (the bottom-left colour) is see-through.
     QImage img(60, 40, QImage::Format_RGB32);
@@ -142,7 +184,7 @@ void TestPictureDecoder::bmpKeyColour()
     QTemporaryDir dir;
     const QString path = dir.filePath("shape.bmp");
     QVERIFY(img.save(path, "BMP"));
-    Decoded d(decodePicture(path.toStdString(), Fit::Box, {922, 691}));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {922, 691}));
     QVERIFY2(d.s, d.error.c_str());
     QCOMPARE(alpha(d.pixel(0, 39)), 0);
     QCOMPARE(alpha(d.pixel(5, 5)), 0);
@@ -151,7 +193,7 @@ void TestPictureDecoder::bmpKeyColour()
     SDL_GetSurfaceBlendMode(d.s, &mode);
     QCOMPARE(int(mode), int(SDL_BLENDMODE_BLEND));
     // A background's bitmap is not keyed.
-    Decoded bg(decodePicture(path.toStdString(), Fit::Natural, {}, nullptr, {}, false));
+    Decoded bg(decodeSurface(path.toStdString(), Fit::Natural, {}, nullptr, {}, false));
     QCOMPARE(alpha(bg.pixel(0, 39)), 255);
 
     // The shared rule on raw pixels.
@@ -163,19 +205,19 @@ void TestPictureDecoder::bmpKeyColour()
     QCOMPARE(px[3], 0xff778899u);
 }
 
-void TestPictureDecoder::targets()
+void TestSurfaceDecoder::targets()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.jpg");
     QVERIFY(Pictures::save(Pictures::halves(1000, 10), path, "JPG"));
-    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Exact, {1920, 1080})).size(), QSize(1920, 1080));
-    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Natural, {})).size(), QSize(1000, 10));
+    QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Exact, {1920, 1080})).size(), QSize(1920, 1080));
+    QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Natural, {})).size(), QSize(1000, 10));
     // A sliver keeps a pixel.
     QVERIFY(Pictures::save(Pictures::halves(5000, 2), path, "JPG"));
-    QCOMPARE(Decoded(decodePicture(path.toStdString(), Fit::Box, {922, 691})).size(), QSize(922, 1));
+    QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Box, {922, 691})).size(), QSize(922, 1));
 }
 
-void TestPictureDecoder::notPictures_data()
+void TestSurfaceDecoder::notPictures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
@@ -187,22 +229,22 @@ void TestPictureDecoder::notPictures_data()
     QTest::newRow("no extension") << "photo" << QByteArray("x");
 }
 
-void TestPictureDecoder::notPictures()
+void TestSurfaceDecoder::notPictures()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     QVERIFY(Pictures::writeBytes(dir.filePath(name), content));
-    Decoded d(decodePicture(dir.filePath(name).toStdString(), Fit::Box, {922, 691}));
+    Decoded d(decodeSurface(dir.filePath(name).toStdString(), Fit::Box, {922, 691}));
     QVERIFY(!d.s);
     QVERIFY(!d.error.empty());
     // A truncated JPEG still shows what it has (as libjpeg does).
     QVERIFY(Pictures::saveTruncatedJpeg(dir.filePath("cut.jpg")));
-    Decoded cut(decodePicture(dir.filePath("cut.jpg").toStdString(), Fit::Box, {922, 691}));
+    Decoded cut(decodeSurface(dir.filePath("cut.jpg").toStdString(), Fit::Box, {922, 691}));
     QVERIFY(cut.s || !cut.error.empty());
 }
 
-void TestPictureDecoder::hostileJpegs_data()
+void TestSurfaceDecoder::hostileJpegs_data()
 {
     QTest::addColumn<QByteArray>("jpeg");
     QTest::addColumn<QString>("why");
@@ -212,7 +254,7 @@ void TestPictureDecoder::hostileJpegs_data()
     QTest::newRow("512x512, 150 scans") << HostileJpeg::manyScans(512, 512, 150) << "too many scans";
 }
 
-void TestPictureDecoder::hostileJpegs()
+void TestSurfaceDecoder::hostileJpegs()
 {
     QFETCH(QByteArray, jpeg);
     QFETCH(QString, why);
@@ -220,20 +262,20 @@ void TestPictureDecoder::hostileJpegs()
     QTemporaryDir dir;
     const QString path = dir.filePath("hostile.jpg");
     QVERIFY(Pictures::writeBytes(path, jpeg));
-    Decoded d(decodePicture(path.toStdString(), Fit::Box, {1728, 972}));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {1728, 972}));
     QVERIFY(!d.s);
     QVERIFY2(QString::fromStdString(d.error).contains(why), d.error.c_str());
     // The same file within its limits decodes.
     if (QByteArray(QTest::currentDataTag()).startsWith("512")) {
         DecodeLimits lenient;
         lenient.maxScans = 1000;
-        Decoded ok(decodePicture(path.toStdString(), Fit::Box, {1728, 972}, nullptr, lenient));
+        Decoded ok(decodeSurface(path.toStdString(), Fit::Box, {1728, 972}, nullptr, lenient));
         QVERIFY2(ok.s, ok.error.c_str());
         QCOMPARE(ok.size(), QSize(512, 512));
     }
 }
 
-void TestPictureDecoder::abandonedDecodeEndsAtOnce()
+void TestSurfaceDecoder::abandonedDecodeEndsAtOnce()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("slow.jpg");
@@ -245,13 +287,29 @@ void TestPictureDecoder::abandonedDecodeEndsAtOnce()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         abandon = true;
     });
-    Decoded d(decodePicture(path.toStdString(), Fit::Box, {1728, 972}, &abandon, lenient));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {1728, 972}, &abandon, lenient));
     stopper.join();
     QVERIFY(!d.s);
     QVERIFY2(d.error.find("abandoned") != std::string::npos, d.error.c_str());
+
+    // A big photo on two cores: both halves stop.
+    const QString big = dir.filePath("big.jpg");
+    QVERIFY(Pictures::save(textured(6000, 4000), big, "JPG"));
+    DecodeOptions two;
+    two.threads = 2;
+    two.abandon = &abandon;
+    abandon = false;
+    std::thread stopper2([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        abandon = true;
+    });
+    Decoded e(decodeSurface(big.toStdString(), Fit::Box, {1728, 972}, two));
+    stopper2.join();
+    QVERIFY(!e.s);
+    QVERIFY2(e.error.find("abandoned") != std::string::npos, e.error.c_str());
 }
 
-void TestPictureDecoder::hostileBitmaps_data()
+void TestSurfaceDecoder::hostileBitmaps_data()
 {
     QTest::addColumn<QByteArray>("bmp");
     QTest::addColumn<QString>("why");
@@ -268,7 +326,7 @@ void TestPictureDecoder::hostileBitmaps_data()
                                << QSize(20, 4);
 }
 
-void TestPictureDecoder::hostileBitmaps()
+void TestSurfaceDecoder::hostileBitmaps()
 {
     QFETCH(QByteArray, bmp);
     QFETCH(QString, why);
@@ -292,7 +350,83 @@ void TestPictureDecoder::hostileBitmaps()
     QVERIFY2(refused.error.find("too large") != std::string::npos, refused.error.c_str());
 }
 
-void TestPictureDecoder::text()
+// A big picture's lower half decoded on a second core: the very same pixels.
+void TestSurfaceDecoder::twoCoresGiveTheSamePicture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<bool>("windowFormat");
+    QTest::addColumn<int>("split");
+    const int skip = int(Split::Skip), restart = int(Split::Restart);
+    QTest::newRow("colour photo, reduced to the box") << "colour" << int(Fit::Box) << false << skip;
+    QTest::newRow("into the window's format") << "colour" << int(Fit::Box) << true << skip;
+    QTest::newRow("grey photo") << "grey" << int(Fit::Box) << false << skip;
+    QTest::newRow("turned by EXIF") << "turned" << int(Fit::Box) << false << skip;
+    QTest::newRow("own size (tiles)") << "colour" << int(Fit::Natural) << false << skip;
+    QTest::newRow("stretched to the screen") << "colour" << int(Fit::Exact) << false << skip;
+    QTest::newRow("restart markers every row, reduced") << "rows" << int(Fit::Box) << false << restart;
+    QTest::newRow("restart markers every row, own size") << "rows" << int(Fit::Natural) << false << restart;
+    QTest::newRow("restart markers every 7 blocks") << "7 blocks" << int(Fit::Box) << false << restart;
+    QTest::newRow("restart markers, 4:4:4") << "4:4:4" << int(Fit::Box) << true << restart;
+    QTest::newRow("restart markers, grey") << "grey rows" << int(Fit::Natural) << false << restart;
+}
+
+void TestSurfaceDecoder::twoCoresGiveTheSamePicture()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, fit);
+    QFETCH(bool, windowFormat);
+    QFETCH(int, split);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    const QImage img = textured(2400, 1800, kind.startsWith("grey"));
+    if (kind == "turned") {
+        QVERIFY(Pictures::saveJpegWithOrientation(img, path, 6));
+    } else if (Split(split) == Split::Restart) {
+        JpegWriter::Options c;
+        c.grey = kind == "grey rows";
+        c.subsampled = kind != "4:4:4";
+        if (kind == "7 blocks") {
+            c.restartRows = 0;
+            c.restartBlocks = 7;
+        }
+        QVERIFY(Pictures::writeBytes(path, JpegWriter::encode(img, c)));
+    } else {
+        QVERIFY(Pictures::save(img, path, "JPG"));
+    }
+    DecodeOptions one;
+    one.format = windowFormat ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    DecodeOptions two = one;
+    two.threads = 2;
+    const Size size = Fit(fit) == Fit::Exact ? Size{1920, 1080} : Size{922, 691};
+    Decoded a(decodeSurface(path.toStdString(), Fit(fit), size, one));
+    const DecodedSurface halves = decodeSurface(path.toStdString(), Fit(fit), size, two);
+    QCOMPARE(int(halves.split), split);
+    Decoded b(halves);
+    QVERIFY2(a.s && b.s, (a.error + b.error).c_str());
+    QCOMPARE(b.s->format->format, one.format);
+    QCOMPARE(b.size(), a.size());
+    QCOMPARE(toQImage(b.s), toQImage(a.s));
+}
+
+// The reduction after the DCT scaling looks like a careful scale of the
+// whole picture, not like dropped rows and columns.
+void TestSurfaceDecoder::reductionMatchesASmoothScale()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    const QImage img = textured(3000, 2000);
+    QVERIFY(Pictures::save(img, path, "JPG"));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Box, {922, 691}));
+    QVERIFY2(d.s, d.error.c_str());
+    QCOMPARE(d.size(), QSize(922, 614));
+    const QImage want = img.scaled(922, 614, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double db = psnr(toQImage(d.s), want);
+    qInfo("PSNR against Qt's smooth scale of the original: %.1f dB", db);
+    QVERIFY2(db > 25, qPrintable(QString::number(db)));
+}
+
+void TestSurfaceDecoder::text()
 {
     TextRenderer font;
     QVERIFY(font.ok());
@@ -313,5 +447,5 @@ void TestPictureDecoder::text()
     QVERIFY(!font.render("", 11));
 }
 
-QTEST_APPLESS_MAIN(TestPictureDecoder)
-#include "tst_picturedecoder.moc"
+QTEST_APPLESS_MAIN(TestSurfaceDecoder)
+#include "tst_surfacedecoder.moc"
