@@ -276,7 +276,8 @@ void TestOrvbuild::guardFolderIsPrivate()
 
 void TestOrvbuild::commandLine_data()
 {
-    // PROJECT stands for a good project, BROKEN for one whose background is lost.
+    // PROJECT stands for a good project, BROKEN for one whose background is
+    // lost, HUGE for a sparse 1 GB file.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said");   // on stdout or stderr
@@ -284,6 +285,8 @@ void TestOrvbuild::commandLine_data()
     QTest::newRow("compile") << QStringList{"--compile", "PROJECT"} << 0 << "100%" << true;
     QTest::newRow("compile, the background lost") << QStringList{"--compile", "BROKEN"} << 1 << "the file is missing"
                                                   << false;
+    QTest::newRow("compile, a project file too large") << QStringList{"--compile", "HUGE"} << 1
+                                                       << "larger than a project file can be" << false;
     QTest::newRow("compile, no such project") << QStringList{"--compile", "nowhere.orv"} << 1 << "no such project file"
                                               << false;
     QTest::newRow("compile without a project") << QStringList{"--compile"} << 2 << "needs a project file" << false;
@@ -316,9 +319,16 @@ void TestOrvbuild::commandLine()
                  + "\r\n[Settings]\r\nPicDelay=3000\r\n")
                     .toUtf8());
     }
+    {
+        QFile huge(tmp_->filePath("Huge.orv"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(1) << 30));
+    }
+    const QMap<QString, QString> projects{
+        {"PROJECT", "Trip.orv"}, {"BROKEN", "Broken.orv"}, {"HUGE", "Huge.orv"}};
     QStringList args;
     for (const QString& a : arguments)
-        args << (a == "PROJECT" ? tmp_->filePath("Trip.orv") : a == "BROKEN" ? tmp_->filePath("Broken.orv") : a);
+        args << (projects.contains(a) ? tmp_->filePath(projects[a]) : a);
 
     QProcess p;
     QProcessEnvironment env = environment();

@@ -97,6 +97,8 @@ private slots:
     void badFilesOpenAsDefaults_data();
     void badFilesOpenAsDefaults();
     void openMissingDoesNothing();
+    void oversizedProjectIsNotRead_data();
+    void oversizedProjectIsNotRead();
     void failedSaveKeepsOldFile();
     void saveToMissingFolderReports();
     void neverSavedGoesThroughDialog();
@@ -499,6 +501,56 @@ void TestProjectCommands::openMissingDoesNothing()
     QCOMPARE(f.project->file(), QString());
     QCOMPARE(file.size(), 0);
     QVERIFY(f.prompts.messages.isEmpty());
+}
+
+// Bytes this process has read through system calls so far.
+static qint64 bytesReadSoFar()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+void TestProjectCommands::oversizedProjectIsNotRead_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("sparse 1 GB") << (qint64(1) << 30);
+    QTest::newRow("one byte too many") << ProjectFile::kLargestFile + 1;
+}
+
+void TestProjectCommands::oversizedProjectIsNotRead()
+{
+    // Opened as the opener's "Open last" opens it: refused with a message
+    // before a byte of it is read, and the open project stays as it was.
+    QFETCH(qint64, size);
+    Fixture f;
+    const QString a = f.photo("a.jpg");
+    const QString open = f.root.filePath("open.orv");
+    Fixture::writeFile(open, ("[Paths]\r\nImageList=" + a + ",\r\n").toUtf8());
+    f.commands->openProject(open);
+    const QString huge = f.root.filePath("huge.orv");
+    {
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size)); // a hole: no disk space taken
+    }
+    QSignalSpy changed(f.project, &Project::changed);
+    const qint64 readBefore = bytesReadSoFar();
+    QVERIFY(readBefore >= 0);
+    f.commands->openProjectAfterPrompt(huge);
+    QVERIFY2(bytesReadSoFar() - readBefore < (1 << 20), qPrintable(QString::number(bytesReadSoFar() - readBefore)));
+    QCOMPARE(f.prompts.messages.size(), 1);
+    const QString text = f.prompts.messages.first().text;
+    QVERIFY2(text.contains(huge) && text.contains("64 MB at most"), qPrintable(text));
+    QCOMPARE(f.project->file(), open);
+    QCOMPARE(f.paths(), QStringList{a});
+    QVERIFY(f.project->isSaved());
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(f.maker->settings.readSetting("Settings", "LastFile", ""), open);
 }
 
 void TestProjectCommands::failedSaveKeepsOldFile()
