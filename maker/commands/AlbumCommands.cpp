@@ -12,6 +12,8 @@
 
 #include <QScopeGuard>
 
+#include <memory>
+
 AlbumCommands::AlbumCommands(Project& project, ProjectCommands& projectCommands, const WorkingFolders& folders,
                              IPrompts& prompts, IShell& shell, IDiscWriter& discWriter, QObject* parent)
     : QObject(parent),
@@ -97,17 +99,39 @@ bool AlbumCommands::build(const AlbumTarget& target)
                          MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
-    // The folder is offered only once the desktop has shown it; otherwise
-    // the message says where the album is.
-    if (shell_.explore(target.root))
-        showInfo(QStringLiteral("Success!"),
-                 QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
-    else
+    showSuccess(target.root);
+    return true;
+}
+
+void AlbumCommands::showSuccess(const QString& root)
+{
+    // The folder is promised only while the desktop has not said no. Its
+    // answer can take seconds, and the window never waits for it: an answer
+    // at once shapes the message, a later "no" follows it on its own.
+    struct Answer {
+        bool given = false;
+        bool taken = true;
+        bool late = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    shell_.explore(root, this, [this, answer, root](bool taken) {
+        if (!answer->late) {
+            *answer = {true, taken, false};
+            return;
+        }
+        if (!taken)
+            showInfo(QStringLiteral("Orvella"),
+                     tr("The folder could not be opened here; you find the album in:\r\n%1").arg(root));
+    });
+    answer->late = true;
+    if (answer->given && !answer->taken)
         showInfo(QStringLiteral("Success!"),
                  tr("View package compiled successfully! The folder could not be opened here; you find the album "
                     "in:\r\n%1")
-                     .arg(target.root));
-    return true;
+                     .arg(root));
+    else
+        showInfo(QStringLiteral("Success!"),
+                 QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
 }
 
 void AlbumCommands::preview()
@@ -123,16 +147,17 @@ void AlbumCommands::preview()
                          MsgIcon::Error, MsgButtons::Ok);
 }
 
-bool AlbumCommands::openAddress(const QString& address)
+void AlbumCommands::openAddress(const QString& address)
 {
-    if (shell_.open(address))
-        return true;
-    prompts_.message(nullptr, QStringLiteral("Orvella"),
-                     tr("No program on this computer opened \"%1\". Open it yourself, for example in a web browser:"
-                        "\r\n%1")
-                         .arg(address),
-                     MsgIcon::Information, MsgButtons::Ok);
-    return false;
+    shell_.open(address, this, [this, address](bool taken) {
+        if (taken)
+            return;
+        prompts_.message(nullptr, QStringLiteral("Orvella"),
+                         tr("No program on this computer opened \"%1\". Open it yourself, for example in a web "
+                            "browser:\r\n%1")
+                             .arg(address),
+                         MsgIcon::Information, MsgButtons::Ok);
+    });
 }
 
 // ------------------------------------------------- what the build reports

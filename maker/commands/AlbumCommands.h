@@ -32,8 +32,9 @@ public:
     void burn();
     bool canBurn();
     void preview();
-    // Says so, with the address, when nothing on the desktop opened it.
-    bool openAddress(const QString& address);
+    // Returns at once; says so, with the address, when the desktop answers
+    // that nothing opened it.
+    void openAddress(const QString& address);
 
     bool isBuilding() const { return building_; }
     // Stops the build under way at its next check.
@@ -48,6 +49,8 @@ private:
     // One build into target, then how it ended; false unless the album was
     // completed.
     bool build(const AlbumTarget& target);
+    // "Success!", and the album folder shown on the desktop.
+    void showSuccess(const QString& root);
     void showInfo(const QString& caption, const QString& text);
 
     // What the build reports, passed on to the progress window.

@@ -847,7 +847,7 @@ void TestProjectCommands::shellOpenFailureGivesAddress()
     // No browser took it: say so and give the address to type in.
     Fixture f;
     f.shell.openResult = false;
-    QVERIFY(!f.maker->albumCommands.openAddress("https://example.org/orvella/"));
+    f.maker->albumCommands.openAddress("https://example.org/orvella/");
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY(f.prompts.messages.first().text.contains("https://example.org/orvella/"));
 }
