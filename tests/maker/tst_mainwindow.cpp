@@ -118,6 +118,7 @@ private slots:
     void removeKeepsPreviewOfRemovedPhoto();
     void hostilePictures_data();
     void hostilePictures();
+    void missingPhotoIsGreyedUntilBack();
     void bitmapKeyColourIsTransparent_data();
     void bitmapKeyColourIsTransparent();
     void tiledAndStretchedBackground();
@@ -463,6 +464,51 @@ void TestMainWindow::hostilePictures()
     QCOMPARE(m.prompts.messages.size(), 3);
     QVERIFY2(m.prompts.messages[2].text.startsWith("The picture \"" + bad + "\" cannot be shown: " + reason),
              qPrintable(m.prompts.messages[2].text));
+}
+
+void TestMainWindow::missingPhotoIsGreyedUntilBack()
+{
+    // Opened while its drive is away: the photo is listed greyed with a
+    // tool tip that says so, previews nothing, and once it is back,
+    // selecting it shows it and takes the mark away.
+    Maker m;
+    m.show();
+    m.settle();
+    const QString good = m.folder.photo("good.jpg", QSize(80, 60), Qt::green);
+    const QString away = m.folder.path() + "usb/away.jpg";
+    const QString project = m.folder.path() + "Projects/away.orv";
+    {
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[Paths]\r\nImageList=" + good + "," + away + ",\r\n").toUtf8());
+    }
+    m.commands.openProject(project);
+    QCOMPARE(m.photos(), (QStringList{good, away}));
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QVERIFY(m.prompts.messages[0].text.contains(m.folder.path() + "usb/"));
+    const QAbstractItemModel* list = m.win.photoList()->model();
+    const QBrush grey = QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    QCOMPARE(list->data(list->index(1, 0), Qt::ForegroundRole).value<QBrush>(), grey);
+    QVERIFY(!list->data(list->index(0, 0), Qt::ForegroundRole).isValid());
+    QVERIFY(list->data(list->index(1, 0), Qt::ToolTipRole).toString().contains("This photo is missing"));
+
+    m.select(0);
+    m.settle();
+    QCOMPARE(m.win.previewPane()->photoPath(), good);
+    m.select(1);
+    m.settle();
+    QCOMPARE(m.win.previewPane()->photoPath(), QString()); // emptied, no message
+    QCOMPARE(m.prompts.messages.size(), 1);
+
+    QDir().mkpath(m.folder.path() + "usb");
+    ProgramFolder::picture(away, QSize(60, 40), Qt::red);
+    m.select(0);
+    m.select(1);
+    m.settle();
+    QCOMPARE(m.win.previewPane()->photoPath(), away);
+    QVERIFY(!list->data(list->index(1, 0), Qt::ForegroundRole).isValid());
+    QCOMPARE(list->data(list->index(1, 0), Qt::ToolTipRole).toString(), away);
+    QCOMPARE(m.prompts.messages.size(), 1);
 }
 
 void TestMainWindow::bitmapKeyColourIsTransparent_data()
