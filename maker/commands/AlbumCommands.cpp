@@ -107,24 +107,28 @@ void AlbumCommands::showSuccess(const QString& root)
 {
     // The folder is promised only while the desktop has not said no. Its
     // answer can take seconds, and the window never waits for it: an answer
-    // at once shapes the message, a later "no" follows it on its own.
+    // at once shapes the message; a later "no" follows it on its own, after
+    // the message is answered when it comes while the message is up.
+    enum class Stage { Asking, MessageUp, MessageAnswered };
     struct Answer {
+        Stage stage = Stage::Asking;
         bool given = false;
         bool taken = true;
-        bool late = false;
     };
     const auto answer = std::make_shared<Answer>();
-    shell_.explore(root, this, [this, answer, root](bool taken) {
-        if (!answer->late) {
-            *answer = {true, taken, false};
-            return;
-        }
-        if (!taken)
-            showInfo(QStringLiteral("Orvella"),
-                     tr("The folder could not be opened here; you find the album in:\r\n%1").arg(root));
+    const auto notFound = [this, root] {
+        showInfo(QStringLiteral("Orvella"),
+                 tr("The folder could not be opened here; you find the album in:\r\n%1").arg(root));
+    };
+    shell_.explore(root, this, [answer, notFound](bool taken) {
+        answer->given = true;
+        answer->taken = taken;
+        if (answer->stage == Stage::MessageAnswered && !taken)
+            notFound();
     });
-    answer->late = true;
-    if (answer->given && !answer->taken)
+    const bool refusedAtOnce = answer->given && !answer->taken;
+    answer->stage = Stage::MessageUp;
+    if (refusedAtOnce)
         showInfo(QStringLiteral("Success!"),
                  tr("View package compiled successfully! The folder could not be opened here; you find the album "
                     "in:\r\n%1")
@@ -132,6 +136,9 @@ void AlbumCommands::showSuccess(const QString& root)
     else
         showInfo(QStringLiteral("Success!"),
                  QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
+    answer->stage = Stage::MessageAnswered;
+    if (!refusedAtOnce && answer->given && !answer->taken)
+        notFound(); // came while the message was up
 }
 
 void AlbumCommands::preview()

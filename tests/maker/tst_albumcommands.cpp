@@ -181,6 +181,7 @@ private slots:
     void folderThatWillNotOpenIsNamed();
     void desktopAnswersLater_data();
     void desktopAnswersLater();
+    void refusalWhileSuccessIsUpComesAfterIt();
     void slowDesktopDoesNotHoldTheWindow_data();
     void slowDesktopDoesNotHoldTheWindow();
 };
@@ -801,6 +802,26 @@ void TestAlbumCommands::desktopAnswersLater()
     m.album->openAddress(address);
     m.maker.reset();
     m.shell.answerHeld(false);
+}
+
+void TestAlbumCommands::refusalWhileSuccessIsUpComesAfterIt()
+{
+    // A "no" that comes while "Success!" is up is said once that is
+    // answered, not in a second box over it.
+    Maker m;
+    m.shell.answerLater = true;
+    m.makeProject("up.orv", {m.file(m.pics + "a.jpg", 100)});
+    int shownMeanwhile = -1;
+    m.prompts.whileShown = [&](const ShownMessage& shown) {
+        if (shown.caption != "Success!")
+            return;
+        m.shell.answerHeld(false);
+        shownMeanwhile = m.prompts.messages.size();
+    };
+    m.album->compile();
+    QCOMPARE(shownMeanwhile, 1);
+    QCOMPARE(m.captions(), (QStringList{"Success!", "Orvella"}));
+    QVERIFY(m.prompts.messages.last().text.contains(m.albums + "up/"));
 }
 
 void TestAlbumCommands::slowDesktopDoesNotHoldTheWindow_data()

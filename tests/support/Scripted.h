@@ -40,11 +40,15 @@ public:
     QQueue<QStringList> files;      // for file dialogs; cancel when empty
     QList<ShownMessage> messages;
     QList<ShownDialog> dialogs;
+    // Runs while a box is up, as what the event loop handles meanwhile.
+    std::function<void(const ShownMessage&)> whileShown;
 
     MsgAnswer message(QWidget*, const QString& caption, const QString& text, MsgIcon icon,
                       MsgButtons buttons) override
     {
         messages.append({caption, text, icon, buttons});
+        if (whileShown)
+            whileShown(messages.last());
         if (answers.isEmpty())
             return buttons == MsgButtons::YesNoCancel || buttons == MsgButtons::OkCancel ? MsgAnswer::Cancel
                                                                                          : MsgAnswer::Ok;
