@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUrl>
@@ -877,14 +876,13 @@ void TestAlbumCommands::slowDesktopDoesNotHoldTheWindow()
     const QString address = "https://example.org/orvella/";
     if (compile)
         m.makeProject("slow.orv", {m.file(m.pics + "a.jpg", 100)});
-    QElapsedTimer clock;
-    clock.start();
     if (compile)
         m.album->compile();
     else
         m.album->openAddress(address);
-    // Generous: only that it did not wait for the stand-in's sleep.
-    QVERIFY2(clock.elapsed() < seconds * 1000 - 500 || seconds == 0, qPrintable(QString::number(clock.elapsed())));
+    // Back before the stand-in has slept its seconds: nothing waited for it.
+    if (seconds > 0)
+        QVERIFY(!QFileInfo::exists(ended));
     QCOMPARE(m.captions(), compile ? QStringList{"Success!"} : QStringList());
 
     const int notices = refused ? 1 : 0;
