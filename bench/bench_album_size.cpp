@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
     long long total = 0, linux = 0;
+    int missing = 0;
     std::printf("%-20s %12s %10s\n", "program file", "bytes", "KiB");
     for (const char* name : orv::kProgramFiles) {
         struct stat st;
@@ -24,18 +25,28 @@ int main(int argc, char** argv)
             linux += size;
         if (there)
             std::printf("%-20s %12lld %10.1f\n", name, size, size / 1024.0);
-        else
+        else {
             std::printf("%-20s %12s\n", name, "missing");
+            ++missing;
+        }
     }
     std::printf("%-20s %12lld %10.1f\n", "Linux programs", linux, linux / 1024.0);
     std::printf("%-20s %12lld %10.1f\n", "all program files", total, total / 1024.0);
     // Only system DLLs may be named here: the album runs where nothing was installed.
     const std::string exe = dir + orv::kWindowsViewer;
     const std::string cmd = "x86_64-w64-mingw32-objdump -p '" + exe + "' 2>/dev/null | grep 'DLL Name'";
+    // A total without every file is no album's.
+    if (missing > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "bench_album_size: %d program file(s) missing in %s\n", missing, dir.c_str());
+        return 1;
+    }
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char line[256];
+        int imports = 0;
         std::printf("%s imports:", orv::kWindowsViewer);
         while (std::fgets(line, sizeof line, p)) {
+            ++imports;
             std::string s(line);
             const size_t colon = s.find(':');
             s = s.substr(colon == std::string::npos ? 0 : colon + 2);
@@ -44,7 +55,12 @@ int main(int argc, char** argv)
             std::printf(" %s", s.c_str());
         }
         std::printf("\n");
-        ::pclose(p);
+        if (::pclose(p) != 0 || imports == 0) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "bench_album_size: the imports of %s cannot be listed "
+                                 "(x86_64-w64-mingw32-objdump)\n", exe.c_str());
+            return 1;
+        }
     }
     return 0;
 }

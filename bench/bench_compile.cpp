@@ -96,9 +96,11 @@ int main(int argc, char* argv[])
     const QString bg = src + QStringLiteral("sky.jpg");
     QImage sky(1920, 1080, QImage::Format_RGB32);
     sky.fill(QColor(40, 90, 200));
-    sky.save(bg, "JPEG", 90);
     const QString music = src + QStringLiteral("song.wav");
-    writeFile(music, 30'000'000, 3);
+    if (!sky.save(bg, "JPEG", 90) || !writeFile(music, 30'000'000, 3)) {
+        std::fprintf(stderr, "bench_compile: cannot write the background and the music in %s\n", qPrintable(src));
+        return 1;
+    }
 
     ScriptedPrompts prompts;
     ScriptedShell shell;
@@ -114,8 +116,10 @@ int main(int argc, char* argv[])
     dialogs.backgrounds.enqueue(BackgroundChoice{bg, false});
     maker.projectCommands.chooseBackground();
     maker.projectCommands.setMusic(music);
-    if (!maker.projectCommands.saveTo(albums + QStringLiteral("Big.orv"))) {
-        std::fprintf(stderr, "bench_compile: the project cannot be saved\n");
+    if (!maker.projectCommands.saveTo(albums + QStringLiteral("Big.orv")) || !prompts.messages.isEmpty()
+        || maker.photos().size() != photoCount || maker.project.background() != bg) {
+        std::fprintf(stderr, "bench_compile: the project cannot be made: %s\n",
+                     prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages.last().text));
         return 1;
     }
     const QString package = albums + QStringLiteral("Big/");

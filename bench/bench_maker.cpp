@@ -209,8 +209,9 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents(); // the list laid out and drawn
         addMs.push_back(double(t.nsecsElapsed()) / 1e6);
         if (m.parts.project.photos()->count() != photoCount
-            || !m.win.sizePanel()->text().contains(QLatin1String("Total"))) {
-            std::fprintf(stderr, "bench_maker: the photos were not added\n");
+            || !m.win.sizePanel()->text().contains(QLatin1String("Total")) || !m.prompts.messages.isEmpty()) {
+            std::fprintf(stderr, "bench_maker: the photos were not added %s\n",
+                         m.prompts.messages.isEmpty() ? "" : qPrintable(m.prompts.messages.last().text));
             return 1;
         }
     }
@@ -256,8 +257,9 @@ int main(int argc, char* argv[])
             loop.exec();
             stallMs.push_back(meter.stop());
             m.win.previewPane()->removeEventFilter(&watch);
-            if (painted < 0) {
-                std::fprintf(stderr, "bench_maker: the preview was not painted\n");
+            if (painted < 0 || !m.prompts.messages.isEmpty()) {
+                std::fprintf(stderr, "bench_maker: the preview was not painted %s\n",
+                             m.prompts.messages.isEmpty() ? "" : qPrintable(m.prompts.messages.last().text));
                 return 1;
             }
             selectMs.push_back(painted);

@@ -34,7 +34,34 @@ struct QuietMaker {
     ScriptedDiscWriter disc;
     MakerParts parts;
     ProjectCommands& commands = parts.projectCommands;
+
+    // Opens and stops the benchmark unless the project came up as asked.
+    void open(const QString& project, int photos)
+    {
+        commands.openProject(project);
+        if (parts.project.file() != project || !prompts.messages.isEmpty())
+            benchFailed("bench_project", QStringLiteral("%1 did not open: %2")
+                                             .arg(project, prompts.messages.isEmpty() ? QString()
+                                                                                      : prompts.messages.last().text));
+        if (photos >= 0 && parts.project.photos()->count() != photos)
+            benchFailed("bench_project",
+                        QStringLiteral("opened %1 photos, expected %2").arg(parts.project.photos()->count()).arg(photos));
+    }
+    void save(const QString& project)
+    {
+        if (!commands.saveTo(project))
+            benchFailed("bench_project", QStringLiteral("%1 could not be saved: %2")
+                                             .arg(project, prompts.messages.isEmpty() ? QString()
+                                                                                      : prompts.messages.last().text));
+    }
 };
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush())
+        benchFailed("bench_project", QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
 
 long peakKb()
 {
@@ -46,22 +73,25 @@ long peakKb()
 int commas(int megabytes)
 {
     QTemporaryDir dir;
+    if (!dir.isValid())
+        benchFailed("bench_project", QStringLiteral("no temporary folder: %1").arg(dir.errorString()));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
     const QString project = dir.filePath("Commas.orv");
     {
         QFile f(project);
-        f.open(QIODevice::WriteOnly);
-        f.write("[Paths]\r\nImageList=");
+        bool written = f.open(QIODevice::WriteOnly) && f.write("[Paths]\r\nImageList=") > 0;
         const QByteArray chunk(1 << 20, ',');
-        for (int i = 0; i < megabytes; ++i)
-            f.write(chunk);
-        f.write("\r\n[Settings]\r\nPicDelay=3000\r\n");
+        for (int i = 0; written && i < megabytes; ++i)
+            written = f.write(chunk) == chunk.size();
+        written = written && f.write("\r\n[Settings]\r\nPicDelay=3000\r\n") > 0 && f.flush();
+        if (!written)
+            benchFailed("bench_project", QStringLiteral("cannot write %1: %2").arg(project, f.errorString()));
     }
     QuietMaker maker(dir.filePath("app/"));
     const long before = peakKb();
     QElapsedTimer t;
     t.start();
-    maker.commands.openProject(project);
+    maker.open(project, 0);
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const long after = peakKb();
     std::printf("ImageList of %d MB of commas: open %.0f ms, peak memory %ld MB before open, %ld MB after "
@@ -83,6 +113,8 @@ int main(int argc, char* argv[])
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 9;
 
     QTemporaryDir dir;
+    if (!dir.isValid())
+        benchFailed("bench_project", QStringLiteral("no temporary folder: %1").arg(dir.errorString()));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
     const QString pics = dir.filePath("Pictures/Holiday 2026/");
     QDir().mkpath(pics);
@@ -90,9 +122,7 @@ int main(int argc, char* argv[])
     std::vector<QByteArray> native;
     for (int i = 0; i < count; ++i) {
         const QString p = pics + QString("IMG_%1.jpg").arg(20260000 + i);
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write(QByteArray(512, 'j'));
+        writeFile(p, QByteArray(512, 'j'));
         photos << p;
         native.push_back(QFile::encodeName(p));
     }
@@ -100,11 +130,7 @@ int main(int argc, char* argv[])
     for (const QString& p : photos)
         list += p + ',';
     const QString project = dir.filePath("Holiday.orv");
-    {
-        QFile f(project);
-        f.open(QIODevice::WriteOnly);
-        f.write(("[Paths]\r\nImageList=" + list + "\r\n[Settings]\r\nPicDelay=3000\r\n").toUtf8());
-    }
+    writeFile(project, ("[Paths]\r\nImageList=" + list + "\r\n[Settings]\r\nPicDelay=3000\r\n").toUtf8());
 
     QuietMaker maker(dir.filePath("app/"));
     ProjectCommands& doc = maker.commands;
@@ -116,14 +142,11 @@ int main(int argc, char* argv[])
             if (::stat(p.constData(), &st) == 0)
                 sink = sink + st.st_size;
     });
-    const double openMs = medianMs(rounds, [&] { doc.openProject(project); });
-    const double saveMs = medianMs(rounds, [&] { doc.saveTo(project); });
+    const double openMs = medianMs(rounds, [&] { maker.open(project, count); });
+    const double saveMs = medianMs(rounds, [&] { maker.save(project); });
     const double sizeMs = medianMs(rounds, [&] { doc.updateProjectSize(); });
-
-    if (maker.parts.project.photos()->count() != count) {
-        std::fprintf(stderr, "opened %d photos, expected %d\n", maker.parts.project.photos()->count(), count);
-        return 1;
-    }
+    if (!maker.prompts.messages.isEmpty())
+        benchFailed("bench_project", maker.prompts.messages.last().text);
     std::printf("project of %d photos, median of %d rounds\n", count, rounds);
     std::printf("%-28s %10s %10s\n", "operation", "ms", "x stat");
     std::printf("%-28s %10.2f %10.2f\n", "stat of every photo", statMs, 1.0);
@@ -139,18 +162,13 @@ int main(int argc, char* argv[])
     QStringList exact;
     for (int i = 0; i < exactCount; ++i) {
         const QString p = exactPics + QString("IMG_%1, copy.jpg").arg(20260000 + i);
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
+        writeFile(p, QByteArray());
         exact << p;
     }
     const QString exactProject = dir.filePath("Party.orv");
     QuietMaker exactMaker(dir.filePath("app/"));
-    ProjectCommands& exactDoc = exactMaker.commands;
     exactMaker.parts.havePhotos(exact);
-    if (!exactDoc.saveTo(exactProject)) {
-        std::fprintf(stderr, "the [PhotoList] project could not be saved\n");
-        return 1;
-    }
+    exactMaker.save(exactProject);
     const int exactRounds = std::max(1, std::min(rounds, 3));
     std::vector<QByteArray> exactNative;
     for (const QString& p : exact)
@@ -161,12 +179,10 @@ int main(int argc, char* argv[])
             if (::stat(p.constData(), &st) == 0)
                 sink = sink + st.st_size;
     });
-    const double exactOpenMs = medianMs(exactRounds, [&] { exactDoc.openProject(exactProject); });
-    const double exactSaveMs = medianMs(exactRounds, [&] { exactDoc.saveTo(exactProject); });
-    if (exactMaker.parts.photos() != exact) {
-        std::fprintf(stderr, "the [PhotoList] project did not come back as saved\n");
-        return 1;
-    }
+    const double exactOpenMs = medianMs(exactRounds, [&] { exactMaker.open(exactProject, exactCount); });
+    const double exactSaveMs = medianMs(exactRounds, [&] { exactMaker.save(exactProject); });
+    if (exactMaker.parts.photos() != exact)
+        benchFailed("bench_project", QStringLiteral("the [PhotoList] project did not come back as saved"));
     std::printf("\nproject of %d photos with a comma in every name ([PhotoList]), median of %d rounds\n",
                 exactCount, exactRounds);
     std::printf("%-28s %10s %10s\n", "operation", "ms", "x stat");

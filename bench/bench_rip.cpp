@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -28,11 +29,14 @@
 
 namespace {
 
+// Answers every box with OK and keeps what it said.
 class SilentPrompts : public IPrompts {
 public:
     QStringList files;
-    MsgAnswer message(QWidget*, const QString&, const QString&, MsgIcon, MsgButtons) override
+    QStringList said;
+    MsgAnswer message(QWidget*, const QString& caption, const QString& text, MsgIcon, MsgButtons) override
     {
+        said << caption + QStringLiteral(": ") + text;
         return MsgAnswer::Ok;
     }
     QStringList fileDialog(QWidget*, FileDialogSetup&) override { return files; }
@@ -65,15 +69,32 @@ int main(int argc, char* argv[])
     const QString track = cue + QStringLiteral("/Track 01.cda");
     const QString out = dir.filePath(QStringLiteral("rip.wav"));
     const QString copy = dir.filePath(QStringLiteral("copy.bin"));
+    if (!dir.isValid() || QFileInfo(bin).size() != pcm.size())
+        benchFailed("bench_rip", QStringLiteral("cannot write the disc image in %1").arg(dir.path()));
     if (!orvsound_init(0, 44100, 0, nullptr) || !orvsound_cd_add_image(cue.toUtf8().constData())) {
         std::fprintf(stderr, "bench_rip: audio layer not ready (%d)\n", orvsound_error());
         return 1;
     }
     const double mb = double(pcm.size()) / 1e6;
 
-    // Once to warm the page cache for both.
     NullView view;
-    TrackRipper::rip(track, out, view);
+    const auto rip = [&] {
+        const RipResult result = TrackRipper::rip(track, out, view);
+        if (result.outcome != RipOutcome::Done || QFileInfo(out).size() != pcm.size() + 44)
+            benchFailed("bench_rip", QStringLiteral("the rip failed: %1")
+                                         .arg(TrackRipper::failureText(result, track, out)));
+    };
+    const auto cat = [&] {
+        QProcess cat;
+        cat.setStandardOutputFile(copy);
+        cat.start(QStringLiteral("cat"), {bin});
+        if (!cat.waitForFinished(-1) || cat.exitStatus() != QProcess::NormalExit || cat.exitCode() != 0
+            || QFileInfo(copy).size() != pcm.size())
+            benchFailed("bench_rip", QStringLiteral("cat failed: %1").arg(cat.errorString()));
+    };
+    // Once to warm the page cache for both.
+    rip();
+    cat();
 
     // The two take turns, each starting with nothing of the other waiting
     // to be written back: measured one after the other, whichever ran
@@ -82,17 +103,9 @@ int main(int argc, char* argv[])
     std::vector<double> catTimes, ripTimes;
     for (int r = 0; r < rounds; ++r) {
         ::sync();
-        catTimes.push_back(medianMs(1, [&] {
-            QProcess cat;
-            cat.setStandardOutputFile(copy);
-            cat.start(QStringLiteral("cat"), {bin});
-            cat.waitForFinished(-1);
-        }));
+        catTimes.push_back(medianMs(1, cat));
         ::sync();
-        ripTimes.push_back(medianMs(1, [&] {
-            if (TrackRipper::rip(track, out, view).outcome != RipOutcome::Done)
-                std::fprintf(stderr, "bench_rip: rip failed\n");
-        }));
+        ripTimes.push_back(medianMs(1, rip));
     }
     // Other programs on the machine slow whole stretches of rounds; the
     // ratio of each cat to the rip right after it cancels that out.
@@ -106,6 +119,7 @@ int main(int argc, char* argv[])
     const double ripMs = ripTimes[ripTimes.size() / 2];
     ::sync();
     const double wizardMs = medianMs(rounds, [&] {
+        QFile::remove(out);
         SilentPrompts prompts;
         prompts.files = {out};
         CdImportWizard w(prompts, dir.path() + QLatin1Char('/'), {});
@@ -115,9 +129,12 @@ int main(int argc, char* argv[])
         w.pages->setCurrentIndex(3);
         w.show();
         w.importButton->click();
+        // The wizard says how the rip ended.
+        if (prompts.said.size() != 1 || !prompts.said.first().startsWith(QLatin1String("Import Success!"))
+            || QFileInfo(out).size() != pcm.size() + 44)
+            benchFailed("bench_rip", QStringLiteral("the rip in the wizard failed: %1")
+                                         .arg(prompts.said.join(QLatin1Char(' '))));
     });
-    if (QFile(out).size() != pcm.size() + 44)
-        std::fprintf(stderr, "bench_rip: the WAV has the wrong size\n");
 
     std::printf("track: %d min, %.1f MB of PCM; median of %d rounds\n", minutes, mb, rounds);
     std::printf("%-28s %9.1f ms %8.1f MB/s  (rounds %.1f .. %.1f)\n", "cat image > file", catMs,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +35,19 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "bench_sound_close: %s\n", why.c_str());
+    std::exit(1);
+}
+
 std::string writeTone()
 {
     char path[] = "/tmp/orv-bench-close-XXXXXX";
     const int fd = mkstemp(path);
+    if (fd < 0)
+        fail(std::string("cannot make the music file: ") + std::strerror(errno));
     const int rate = 44100, frames = rate * 5;
     std::vector<unsigned char> b;
     auto put = [&](uint32_t v, int n) {
@@ -54,36 +64,49 @@ std::string writeTone()
         const auto s = static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate)));
         put(s, 2), put(s, 2);
     }
-    if (write(fd, b.data(), b.size()) != static_cast<ssize_t>(b.size()))
-        std::perror("write");
+    const bool written = write(fd, b.data(), b.size()) == static_cast<ssize_t>(b.size());
+    const int err = errno;
     close(fd);
+    if (!written) {
+        unlink(path);
+        fail(std::string("cannot write the music file: ") + std::strerror(err));
+    }
     return path;
 }
 
-bool startMusic(int device, const std::string& tone)
+// Why the music did not start, as a child's exit status.
+enum StartFailure { DeviceClosed = 3, StreamFailed = 5, PlayFailed = 6 };
+
+int startMusic(int device, const std::string& tone)
 {
     if (!orvsound_init(device, 44100, 0, nullptr))
-        return false;
+        return DeviceClosed;
     const OrvHandle h = orvsound_stream_create_file(0, tone.c_str(), 0, 0, 0);
-    orvsound_play(h, 0);
+    if (!h)
+        return StreamFailed;
+    if (!orvsound_play(h, 0))
+        return PlayFailed;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return true;
+    return 0;
 }
 
 // One round in a child process (SDL must not be shared across fork): the
 // milliseconds orvsound_free() took while music played, and from its return
-// to the end of the process. False when the device does not open.
-bool round(int device, const std::string& tone, double* freeMs, double* endMs)
+// to the end of the process. Empty, or why the round failed.
+std::string round(int device, const std::string& tone, double* freeMs, double* endMs)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return false;
+        return std::string("pipe: ") + std::strerror(errno);
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        if (!startMusic(device, tone))
-            _exit(3);
+        if (const int failure = startMusic(device, tone)) {
+            // The audio layer's own words go to stderr (error code).
+            std::fprintf(stderr, "bench_sound_close: audio layer error %d\n", orvsound_error());
+            _exit(failure);
+        }
         const auto t0 = Clock::now();
         orvsound_free();
         const double took = ms(Clock::now() - t0);
@@ -99,11 +122,22 @@ bool round(int device, const std::string& tone, double* freeMs, double* endMs)
     waitpid(pid, &status, 0);
     const auto t1 = Clock::now();
     close(fds[0]);
-    if (!told || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
+    if (WIFEXITED(status)) {
+        switch (WEXITSTATUS(status)) {
+        case 0: break;
+        case DeviceClosed: return "the output does not open";
+        case StreamFailed: return "the music does not open";
+        case PlayFailed: return "the music does not play";
+        default: return "the round ended with status " + std::to_string(WEXITSTATUS(status));
+        }
+    } else {
+        return std::string("the round was killed by signal ") + std::to_string(WTERMSIG(status));
+    }
+    if (!told)
+        return "the round did not report its time";
     *freeMs = took;
     *endMs = ms(t1 - t0);
-    return true;
+    return {};
 }
 
 } // namespace
@@ -117,14 +151,13 @@ int main(int argc, char** argv)
         std::vector<double> f, p;
         for (int i = 0; i < rounds; ++i) {
             double a = 0, b = 0;
-            if (round(device, tone, &a, &b)) {
-                f.push_back(a);
-                p.push_back(b);
+            const std::string failure = round(device, tone, &a, &b);
+            if (!failure.empty()) {
+                unlink(tone.c_str());
+                fail("device " + std::to_string(device) + ", round " + std::to_string(i + 1) + ": " + failure);
             }
-        }
-        if (f.empty()) {
-            std::printf("%-10d %22s %26s\n", device, "(does not open)", "");
-            continue;
+            f.push_back(a);
+            p.push_back(b);
         }
         std::printf("%-10d %22.1f %26.1f   (medians of %zu rounds; max %.1f / %.1f)\n", device, median(f),
                     median(p), f.size(), *std::max_element(f.begin(), f.end()),

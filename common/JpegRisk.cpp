@@ -148,7 +148,8 @@ JpegShape shapeOf(Bytes& in)
             }
             left -= 3 * n;
             for (const Component& c : comps)
-                shape.coefficientBytes += blocksOf(c) * 64 * 2;
+                shape.imageBlocks += blocksOf(c);
+            shape.coefficientBytes = shape.imageBlocks * 64 * 2;
             if (shape.progressive && shape.coefficientBytes > kJpegCoefficientBudget)
                 return done(); // refused whatever follows
             if (!in.skip(std::uint64_t(left)))
@@ -250,9 +251,12 @@ std::string jpegDecodeRisk(const std::string& path)
     const JpegShape s = jpegShape(path);
     if (!s.isJpeg)
         return {};
+    const std::string size = "(" + std::to_string(s.width) + " x " + std::to_string(s.height) + ")";
     if ((s.progressive || s.scans > 1) && s.coefficientBytes > kJpegCoefficientBudget)
-        return "the picture (" + std::to_string(s.width) + " x " + std::to_string(s.height)
-            + ") needs more memory than one picture may take";
+        return "the picture " + size + " is too large: it needs more memory than one picture may take";
+    // One scan over the whole picture is the least any decode does.
+    if (s.imageBlocks > kJpegScanBlockBudget)
+        return "the picture " + size + " is too large to decode in reasonable time";
     if (s.scans > kJpegMaxScans || s.scanBlocks > kJpegScanBlockBudget)
         return "the picture has too many scans to decode in reasonable time";
     return {};

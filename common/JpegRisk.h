@@ -15,6 +15,7 @@ struct JpegShape {
     int width = 0, height = 0, components = 0;
     int scans = 0;                  // start-of-scan markers seen
     std::uint64_t coefficientBytes = 0; // whole-image coefficient buffers
+    std::uint64_t imageBlocks = 0;      // blocks of one pass over every component
     std::uint64_t scanBlocks = 0;       // blocks touched over all scans
 };
 
@@ -33,7 +34,8 @@ JpegShape jpegShape(const std::string& path);
 JpegShape jpegShape(const unsigned char* data, size_t size);
 
 // Empty when the file is no JPEG or one that is safe to decode; otherwise
-// why decoding it would take too much memory or time.
+// why decoding it would take too much memory or time: the picture is too
+// large (one pass over it is already too much) or has too many scans.
 std::string jpegDecodeRisk(const std::string& path);
 
 } // namespace orv

@@ -299,8 +299,11 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
     }
     const int in = fileExists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
     if (in < 0) {
-        failed(tr("\"%1\" cannot be read: %2")
-                   .arg(source, fileExists(source) ? systemError(errno) : tr("the file is missing")));
+        const int err = errno;
+        const QString why = fileExists(source)       ? systemError(err)
+                            : QFileInfo::exists(source) ? tr("it is not a file")
+                                                        : tr("the file is missing");
+        failed(tr("\"%1\" cannot be read: %2").arg(source, why));
         return false;
     }
     // What the source is at the start: a file that changes while it is

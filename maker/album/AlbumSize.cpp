@@ -36,6 +36,25 @@ QStringList AlbumSize::existingFiles(const QStringList& paths, qint64* bytes)
     return existing;
 }
 
+qint64 AlbumSize::photoBytes(const QStringList& photos, QSet<QString>* missing)
+{
+    qint64 sum = 0;
+    struct stat st;
+    for (const QString& p : photos) {
+        if (!p.isEmpty() && ::stat(QFile::encodeName(p).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            sum += qint64(st.st_size);
+        else if (missing)
+            missing->insert(p);
+    }
+    return sum;
+}
+
+bool AlbumSize::isFile(const QString& path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 qint64 AlbumSize::of(const ProjectSnapshot& project) const
 {
     qint64 photoBytes = 0;

@@ -4,6 +4,7 @@
 // player's data. Files are counted by what they are now; a missing one
 // counts nothing.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,11 @@ public:
     // The paths that name regular files, in their order, with one look at
     // each file; bytes receives their total.
     static QStringList existingFiles(const QStringList& paths, qint64* bytes);
+    // The bytes of the photos, one look at each; those that are not files
+    // now (missing, a FIFO, a folder) count nothing and go into missing.
+    static qint64 photoBytes(const QStringList& photos, QSet<QString>* missing);
+    // Whether path names a regular file (links followed).
+    static bool isFile(const QString& path);
 
 private:
     QString programFolder_;

@@ -75,7 +75,14 @@ DecodedPicture PictureReader::read(const PictureRequest& request)
 
 bool PictureReader::canRead(const QString& path, QString* error)
 {
-    // Only the header: a picture can take seconds and gigabytes to decode.
+    // Only the headers (and a JPEG's markers): a picture can take seconds
+    // and gigabytes to decode.
+    const std::string risk = orv::jpegDecodeRisk(QFile::encodeName(path).toStdString());
+    if (!risk.empty()) {
+        if (error)
+            *error = QString::fromStdString(risk);
+        return false;
+    }
     QImageReader reader(path);
     if (reader.canRead())
         return true;

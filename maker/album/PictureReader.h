@@ -29,8 +29,8 @@ class PictureReader {
 public:
     // The decode itself, on whatever thread calls it.
     static DecodedPicture read(const PictureRequest& request);
-    // Whether the file's header names a picture this program reads; error
-    // receives the reason when not.
+    // Whether the file's header names a picture this program reads and
+    // will decode; error receives the reason when not.
     static bool canRead(const QString& path, QString* error = nullptr);
     // Fits photo into box: a photo smaller than the box in both directions
     // keeps its size; any other is scaled to the largest whole-pixel size

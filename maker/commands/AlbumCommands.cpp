@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <memory>
+
 AlbumCommands::AlbumCommands(Project& project, ProjectCommands& projectCommands, const WorkingFolders& folders,
                              IPrompts& prompts, IShell& shell, IDiscWriter& discWriter, IProjectDialogs& dialogs,
                              QObject* parent)
@@ -103,17 +105,46 @@ bool AlbumCommands::build(const AlbumTarget& target)
                          MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
-    // The folder is offered only once the desktop has shown it; otherwise
-    // the message says where the album is.
-    if (shell_.explore(target.root))
-        showInfo(QStringLiteral("Success!"),
-                 QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
-    else
+    showSuccess(target.root);
+    return true;
+}
+
+void AlbumCommands::showSuccess(const QString& root)
+{
+    // The folder is promised only while the desktop has not said no. Its
+    // answer can take seconds, and the window never waits for it: an answer
+    // at once shapes the message; a later "no" follows it on its own, after
+    // the message is answered when it comes while the message is up.
+    enum class Stage { Asking, MessageUp, MessageAnswered };
+    struct Answer {
+        Stage stage = Stage::Asking;
+        bool given = false;
+        bool taken = true;
+    };
+    const auto answer = std::make_shared<Answer>();
+    const auto notFound = [this, root] {
+        showInfo(QStringLiteral("Orvella"),
+                 tr("The folder could not be opened here; you find the album in:\r\n%1").arg(root));
+    };
+    shell_.explore(root, this, [answer, notFound](bool taken) {
+        answer->given = true;
+        answer->taken = taken;
+        if (answer->stage == Stage::MessageAnswered && !taken)
+            notFound();
+    });
+    const bool refusedAtOnce = answer->given && !answer->taken;
+    answer->stage = Stage::MessageUp;
+    if (refusedAtOnce)
         showInfo(QStringLiteral("Success!"),
                  tr("View package compiled successfully! The folder could not be opened here; you find the album "
                     "in:\r\n%1")
-                     .arg(target.root));
-    return true;
+                     .arg(root));
+    else
+        showInfo(QStringLiteral("Success!"),
+                 QStringLiteral("View package compiled successfully! You will now be able to browse the folder."));
+    answer->stage = Stage::MessageAnswered;
+    if (!refusedAtOnce && answer->given && !answer->taken)
+        notFound(); // came while the message was up
 }
 
 void AlbumCommands::exportVideo()
@@ -180,16 +211,17 @@ void AlbumCommands::preview()
                          MsgIcon::Error, MsgButtons::Ok);
 }
 
-bool AlbumCommands::openAddress(const QString& address)
+void AlbumCommands::openAddress(const QString& address)
 {
-    if (shell_.open(address))
-        return true;
-    prompts_.message(nullptr, QStringLiteral("Orvella"),
-                     tr("No program on this computer opened \"%1\". Open it yourself, for example in a web browser:"
-                        "\r\n%1")
-                         .arg(address),
-                     MsgIcon::Information, MsgButtons::Ok);
-    return false;
+    shell_.open(address, this, [this, address](bool taken) {
+        if (taken)
+            return;
+        prompts_.message(nullptr, QStringLiteral("Orvella"),
+                         tr("No program on this computer opened \"%1\". Open it yourself, for example in a web "
+                            "browser:\r\n%1")
+                             .arg(address),
+                         MsgIcon::Information, MsgButtons::Ok);
+    });
 }
 
 // ------------------------------------------------- what the build reports

@@ -39,8 +39,9 @@ public:
     bool canBurn();
     void preview();
     void exportVideo();
-    // Says so, with the address, when nothing on the desktop opened it.
-    bool openAddress(const QString& address);
+    // Returns at once; says so, with the address, when the desktop answers
+    // that nothing opened it.
+    void openAddress(const QString& address);
 
     bool isBuilding() const { return building_; }
     // Stops the build under way at its next check.
@@ -56,6 +57,8 @@ private:
     // One build into target, then how it ended; false unless the album was
     // completed.
     bool build(const AlbumTarget& target);
+    // "Success!", and the album folder shown on the desktop.
+    void showSuccess(const QString& root);
     void showInfo(const QString& caption, const QString& text);
     // Saves first; false (and said) when the project has no file after it.
     bool saved();

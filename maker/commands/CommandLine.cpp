@@ -246,8 +246,8 @@ public:
 
 class NoDesktop : public IShell {
 public:
-    bool open(const QString&) override { return false; }
-    bool explore(const QString&) override { return false; }
+    void open(const QString&, QObject*, Answer answer) override { answer(false); }
+    void explore(const QString&, QObject*, Answer answer) override { answer(false); }
     bool startDetached(const QString&, const QStringList&, const QString&) override { return false; }
 };
 

@@ -13,12 +13,21 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
 bool fileExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// A full path the system could hold: a photo at it may come back.
+bool couldBePhoto(const QString& path)
+{
+    // (A UTF-16 unit takes at most three bytes in the file system's form.)
+    return path.startsWith(QLatin1Char('/'))
+        && (path.size() * 3 < PATH_MAX || QFile::encodeName(path).size() < PATH_MAX);
 }
 
 } // namespace
@@ -90,6 +99,17 @@ void ProjectCommands::movePhotoDown(int row)
 {
     if (!locked_ && project_.movePhotoDown(row))
         emit selectPhoto(row + 1);
+}
+
+bool ProjectCommands::checkPhoto(int row)
+{
+    PhotoListModel* photos = project_.photos();
+    if (row < 0 || row >= photos->count())
+        return false;
+    const QString path = photos->at(row);
+    const bool there = AlbumSize::isFile(path);
+    photos->setMissing(path, !there);
+    return there;
 }
 
 // ---------------------------------------------- background, music, delay
@@ -233,11 +253,58 @@ void ProjectCommands::openProject(const QString& path)
         showError(tr("The project file \"%1\" cannot be read: %2").arg(path, loaded.error));
         return;
     }
-    qint64 photoBytes = 0;
-    const QStringList photos = AlbumSize::existingFiles(loaded.content.photos, &photoBytes);
+    // Photos that are not there now (a drive unplugged) are kept, marked,
+    // and saved back as they were; a compile names them. An entry that is
+    // no full path at all (garbage, or a piece of an older program's list)
+    // names no photo and is left out, as before.
+    QStringList photos;
+    photos.reserve(loaded.content.photos.size());
+    for (const QString& p : std::as_const(loaded.content.photos))
+        if (couldBePhoto(p))
+            photos << p;
+    QSet<QString> missing;
+    const qint64 photoBytes = AlbumSize::photoBytes(photos, &missing);
+    project_.photos()->setMissing(missing); // before the rows appear, so they come up marked
     project_.adopt(path, std::move(loaded.content), photos);
     remember(path);
     showSize(photoBytes);
+    if (!missing.isEmpty())
+        tellMissing(missing);
+}
+
+void ProjectCommands::tellMissing(const QSet<QString>& missing)
+{
+    // Where they were: their folders in list order, the first few named.
+    const int named = 3;
+    QStringList folders;
+    QSet<QString> seen;
+    int rows = 0;
+    for (const QString& p : project_.photos()->paths()) {
+        if (!missing.contains(p))
+            continue;
+        ++rows;
+        const QString folder = p.left(p.lastIndexOf(QLatin1Char('/')) + 1);
+        if (!seen.contains(folder)) {
+            seen.insert(folder);
+            folders << folder;
+        }
+    }
+    QString where = folders.mid(0, named).join(QStringLiteral("\r\n"));
+    const int more = int(folders.size()) - named;
+    if (more == 1)
+        where += QStringLiteral("\r\n") + tr("and 1 more folder");
+    else if (more > 1)
+        where += QStringLiteral("\r\n") + tr("and %1 more folders").arg(more);
+    const QString text =
+        rows == 1 ? tr("1 photo of this project is missing. It was in:\r\n%1\r\n\r\nIt stays in the list (greyed) "
+                       "and in the project, and goes into the album once it is back, for example when its drive is "
+                       "plugged in again.")
+                        .arg(where)
+                  : tr("%1 photos of this project are missing. They were in:\r\n%2\r\n\r\nThey stay in the list "
+                       "(greyed) and in the project, and go into the album once they are back, for example when "
+                       "their drive is plugged in again.")
+                        .arg(QString::number(rows), where);
+    prompts_.message(nullptr, QStringLiteral("Orvella"), text, MsgIcon::Warning, MsgButtons::Ok);
 }
 
 bool ProjectCommands::saveTo(const QString& path)
@@ -283,9 +350,9 @@ void ProjectCommands::remember(const QString& projectFile)
 
 void ProjectCommands::updateProjectSize()
 {
-    qint64 photoBytes = 0;
-    for (const QString& p : project_.photos()->paths())
-        photoBytes += AlbumSize::fileSize(p);
+    QSet<QString> missing;
+    const qint64 photoBytes = AlbumSize::photoBytes(project_.photos()->paths(), &missing);
+    project_.photos()->setMissing(missing);
     showSize(photoBytes);
 }
 

@@ -6,6 +6,7 @@
 // While an album is being built they all do nothing.
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,9 @@ public:
     void removePhoto(int row);
     void movePhotoUp(int row);
     void movePhotoDown(int row);
+    // Looks for the photo's file now and marks the row missing or not (a
+    // drive plugged in again); true when it is there.
+    bool checkPhoto(int row);
 
     // --- background, music, delay ---
     void chooseBackground();
@@ -59,6 +63,8 @@ public:
     bool saveTo(const QString& path);
 
     // The album's size as last counted; projectSizeChanged tells each count.
+    // Each count also marks the photos that are missing now (open, save,
+    // compile, and every add or change of files).
     qint64 projectSize() const { return projectSize_; }
     void updateProjectSize();
 
@@ -78,6 +84,8 @@ private:
     void showError(const QString& text);
     void remember(const QString& projectFile);
     void showSize(qint64 photoBytes);
+    // Says once, at open, how many photos are missing and where they were.
+    void tellMissing(const QSet<QString>& missing);
 
     Project& project_;
     const WorkingFolders& folders_;

@@ -1,5 +1,9 @@
 #include "project/PhotoListModel.h"
 
+#include <QBrush>
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
 
 int PhotoListModel::rowCount(const QModelIndex& parent) const
@@ -11,15 +15,82 @@ QVariant PhotoListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= paths_.size())
         return {};
+    const QString& path = paths_.at(index.row());
+    const bool missing = missing_.contains(path);
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: return path;
     case Qt::ToolTipRole:
-        return paths_.at(index.row());
+        if (!missing)
+            return path;
+        return path + QLatin1Char('\n')
+            + tr("This photo is missing: there is no file of this name now. It stays in the project and goes "
+                 "into the album once it is back.");
+    case Qt::ForegroundRole:
+        // Greyed as the platform greys what cannot be used now.
+        if (!missing)
+            return {};
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return QBrush(Qt::gray);
     case Qt::DecorationRole:
-        return icon_.isNull() ? QVariant() : QVariant(icon_);
-    default:
-        return {};
+        if (icon_.isNull())
+            return {};
+        if (!missing)
+            return icon_;
+        if (missingIcon_.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            for (const QSize& size : icon_.availableSizes())
+                missingIcon_.addPixmap(icon_.pixmap(size, QIcon::Disabled));
+            if (missingIcon_.isNull())
+                missingIcon_.addPixmap(icon_.pixmap(QSize(16, 16), QIcon::Disabled));
+        }
+        return missingIcon_;
+    case MissingRole: return missing;
+    default: return {};
     }
+}
+
+int PhotoListModel::missingCount() const
+{
+    if (missing_.isEmpty())
+        return 0;
+    return int(std::count_if(paths_.begin(), paths_.end(), [this](const QString& p) { return missing_.contains(p); }));
+}
+
+void PhotoListModel::setMissing(const QSet<QString>& paths)
+{
+    if (paths == missing_)
+        return;
+    // Only the rows whose mark changes are redrawn.
+    QSet<QString> changed = paths;
+    changed.unite(missing_).subtract(QSet<QString>(paths).intersect(missing_));
+    missing_ = paths;
+    marksChanged(changed);
+}
+
+void PhotoListModel::setMissing(const QString& path, bool missing)
+{
+    if (missing_.contains(path) == missing)
+        return;
+    if (missing)
+        missing_.insert(path);
+    else
+        missing_.remove(path);
+    marksChanged({path});
+}
+
+void PhotoListModel::marksChanged(const QSet<QString>& paths)
+{
+    // One announcement over the rows from the first changed to the last.
+    int first = -1, last = -1;
+    for (int row = 0; row < paths_.size(); ++row)
+        if (paths.contains(paths_.at(row))) {
+            if (first < 0)
+                first = row;
+            last = row;
+        }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, 0),
+                         {Qt::ToolTipRole, Qt::ForegroundRole, Qt::DecorationRole, MissingRole});
 }
 
 Qt::ItemFlags PhotoListModel::flags(const QModelIndex& index) const

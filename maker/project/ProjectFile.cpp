@@ -3,7 +3,9 @@
 #include "common/FileIo.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -117,9 +119,15 @@ ProjectFile::Loaded ProjectFile::load(const QString& path)
 {
     Loaded out;
     std::string text;
-    if (orv::readFile(native(path), text) != orv::ReadResult::Ok) {
-        out.error = QString::fromLocal8Bit(std::strerror(errno));
+    switch (orv::readFile(native(path), text, size_t(kLargestFile))) {
+    case orv::ReadResult::Ok: break;
+    case orv::ReadResult::TooLarge:
+        out.error = QCoreApplication::translate("ProjectFile",
+                                                "at %1 MB it is larger than a project file can be (%2 MB at most)")
+                        .arg((QFileInfo(path).size() + (1 << 20) - 1) >> 20)
+                        .arg(kLargestFile >> 20);
         return out;
+    default: out.error = QString::fromLocal8Bit(std::strerror(errno)); return out;
     }
     Content& c = out.content;
     c.document.parse(text);

@@ -13,6 +13,10 @@
 
 class ProjectFile {
 public:
+    // No project comes near this (100,000 photos take a few MB); a larger
+    // file is refused before it is read, so it cannot take the memory.
+    static constexpr qint64 kLargestFile = qint64(64) << 20;
+
     struct Content {
         orv::IniFile document;
         QStringList photos;
@@ -32,7 +36,8 @@ public:
         QString error; // the system's words when the file could not be read
     };
 
-    // A file that cannot be read gives ok = false and the reason.
+    // A file that cannot be read, or is larger than kLargestFile, gives
+    // ok = false and the reason.
     static Loaded load(const QString& path);
     // Puts the content's values into its document and writes it beside the
     // target, then renames it over the target: a failed save leaves the

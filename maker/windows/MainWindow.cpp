@@ -585,9 +585,9 @@ void MainWindow::photoSelected()
     const int row = selectedRow();
     if (removing_ || row < 0)
         return; // deselection shows nothing new
-    const QString path = project_.photos()->at(row);
-    if (fileExists(path))
-        previewPane_->showPhoto(path);
+    // A photo's mark follows its file: one that came back is shown again.
+    if (projectCommands_.checkPhoto(row))
+        previewPane_->showPhoto(project_.photos()->at(row));
     else
         previewPane_->clearPhoto();
 }

@@ -14,6 +14,8 @@ private slots:
     void shapeOfRealFiles();
     void risk_data();
     void risk();
+    void reasons_data();
+    void reasons();
     void truncatedAndOddFiles_data();
     void truncatedAndOddFiles();
 
@@ -114,6 +116,31 @@ void TestJpegRisk::risk()
     // Reading stops as soon as the verdict is clear.
     QCOMPARE(s.scans, scans);
     QCOMPARE(!orv::jpegDecodeRisk(path.toStdString()).empty(), refused);
+}
+
+void TestJpegRisk::reasons_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<QString>("reason"); // empty: decoded
+    QTest::newRow("30000 x 30000 baseline colour, one scan")
+        << hostile::baselineJpeg(30000, 30000, 3) << "the picture (30000 x 30000) is too large to decode";
+    QTest::newRow("30000 x 30000 baseline grey, one scan") << hostile::baselineJpeg(30000, 30000, 1) << "";
+    QTest::newRow("30000 x 30000 progressive")
+        << hostile::progressiveJpeg(30000, 30000, 1) << "the picture (30000 x 30000) is too large: it needs more memory";
+    QTest::newRow("64 x 64, 3000 progressive scans")
+        << hostile::progressiveJpeg(64, 64, 3000) << "the picture has too many scans";
+    QTest::newRow("4096 x 4096, 3000 progressive scans")
+        << hostile::progressiveJpeg(4096, 4096, 3000) << "the picture has too many scans";
+}
+
+void TestJpegRisk::reasons()
+{
+    // Every refusal says why: too large, or too many scans.
+    QFETCH(QByteArray, jpeg);
+    QFETCH(QString, reason);
+    const QString path = write("reason.jpg", jpeg);
+    const QString said = QString::fromStdString(orv::jpegDecodeRisk(path.toStdString()));
+    QVERIFY2(reason.isEmpty() ? said.isEmpty() : said.startsWith(reason), qPrintable(said));
 }
 
 void TestJpegRisk::truncatedAndOddFiles_data()

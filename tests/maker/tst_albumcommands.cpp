@@ -1,4 +1,6 @@
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QUrl>
 #include <QtTest>
 
 #include <QJsonArray>
@@ -7,6 +9,7 @@
 #include <sys/mount.h>
 
 #include "MakerFixture.h"
+#include "platform/Shell.h"
 #include "album/AlbumCompiler.h"
 #include "commands/CompileProgress.h"
 #include "common/PackageFormat.h"
@@ -74,7 +77,8 @@ struct Maker {
     ProjectCommands* commands = nullptr;
     AlbumCommands* album = nullptr;
 
-    Maker()
+    // shell: the desktop to ask instead of the scripted one.
+    explicit Maker(IShell* desktop = nullptr)
     {
         program = root.filePath("app/");
         pics = root.filePath("Pictures/");
@@ -86,7 +90,7 @@ struct Maker {
         write(program + "libSDL2-2.0.so.0", QByteArray(1500, 's'));
         write(program + "viewer.exe", QByteArray(4000, 'w'));
         write(program + "index.html", QByteArray(900, 'h'));
-        maker = std::make_unique<MakerParts>(program, prompts, shell, dialogs, disc);
+        maker = std::make_unique<MakerParts>(program, prompts, desktop ? *desktop : shell, dialogs, disc);
         project = &maker->project;
         commands = &maker->projectCommands;
         album = &maker->albumCommands;
@@ -178,6 +182,11 @@ private slots:
     void readOnlyFolderSaysWhy_data();
     void readOnlyFolderSaysWhy();
     void folderThatWillNotOpenIsNamed();
+    void desktopAnswersLater_data();
+    void desktopAnswersLater();
+    void refusalWhileSuccessIsUpComesAfterIt();
+    void slowDesktopDoesNotHoldTheWindow_data();
+    void slowDesktopDoesNotHoldTheWindow();
 };
 
 void TestAlbumCommands::completePackage()
@@ -766,4 +775,147 @@ void TestAlbumCommands::folderThatWillNotOpenIsNamed()
     const QString text = m.prompts.messages.last().text;
     QVERIFY(!text.contains("You will now be able to browse the folder"));
     QVERIFY(text.contains(m.albums + "w/"));
+}
+
+void TestAlbumCommands::desktopAnswersLater_data()
+{
+    QTest::addColumn<bool>("compile"); // else the web address
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("folder, opened") << true << true;
+    QTest::newRow("folder, refused") << true << false;
+    QTest::newRow("address, opened") << false << true;
+    QTest::newRow("address, refused") << false << false;
+}
+
+void TestAlbumCommands::desktopAnswersLater()
+{
+    // The desktop answers after the command has returned: "Success!" is
+    // already said, and a "no" comes on its own with the path or address.
+    QFETCH(bool, compile);
+    QFETCH(bool, taken);
+    Maker m;
+    m.shell.answerLater = true;
+    const QString address = "https://example.org/orvella/";
+    if (compile) {
+        m.makeProject("late.orv", {m.file(m.pics + "a.jpg", 100)});
+        m.album->compile();
+        QCOMPARE(m.captions(), QStringList{"Success!"});
+        QCOMPARE(m.prompts.messages.last().text,
+                 QString("View package compiled successfully! You will now be able to browse the folder."));
+    } else {
+        m.album->openAddress(address);
+        QVERIFY(m.prompts.messages.isEmpty());
+    }
+    QCOMPARE(m.shell.heldAnswers(), 1);
+    const int before = m.prompts.messages.size();
+    m.shell.answerHeld(taken);
+    QCOMPARE(m.prompts.messages.size(), before + (taken ? 0 : 1));
+    if (!taken) {
+        const QString text = m.prompts.messages.last().text;
+        QVERIFY2(text.contains(compile ? m.albums + "late/" : address), qPrintable(text));
+        QVERIFY(text.contains("could not be opened") || text.contains("No program on this computer opened"));
+    }
+
+    // An answer that comes after the commands are gone is dropped.
+    m.shell.answerLater = true;
+    m.album->openAddress(address);
+    m.maker.reset();
+    m.shell.answerHeld(false);
+}
+
+void TestAlbumCommands::refusalWhileSuccessIsUpComesAfterIt()
+{
+    // A "no" that comes while "Success!" is up is said once that is
+    // answered, not in a second box over it.
+    Maker m;
+    m.shell.answerLater = true;
+    m.makeProject("up.orv", {m.file(m.pics + "a.jpg", 100)});
+    int shownMeanwhile = -1;
+    m.prompts.whileShown = [&](const ShownMessage& shown) {
+        if (shown.caption != "Success!")
+            return;
+        m.shell.answerHeld(false);
+        shownMeanwhile = m.prompts.messages.size();
+    };
+    m.album->compile();
+    QCOMPARE(shownMeanwhile, 1);
+    QCOMPARE(m.captions(), (QStringList{"Success!", "Orvella"}));
+    QVERIFY(m.prompts.messages.last().text.contains(m.albums + "up/"));
+}
+
+void TestAlbumCommands::slowDesktopDoesNotHoldTheWindow_data()
+{
+    // What the desktop's xdg-open does: seconds to wait, then its status;
+    // a status of -1 is a program that cannot be started at all.
+    QTest::addColumn<bool>("compile"); // else the web address
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("refused");
+    for (bool compile : {true, false}) {
+        const char* what = compile ? "folder" : "address";
+        QTest::addRow("%s: refused after 3 s", what) << compile << 3 << 4 << true;
+        QTest::addRow("%s: opened after 3 s", what) << compile << 3 << 0 << false;
+        QTest::addRow("%s: no program for it", what) << compile << 0 << 3 << true;
+        QTest::addRow("%s: xdg-open cannot start", what) << compile << 0 << -1 << true;
+    }
+}
+
+void TestAlbumCommands::slowDesktopDoesNotHoldTheWindow()
+{
+    // The real desktop shell with a stand-in for xdg-open on the path: the
+    // command returns while it still runs, and its "no" still reaches the
+    // user, with the album's path or the address.
+    QFETCH(bool, compile);
+    QFETCH(int, seconds);
+    QFETCH(int, status);
+    QFETCH(bool, refused);
+    QTemporaryDir bin;
+    const QString ended = bin.filePath("ended");
+    const QString asked = bin.filePath("asked");
+    {
+        QFile script(bin.filePath("xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        if (status < 0)
+            script.write("#!/nonexistent/interpreter\n");
+        else
+            script.write(QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nsleep %2\n: > '%3'\nexit %4\n")
+                             .arg(asked)
+                             .arg(seconds)
+                             .arg(ended)
+                             .arg(status)
+                             .toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    DesktopShell desktop;
+    Maker m(&desktop);
+    const QString address = "https://example.org/orvella/";
+    if (compile)
+        m.makeProject("slow.orv", {m.file(m.pics + "a.jpg", 100)});
+    if (compile)
+        m.album->compile();
+    else
+        m.album->openAddress(address);
+    // Back before the stand-in has slept its seconds: nothing waited for it.
+    if (seconds > 0)
+        QVERIFY(!QFileInfo::exists(ended));
+    QCOMPARE(m.captions(), compile ? QStringList{"Success!"} : QStringList());
+
+    const int notices = refused ? 1 : 0;
+    const int expected = (compile ? 1 : 0) + notices;
+    if (status >= 0)
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ended), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.prompts.messages.size(), expected, 20000);
+    QTest::qWait(300); // and nothing more comes
+    QCOMPARE(m.prompts.messages.size(), expected);
+    if (status >= 0)
+        QCOMPARE(readAll(asked), compile ? QUrl::fromLocalFile(m.albums + "slow/").toEncoded() : address.toUtf8());
+    if (refused) {
+        const QString text = m.prompts.messages.last().text;
+        QVERIFY2(text.contains(compile ? m.albums + "slow/" : address), qPrintable(text));
+    }
 }

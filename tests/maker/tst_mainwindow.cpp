@@ -118,6 +118,7 @@ private slots:
     void removeKeepsPreviewOfRemovedPhoto();
     void hostilePictures_data();
     void hostilePictures();
+    void missingPhotoIsGreyedUntilBack();
     void bitmapKeyColourIsTransparent_data();
     void bitmapKeyColourIsTransparent();
     void tiledAndStretchedBackground();
@@ -402,16 +403,23 @@ void TestMainWindow::removeKeepsPreviewOfRemovedPhoto()
 
 void TestMainWindow::hostilePictures_data()
 {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("acScans");
-    QTest::newRow("30000 x 30000 progressive, 1.7 MB") << 30000 << 1;
-    QTest::newRow("4096 x 4096 with 3000 scans") << 4096 << 3000;
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("30000 x 30000 progressive, 1.7 MB")
+        << hostile::progressiveJpeg(30000, 30000, 1) << "the picture (30000 x 30000) is too large";
+    QTest::newRow("30000 x 30000 baseline in one scan")
+        << hostile::baselineJpeg(30000, 30000, 3) << "the picture (30000 x 30000) is too large";
+    QTest::newRow("4096 x 4096 with 3000 scans")
+        << hostile::progressiveJpeg(4096, 4096, 3000) << "the picture has too many scans";
+    QTest::newRow("64 x 64 with 3000 scans") << hostile::progressiveJpeg(64, 64, 3000)
+                                            << "the picture has too many scans";
 }
 
 void TestMainWindow::hostilePictures()
 {
-    QFETCH(int, width);
-    QFETCH(int, acScans);
+    // Refused before decoding, and the words say why.
+    QFETCH(QByteArray, jpeg);
+    QFETCH(QString, reason);
     Maker m;
     m.show();
     m.settle();
@@ -420,7 +428,7 @@ void TestMainWindow::hostilePictures()
     {
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(hostile::progressiveJpeg(width, width, acScans));
+        f.write(jpeg);
     }
     // As a photo: reported like a damaged one, the preview keeps the last.
     m.win.previewPane()->showPhoto(good);
@@ -429,7 +437,7 @@ void TestMainWindow::hostilePictures()
     m.settle();
     QCOMPARE(m.win.previewPane()->photoPath(), good);
     QCOMPARE(m.prompts.messages.size(), 1);
-    QVERIFY2(m.prompts.messages[0].text.startsWith("The photo \"" + bad + "\" cannot be shown: "),
+    QVERIFY2(m.prompts.messages[0].text.startsWith("The photo \"" + bad + "\" cannot be shown: " + reason),
              qPrintable(m.prompts.messages[0].text));
 
     // As the background of a project being opened: the project opens, the
@@ -446,9 +454,61 @@ void TestMainWindow::hostilePictures()
     QCOMPARE(m.project.background(), bad);
     m.settle();
     QCOMPARE(m.prompts.messages.size(), 2);
-    QVERIFY2(m.prompts.messages[1].text.startsWith("The picture \"" + bad + "\" cannot be shown: "),
+    QVERIFY2(m.prompts.messages[1].text.startsWith("The picture \"" + bad + "\" cannot be shown: " + reason),
              qPrintable(m.prompts.messages[1].text));
     QCOMPARE(m.win.previewPane()->backgroundImage(), before);
+
+    // Chosen as the background: refused at once, with the same words.
+    m.dialogs.backgrounds.enqueue(BackgroundChoice{bad, false});
+    m.actions.setBackground->trigger();
+    QCOMPARE(m.prompts.messages.size(), 3);
+    QVERIFY2(m.prompts.messages[2].text.startsWith("The picture \"" + bad + "\" cannot be shown: " + reason),
+             qPrintable(m.prompts.messages[2].text));
+}
+
+void TestMainWindow::missingPhotoIsGreyedUntilBack()
+{
+    // Opened while its drive is away: the photo is listed greyed with a
+    // tool tip that says so, previews nothing, and once it is back,
+    // selecting it shows it and takes the mark away.
+    Maker m;
+    m.show();
+    m.settle();
+    const QString good = m.folder.photo("good.jpg", QSize(80, 60), Qt::green);
+    const QString away = m.folder.path() + "usb/away.jpg";
+    const QString project = m.folder.path() + "Projects/away.orv";
+    {
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[Paths]\r\nImageList=" + good + "," + away + ",\r\n").toUtf8());
+    }
+    m.commands.openProject(project);
+    QCOMPARE(m.photos(), (QStringList{good, away}));
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QVERIFY(m.prompts.messages[0].text.contains(m.folder.path() + "usb/"));
+    const QAbstractItemModel* list = m.win.photoList()->model();
+    const QBrush grey = QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    QCOMPARE(list->data(list->index(1, 0), Qt::ForegroundRole).value<QBrush>(), grey);
+    QVERIFY(!list->data(list->index(0, 0), Qt::ForegroundRole).isValid());
+    QVERIFY(list->data(list->index(1, 0), Qt::ToolTipRole).toString().contains("This photo is missing"));
+
+    m.select(0);
+    m.settle();
+    QCOMPARE(m.win.previewPane()->photoPath(), good);
+    m.select(1);
+    m.settle();
+    QCOMPARE(m.win.previewPane()->photoPath(), QString()); // emptied, no message
+    QCOMPARE(m.prompts.messages.size(), 1);
+
+    QDir().mkpath(m.folder.path() + "usb");
+    ProgramFolder::picture(away, QSize(60, 40), Qt::red);
+    m.select(0);
+    m.select(1);
+    m.settle();
+    QCOMPARE(m.win.previewPane()->photoPath(), away);
+    QVERIFY(!list->data(list->index(1, 0), Qt::ForegroundRole).isValid());
+    QCOMPARE(list->data(list->index(1, 0), Qt::ToolTipRole).toString(), away);
+    QCOMPARE(m.prompts.messages.size(), 1);
 }
 
 void TestMainWindow::bitmapKeyColourIsTransparent_data()

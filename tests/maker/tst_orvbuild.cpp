@@ -277,7 +277,9 @@ void TestOrvbuild::guardFolderIsPrivate()
 
 void TestOrvbuild::commandLine_data()
 {
-    // PROJECT stands for a good project, BROKEN for one whose background is lost.
+    // PROJECT stands for a good project, BROKEN for one whose background is
+    // lost, LOST for one whose second photo is lost, HUGE for a sparse 1 GB
+    // file.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said");   // on stdout or stderr
@@ -285,6 +287,10 @@ void TestOrvbuild::commandLine_data()
     QTest::newRow("compile") << QStringList{"--compile", "PROJECT"} << 0 << "100%" << true;
     QTest::newRow("compile, the background lost") << QStringList{"--compile", "BROKEN"} << 1 << "the file is missing"
                                                   << false;
+    QTest::newRow("compile, a photo lost") << QStringList{"--compile", "LOST"} << 1
+                                           << "gone.jpg\" cannot be read: the file is missing" << true;
+    QTest::newRow("compile, a project file too large") << QStringList{"--compile", "HUGE"} << 1
+                                                       << "larger than a project file can be" << false;
     QTest::newRow("compile, no such project") << QStringList{"--compile", "nowhere.orv"} << 1 << "cannot be read: the file does not exist"
                                               << false;
     QTest::newRow("compile without a project") << QStringList{"--compile"} << 2 << "takes one project file" << false;
@@ -310,17 +316,25 @@ void TestOrvbuild::commandLine()
     QImage photo(40, 30, QImage::Format_RGB32);
     photo.fill(Qt::red);
     QVERIFY(photo.save(photos + "a.jpg"));
-    for (const QString& name : {QString("Trip.orv"), QString("Broken.orv")}) {
+    for (const QString& name : {QString("Trip.orv"), QString("Broken.orv"), QString("Lost.orv")}) {
         QFile f(tmp_->filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         const QString background = name == "Broken.orv" ? photos + "lost.jpg" : QString();
-        f.write(("[Paths]\r\nImageList=" + photos + "a.jpg,\r\nBgImageFile=" + background
+        const QString more = name == "Lost.orv" ? photos + "gone.jpg," : QString();
+        f.write(("[Paths]\r\nImageList=" + photos + "a.jpg," + more + "\r\nBgImageFile=" + background
                  + "\r\n[Settings]\r\nPicDelay=3000\r\n")
                     .toUtf8());
     }
+    {
+        QFile huge(tmp_->filePath("Huge.orv"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(1) << 30));
+    }
+    const QMap<QString, QString> projects{
+        {"PROJECT", "Trip.orv"}, {"BROKEN", "Broken.orv"}, {"LOST", "Lost.orv"}, {"HUGE", "Huge.orv"}};
     QStringList args;
     for (const QString& a : arguments)
-        args << (a == "PROJECT" ? tmp_->filePath("Trip.orv") : a == "BROKEN" ? tmp_->filePath("Broken.orv") : a);
+        args << (projects.contains(a) ? tmp_->filePath(projects[a]) : a);
 
     QProcess p;
     QProcessEnvironment env = environment();
@@ -336,7 +350,9 @@ void TestOrvbuild::commandLine()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == status, qPrintable(out));
     QVERIFY2(out.contains(said), qPrintable(out));
-    const QString album = tmp_->filePath(arguments.contains("BROKEN") ? "Broken/" : "Trip/");
+    const QString album = tmp_->filePath(arguments.contains("BROKEN") ? "Broken/"
+                                         : arguments.contains("LOST") ? "Lost/"
+                                                                      : "Trip/");
     if (albumMade) {
         QVERIFY(QFileInfo::exists(album + "viewcfg.ini"));
         QVERIFY(QFileInfo(album + "viewer").isExecutable());

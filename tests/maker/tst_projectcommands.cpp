@@ -7,6 +7,8 @@
 #include "album/PreviewWriter.h"
 #include "project/ProjectFile.h"
 
+#include <sys/stat.h>
+
 // The project and its commands over a temporary program folder, with
 // scripted prompts, shell and dialogs, and a few photo files.
 struct Fixture {
@@ -91,7 +93,9 @@ private slots:
     void roundTripKeepsUnknownKeys();
     void valuesReadFromFile_data();
     void valuesReadFromFile();
-    void missingPhotosAndBackgroundOnLoad();
+    void missingPhotosAreKept_data();
+    void missingPhotosAreKept();
+    void missingPhotosAreToldOnce();
     void movedProjectKeepsFolderUntilSaved();
     void packageFolderNames_data();
     void packageFolderNames();
@@ -100,6 +104,8 @@ private slots:
     void badFilesOpenAsDefaults_data();
     void badFilesOpenAsDefaults();
     void openMissingDoesNothing();
+    void oversizedProjectIsNotRead_data();
+    void oversizedProjectIsNotRead();
     void failedSaveKeepsOldFile();
     void saveToMissingFolderReports();
     void neverSavedGoesThroughDialog();
@@ -365,22 +371,106 @@ void TestProjectCommands::valuesReadFromFile()
     QVERIFY(f.project->isSaved());
 }
 
-void TestProjectCommands::missingPhotosAndBackgroundOnLoad()
+void TestProjectCommands::missingPhotosAreKept_data()
 {
+    // What stands at the photo's path when the project opens.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no file (drive unplugged)") << "none";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a folder named .jpg") << "folder";
+}
+
+void TestProjectCommands::missingPhotosAreKept()
+{
+    // A photo that is not there at open stays in the list, marked, is said
+    // once, counts nothing, is saved back as it was, and the compile names
+    // it instead of making an album that stops at it. Back again, it is a
+    // photo like any other.
+    QFETCH(QString, kind);
     Fixture f;
-    const QString a = f.photo("a.jpg");
+    const QString a = f.photo("a.jpg"), lost = f.root.filePath("Drive/Holiday/gone.jpg");
+    QDir().mkpath(f.root.filePath("Drive/Holiday"));
+    if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(lost).constData(), 0600) == 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(lost));
     const QString project = f.root.filePath("m.orv");
-    Fixture::writeFile(project, ("[Paths]\r\nImageList=" + a + "," + f.pics + "gone.jpg,," + a
+    Fixture::writeFile(project, ("[Paths]\r\nImageList=" + a + "," + lost + ",," + a
                                  + ",\r\nBgImageFile=/nowhere/bg.jpg\r\nWavFile=/nowhere/s.wav\r\n").toUtf8());
     f.commands->openProject(project);
-    QCOMPARE(f.paths(), (QStringList{a, a}));
+    QCOMPARE(f.paths(), (QStringList{a, lost, a}));
+    const PhotoListModel* photos = f.project->photos();
+    QCOMPARE((QList<bool>{photos->isMissing(0), photos->isMissing(1), photos->isMissing(2)}),
+             (QList<bool>{false, true, false}));
+    QVERIFY(photos->data(photos->index(1), Qt::ToolTipRole).toString().contains("missing"));
+    QVERIFY(f.project->isSaved());
     QCOMPARE(f.project->background(), QString("/nowhere/bg.jpg"));
-    QVERIFY(f.prompts.messages.isEmpty());
-    QCOMPARE(f.commands->projectSize(), qint64(20 + 1000 + 200 + 50 + 30) + f.webDataBytes());
+    QCOMPARE(f.prompts.messages.size(), 1);
+    const ShownMessage said = f.prompts.messages.first();
+    QCOMPARE(said.icon, MsgIcon::Warning);
+    QVERIFY2(said.text.startsWith("1 photo of this project is missing") && said.text.contains(f.root.filePath("Drive/Holiday/")),
+             qPrintable(said.text));
+    QCOMPARE(f.commands->projectSize(), qint64(20 + 1000 + 200 + 50 + 30) + f.webDataBytes()); // the missing one counts nothing
+
+    // Saved back unchanged.
     QVERIFY(f.commands->save());
     const QByteArray text = readAll(project);
-    QVERIFY(text.contains(("ImageList=" + a + "," + a + ",\r\n").toUtf8()));
+    QVERIFY(text.contains(("ImageList=" + a + "," + lost + "," + a + ",\r\n").toUtf8()));
     QVERIFY(text.contains("BgImageFile=/nowhere/bg.jpg\r\n"));
+    QCOMPARE(f.prompts.messages.size(), 1); // said once
+
+    // The preview plays what is there; the compile names what is not.
+    f.maker->albumCommands.preview();
+    QCOMPARE(readAll(f.program + "templist.txt"), (a + "\r\n" + a + "\r\n").toUtf8());
+    f.prompts.messages.clear();
+    f.maker->albumCommands.compile();
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QCOMPARE(f.prompts.messages.first().caption, QString("Compile Failed"));
+    QVERIFY2(f.prompts.messages.first().text.contains("\"" + lost + "\" cannot be read"),
+             qPrintable(f.prompts.messages.first().text));
+    QCOMPARE(readAll(f.root.filePath("m/imglist.txt")), QByteArray("img0.jpg\r\nimg2.jpg\r\n"));
+
+    // The drive comes back: selecting the photo finds it, the next count
+    // counts it.
+    if (kind == "fifo")
+        QVERIFY(QFile::remove(lost));
+    else if (kind == "folder")
+        QVERIFY(QDir(lost).removeRecursively());
+    Fixture::writeFile(lost, QByteArray(7, 'g'));
+    QVERIFY(photos->isMissing(1));
+    QVERIFY(f.commands->checkPhoto(1));
+    QVERIFY(!photos->isMissing(1));
+    QCOMPARE(photos->data(photos->index(1), Qt::ToolTipRole).toString(), lost);
+    f.commands->updateProjectSize();
+    QCOMPARE(f.commands->projectSize(), qint64(27 + 1000 + 200 + 50 + 30) + f.webDataBytes());
+    QFile::remove(lost);
+    f.commands->updateProjectSize();
+    QVERIFY(photos->isMissing(1));
+
+    // Add Photos of a file that is not there still adds nothing.
+    f.addPhotos({lost});
+    QCOMPARE(f.paths(), (QStringList{a, lost, a}));
+}
+
+void TestProjectCommands::missingPhotosAreToldOnce()
+{
+    // Five rows missing in four folders: one message, the count, the first
+    // three folders in list order and how many more.
+    Fixture f;
+    const QString a = f.photo("a.jpg");
+    const QString gone = f.root.filePath("usb/");
+    const QStringList listed{gone + "one/1.jpg", a, gone + "two/2.jpg", gone + "one/1b.jpg",
+                             gone + "three/3.jpg", gone + "four/4.jpg", gone + "one/1.jpg"};
+    const QString project = f.root.filePath("t.orv");
+    Fixture::writeFile(project, ("[Paths]\r\nImageList=" + listed.join(",") + ",\r\n").toUtf8());
+    f.commands->openProject(project);
+    QCOMPARE(f.paths(), listed);
+    QCOMPARE(f.project->photos()->missingCount(), 6);
+    QCOMPARE(f.prompts.messages.size(), 1);
+    const QString text = f.prompts.messages.first().text;
+    QVERIFY2(text.startsWith("6 photos of this project are missing. They were in:\r\n" + gone + "one/\r\n" + gone
+                             + "two/\r\n" + gone + "three/\r\nand 1 more folder\r\n"),
+             qPrintable(text));
 }
 
 void TestProjectCommands::movedProjectKeepsFolderUntilSaved()
@@ -502,6 +592,56 @@ void TestProjectCommands::openMissingDoesNothing()
     QCOMPARE(f.project->file(), QString());
     QCOMPARE(file.size(), 0);
     QVERIFY(f.prompts.messages.isEmpty());
+}
+
+// Bytes this process has read through system calls so far.
+static qint64 bytesReadSoFar()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+void TestProjectCommands::oversizedProjectIsNotRead_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("sparse 1 GB") << (qint64(1) << 30);
+    QTest::newRow("one byte too many") << ProjectFile::kLargestFile + 1;
+}
+
+void TestProjectCommands::oversizedProjectIsNotRead()
+{
+    // Opened as the opener's "Open last" opens it: refused with a message
+    // before a byte of it is read, and the open project stays as it was.
+    QFETCH(qint64, size);
+    Fixture f;
+    const QString a = f.photo("a.jpg");
+    const QString open = f.root.filePath("open.orv");
+    Fixture::writeFile(open, ("[Paths]\r\nImageList=" + a + ",\r\n").toUtf8());
+    f.commands->openProject(open);
+    const QString huge = f.root.filePath("huge.orv");
+    {
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size)); // a hole: no disk space taken
+    }
+    QSignalSpy changed(f.project, &Project::changed);
+    const qint64 readBefore = bytesReadSoFar();
+    QVERIFY(readBefore >= 0);
+    f.commands->openProjectAfterPrompt(huge);
+    QVERIFY2(bytesReadSoFar() - readBefore < (1 << 20), qPrintable(QString::number(bytesReadSoFar() - readBefore)));
+    QCOMPARE(f.prompts.messages.size(), 1);
+    const QString text = f.prompts.messages.first().text;
+    QVERIFY2(text.contains(huge) && text.contains("64 MB at most"), qPrintable(text));
+    QCOMPARE(f.project->file(), open);
+    QCOMPARE(f.paths(), QStringList{a});
+    QVERIFY(f.project->isSaved());
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(f.maker->settings.readSetting("Settings", "LastFile", ""), open);
 }
 
 void TestProjectCommands::failedSaveKeepsOldFile()
@@ -723,11 +863,14 @@ void TestProjectCommands::exactListReadInOnePass()
         QString section;
         QStringList expected;
     };
+    // A list read from ImageList alone breaks the names up: the leading
+    // pieces are full paths that name no file, kept as missing photos.
+    const QStringList pieces{f.pics + "x", f.pics + "y"};
     const QList<Case> cases = {
         {"Count=2\r\nphoto1=" + enc(y) + "\r\nPHOTO0=" + enc(x), {x, y}},
         {"Count=2\r\nPhoto0=" + enc(z) + "\r\nPhoto1=" + enc(y) + "\r\nPhoto0=" + enc(x), {x, y}},
-        {"Count=2\r\nPhoto00=" + enc(x) + "\r\nPhoto1=" + enc(y), {"x", " 1.jpg", "y", " 2.jpg"}},
-        {"Count=3\r\nPhoto0=" + enc(x) + "\r\nPhoto1=" + enc(y), {"x", " 1.jpg", "y", " 2.jpg"}},
+        {"Count=2\r\nPhoto00=" + enc(x) + "\r\nPhoto1=" + enc(y), pieces},
+        {"Count=3\r\nPhoto0=" + enc(x) + "\r\nPhoto1=" + enc(y), pieces},
     };
     for (const Case& c : cases) {
         const QString project = f.root.filePath("exact.orv");
@@ -735,12 +878,8 @@ void TestProjectCommands::exactListReadInOnePass()
         QCOMPARE(ProjectFile::splitImageList(list).size(), 4);
         Fixture g;
         g.commands->openProject(project);
-        // Pieces of a broken-up name are no files, so only exact reads open.
-        QStringList expectedExisting;
-        for (const QString& p : c.expected)
-            if (QFileInfo(p).isFile())
-                expectedExisting << p;
-        QCOMPARE(g.paths(), expectedExisting);
+        QCOMPARE(g.paths(), c.expected);
+        QCOMPARE(g.project->photos()->missingCount(), c.expected == pieces ? 2 : 0);
     }
     // And a save writes the section back whole, in order.
     Fixture h;
@@ -799,7 +938,7 @@ void TestProjectCommands::shellOpenFailureGivesAddress()
     // No browser took it: say so and give the address to type in.
     Fixture f;
     f.shell.openResult = false;
-    QVERIFY(!f.maker->albumCommands.openAddress("https://example.org/orvella/"));
+    f.maker->albumCommands.openAddress("https://example.org/orvella/");
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY(f.prompts.messages.first().text.contains("https://example.org/orvella/"));
 }

@@ -86,4 +86,29 @@ inline QByteArray progressiveJpeg(int width, int height, int acScans)
     return f;
 }
 
+// A flat grey baseline JPEG in one scan, every component at full
+// resolution (three give 4:4:4 colour): a block takes two bits per
+// component, so 30000 x 30000 in colour is 10 MB.
+inline QByteArray baselineJpeg(int width, int height, int components)
+{
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8) * components;
+    QByteArray f("\xff\xd8", 2);
+    f += segment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    QByteArray frame = QByteArray(1, 8) + be16(height) + be16(width) + QByteArray(1, char(components));
+    QByteArray scan(1, char(components));
+    for (int c = 1; c <= components; ++c) {
+        frame += char(c) + QByteArray("\x11\x00", 2);
+        scan += char(c) + QByteArray("\x00", 1);
+    }
+    f += segment(0xc0, frame);
+    // DC table: only category 0, code "0"; AC table: only EOB, code "0".
+    f += segment(0xc4, QByteArray("\x00\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0'));
+    f += segment(0xc4, QByteArray("\x10\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0'));
+    f += segment(0xda, scan + QByteArray("\x00\x3f\x00", 3));
+    // Each block: DC "0", EOB "0"; all zero bits, so no byte needs stuffing.
+    f += QByteArray(int((blocks * 2 + 7) / 8), '\0');
+    f += QByteArray("\xff\xd9", 2);
+    return f;
+}
+
 } // namespace hostile

@@ -3,11 +3,13 @@
 // answer from a queue and record what the program showed.
 
 #include <QList>
+#include <QPointer>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "commands/ProjectDialogs.h"
 #include "platform/DiscWriter.h"
@@ -38,11 +40,15 @@ public:
     QQueue<QStringList> files;      // for file dialogs; cancel when empty
     QList<ShownMessage> messages;
     QList<ShownDialog> dialogs;
+    // Runs while a box is up, as what the event loop handles meanwhile.
+    std::function<void(const ShownMessage&)> whileShown;
 
     MsgAnswer message(QWidget*, const QString& caption, const QString& text, MsgIcon icon,
                       MsgButtons buttons) override
     {
         messages.append({caption, text, icon, buttons});
+        if (whileShown)
+            whileShown(messages.last());
         if (answers.isEmpty())
             return buttons == MsgButtons::YesNoCancel || buttons == MsgButtons::OkCancel ? MsgAnswer::Cancel
                                                                                          : MsgAnswer::Ok;
@@ -57,28 +63,50 @@ public:
     }
 };
 
+// Answers whether the desktop took a request with openResult, at once, or
+// when the test says so (answerLater).
 class ScriptedShell : public IShell {
 public:
     QStringList opened, explored;
     QList<QStringList> started; // program followed by its arguments
     bool startResult = true;
-    bool openResult = true; // false: no browser or file manager took it
+    bool openResult = true;   // false: no browser or file manager took it
+    bool answerLater = false; // hold the answers until answerHeld()
 
-    bool open(const QString& target) override
+    void open(const QString& target, QObject* context, Answer answer) override
     {
         opened << target;
-        return openResult;
+        reply(context, std::move(answer));
     }
-    bool explore(const QString& folder) override
+    void explore(const QString& folder, QObject* context, Answer answer) override
     {
         explored << folder;
-        return openResult;
+        reply(context, std::move(answer));
     }
     bool startDetached(const QString& program, const QStringList& args, const QString&) override
     {
         started.append(QStringList{program} + args);
         return startResult;
     }
+    // Gives every held answer, to the askers still there.
+    void answerHeld(bool taken)
+    {
+        const auto held = std::exchange(held_, {});
+        for (const auto& [context, answer] : held)
+            if (context)
+                answer(taken);
+    }
+    int heldAnswers() const { return int(held_.size()); }
+
+private:
+    void reply(QObject* context, Answer answer)
+    {
+        if (answerLater)
+            held_.append({QPointer<QObject>(context), std::move(answer)});
+        else
+            answer(openResult);
+    }
+    QList<std::pair<QPointer<QObject>, Answer>> held_;
 };
 
 // Answers from its queues; a question whose queue is empty goes to the

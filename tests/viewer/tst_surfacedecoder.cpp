@@ -334,7 +334,7 @@ void TestSurfaceDecoder::hostileBitmaps()
     QTemporaryDir dir;
     const QString path = dir.filePath("img0.bmp");
     QVERIFY(Pictures::writeBytes(path, bmp));
-    Decoded d(decodePicture(path.toStdString(), Fit::Natural, {}));
+    Decoded d(decodeSurface(path.toStdString(), Fit::Natural, {}));
     if (!why.isEmpty()) {
         QVERIFY(!d.s);
         QVERIFY2(QString::fromStdString(d.error).contains(why), d.error.c_str());
@@ -345,7 +345,7 @@ void TestSurfaceDecoder::hostileBitmaps()
     // The bitmap's own budget is the decode's: one byte less refuses it.
     DecodeLimits tight;
     tight.maxMemory = size_t(size.width()) * size_t(size.height()) * 4 - 1;
-    Decoded refused(decodePicture(path.toStdString(), Fit::Natural, {}, nullptr, tight));
+    Decoded refused(decodeSurface(path.toStdString(), Fit::Natural, {}, nullptr, tight));
     QVERIFY(!refused.s);
     QVERIFY2(refused.error.find("too large") != std::string::npos, refused.error.c_str());
 }
