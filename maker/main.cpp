@@ -2,6 +2,7 @@
 // them together and runs until the main window closes.
 
 #include <QApplication>
+#include <QFile>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "windows/HelpTopics.h"
 #include "windows/MainWindow.h"
 #include "windows/MakerDialogs.h"
+#include "windows/ProjectOpenRequests.h"
 #include "windows/StartupProbe.h"
 
 namespace {
@@ -74,6 +76,9 @@ int main(int argc, char* argv[])
     const QString guardFolder = SingleInstance::defaultFolder();
     SingleInstance guard(QStringLiteral("orvbuild"), guardFolder);
     if (!guardFolder.isEmpty() && !guard.acquire()) {
+        // A project double-clicked while the maker runs opens in that one.
+        if (!commandLine.project().isEmpty() && guard.askRunningToOpen(commandLine.project()))
+            return 0;
         prompts->message(nullptr, QStringLiteral("Orvella"), QStringLiteral("Orvella is already running!"),
                          MsgIcon::Information, MsgButtons::Ok);
         guard.askRunningToRaise();
@@ -120,6 +125,17 @@ int main(int argc, char* argv[])
                 std::fflush(stderr);
             }
         });
+        ProjectOpenRequests openRequests(projectCommands, albumCommands);
+        QObject::connect(&guard, &SingleInstance::openRequested, &window,
+                         [&window, &openRequests, printing](const QString& projectFile) {
+                             bringToFront(window);
+                             openRequests.open(projectFile);
+                             if (printing) {
+                                 std::fprintf(stderr, "orvbuild: asked to open %s\n",
+                                              QFile::encodeName(projectFile).constData());
+                                 std::fflush(stderr);
+                             }
+                         });
         // Once the main window has closed (its settings are written by then)
         // another maker may start; the teardown below (audio output, help)
         // must not make it report "already running".

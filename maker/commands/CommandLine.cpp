@@ -125,19 +125,32 @@ QString CommandLine::version()
 
 QString CommandLine::helpText()
 {
-    return QStringLiteral("Usage: orvbuild [PROJECT.orv]\n"
-                          "       orvbuild --compile PROJECT.orv\n"
-                          "\n"
-                          "Orvella makes photo albums that play by themselves.\n"
-                          "\n"
-                          "  PROJECT.orv            open the maker's window with this project\n"
-                          "  --compile PROJECT.orv  write the project's album folder beside it, as\n"
-                          "                         Build > Compile Project to Folder does\n"
-                          "  --help                 show this text\n"
-                          "  --version              show the version\n"
-                          "\n"
-                          "Work on the command line needs no display. It prints its progress on stderr\n"
-                          "and ends with status 0 only when it succeeded.\n");
+    return QStringLiteral(
+        "Usage: orvbuild [PROJECT.orv]\n"
+        "       orvbuild --compile PROJECT.orv\n"
+        "       orvbuild --export-video PROJECT.orv [OUT.mp4] [--format 1080p|720p|4k|phone|square]\n"
+        "                [--fade SECONDS] [--music loop|fit|none]\n"
+        "\n"
+        "Orvella makes photo albums that play by themselves.\n"
+        "\n"
+        "  PROJECT.orv            open the maker's window with this project (in the maker\n"
+        "                         that runs already, if one does)\n"
+        "  --compile PROJECT.orv  write the project's album folder beside it, as\n"
+        "                         Build > Compile Project to Folder does\n"
+        "  --export-video PROJECT.orv [OUT.mp4]\n"
+        "                         write the album as an MP4 video (H.264 and AAC), by\n"
+        "                         default PROJECT.mp4 beside the project file\n"
+        "    --format F           1080p (1920x1080, the default), 720p, 4k, phone\n"
+        "                         (upright 1080x1920) or square (1080x1080)\n"
+        "    --fade SECONDS       cross-fade between photos (0.5, 1 or 2) instead of cuts\n"
+        "    --music M            loop the music to the end (loop, the default), fit the\n"
+        "                         show to the music (fit), or no music (none)\n"
+        "  --help                 show this text\n"
+        "  --version              show the version\n"
+        "\n"
+        "Work on the command line needs no display. It prints its progress on stderr\n"
+        "and ends with status 0 only when it succeeded, 1 when it failed and 2 when\n"
+        "the command line is wrong. See also: man orvbuild\n");
 }
 
 int CommandLine::run(const QString& programFolder) const
