@@ -229,8 +229,12 @@ void TestPackage::installsWithApt()
 
     const Ran version = exec({"orvbuild", "--version"});
     QVERIFY2(version.status == 0 && version.output.contains("orvbuild 1."), qPrintable(version.output));
-    const Ran man = exec({"sh", "-c", "zcat /usr/share/man/man1/orvbuild.1.gz | grep -c -e --export-video"});
-    QVERIFY2(man.status == 0, qPrintable(man.output));
+    QProcess zcat;
+    zcat.start("zcat", {inRoot("/usr/share/man/man1/orvbuild.1.gz")});
+    QVERIFY(zcat.waitForFinished());
+    const QByteArray man = zcat.readAllStandardOutput();
+    for (const char* option : {"\\-\\-compile", "\\-\\-export\\-video", "\\-\\-help", "\\-\\-version"})
+        QVERIFY2(man.contains(option), option);
 }
 
 void TestPackage::compilesFromTheCommandLine()
@@ -296,10 +300,12 @@ void TestPackage::windowOpensCompilesAndPreviews()
     // The last project is remembered, so the opener offers it.
     const QString ini = inRoot(kUserHome + "/.config/Quillmont/Orvella.ini");
     QDir().mkpath(QFileInfo(ini).path());
+    QFile::remove(ini);
     {
         QSettings settings(ini, QSettings::IniFormat);
         settings.setValue("Settings/LastFile", kShow + "Show.orv");
     }
+    const auto recentFiles = [&] { return QSettings(ini, QSettings::IniFormat).value("MRU/RecentFiles").toString(); };
     QCOMPARE(QProcess::execute("chown", {"-R", "1000:1000", inRoot(kUserHome + "/.config")}), 0);
     const QString display = session_.display;
     const std::string xDisplay = display.toStdString();
@@ -328,12 +334,14 @@ void TestPackage::windowOpensCompilesAndPreviews()
     auto windows = [&] { return XWindows::shown(xDisplay); };
     auto find = [&](const std::function<bool(const XWindows::Shown&)>& wanted, int ms) {
         std::optional<XWindows::Shown> found;
-        QTest::qWaitFor([&] {
+        const auto seen = [&] {
             for (const XWindows::Shown& w : windows())
                 if (wanted(w))
                     found = w;
             return found.has_value() || maker.state() == QProcess::NotRunning;
-        }, ms);
+        };
+        if (!seen())
+            (void)QTest::qWaitFor(seen, ms);
         return found;
     };
     QElapsedTimer t;
@@ -346,7 +354,7 @@ void TestPackage::windowOpensCompilesAndPreviews()
     const auto mainWindow =
         find([](const XWindows::Shown& w) { return w.title == "Orvella" && w.width >= 760; }, 5000);
     QVERIFY2(mainWindow, qPrintable("no main window; screenshot " + shot("main")));
-    qInfo("opener on the screen after %.1f s", t.elapsed() / 1000.0);
+    qInfo("opener on the screen after %.1f s; %s", t.elapsed() / 1000.0, qPrintable(shot("opener")));
 
     // Its first choice, "Open last Orvella project file.": the first line
     // of text below the banner; then OK (Return).
@@ -366,10 +374,8 @@ void TestPackage::windowOpensCompilesAndPreviews()
     QVERIFY(XWindows::click(xDisplay, textX + 40, lineY));
     QTest::qWait(300);
     QVERIFY(AlbumScreen::pressKey("Return", display));
-    QVERIFY2(QTest::qWaitFor([&] {
-        QFile f(ini);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("RecentFiles=" + kShow.toUtf8() + "Show.orv");
-    }, 20000), qPrintable("the last project did not open; screenshot " + shot("opened")));
+    QVERIFY2(QTest::qWaitFor([&] { return recentFiles().startsWith(kShow + "Show.orv"); }, 20000),
+             qPrintable("the last project did not open; screenshot " + shot("opened")));
 
     // Build > Compile Project to Folder, from the menu bar's fourth menu.
     const auto openBuildMenu = [&] {
