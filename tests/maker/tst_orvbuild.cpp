@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include "commands/CommandLine.h"
 #include "platform/SingleInstance.h"
 
 #include <sys/stat.h>
@@ -41,6 +42,7 @@ private slots:
     void guardFolderIsPrivate();
     void commandLine_data();
     void commandLine();
+    void manPageNamesEveryOption();
     void projectGivenOnTheCommandLineOpens();
     void projectGivenToASecondStartOpensInTheFirst();
 
@@ -341,6 +343,21 @@ void TestOrvbuild::commandLine()
         QVERIFY(QFileInfo(album + "viewer").isExecutable());
         QVERIFY(QFileInfo::exists(album + "Images/img0.jpg"));
     }
+}
+
+void TestOrvbuild::manPageNamesEveryOption()
+{
+    // What --help offers, the man page documents (in roff, "-" is "\-").
+    QFile page(ORV_MAN_PAGE);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString man = QString::fromUtf8(page.readAll());
+    QStringList options;
+    for (const QRegularExpressionMatch& m : QRegularExpression("--[a-z][a-z-]*").globalMatch(CommandLine::helpText()))
+        options << m.captured();
+    options.removeDuplicates();
+    QVERIFY2(options.size() >= 4, qPrintable(options.join(' ')));
+    for (const QString& option : options)
+        QVERIFY2(man.contains(QString(option).replace("-", "\\-")), qPrintable(option + " is not in the man page"));
 }
 
 void TestOrvbuild::projectGivenOnTheCommandLineOpens()

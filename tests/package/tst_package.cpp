@@ -151,26 +151,31 @@ void TestPackage::cleanupTestCase()
     }
 }
 
+// Runs a program to its end (or until timeoutMs), its output kept.
+static Ran run(const QString& program, const QStringList& args, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.terminate();
+        p.waitForFinished(10000);
+    }
+    Ran r;
+    r.seconds = t.elapsed() / 1000.0;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
+}
+
 Ran TestPackage::exec(const QStringList& command, bool asRoot, const QStringList& options, int timeoutMs)
 {
     QStringList args{"exec", root_};
     if (asRoot)
         args << "--root";
-    args << options << "--" << command;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer t;
-    t.start();
-    p.start(script_, args);
-    Ran r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.terminate();
-        p.waitForFinished(10000);
-    }
-    r.seconds = t.elapsed() / 1000.0;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.output = QString::fromLocal8Bit(p.readAll());
-    return r;
+    return run(script_, args + options + QStringList{"--"} + command, timeoutMs);
 }
 
 Ran TestPackage::apt(const QStringList& arguments)
@@ -180,22 +185,11 @@ Ran TestPackage::apt(const QStringList& arguments)
                                : qEnvironmentVariable("XDG_CACHE_HOME"))
         + "/orvella/package-root-debs";
     QDir().mkpath(cache + "/partial");
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer t;
-    t.start();
-    p.start("flock", QStringList{cache + "/.lock", script_, "exec", root_, "--root", "--network", "--bind", cache,
-                                 "/var/cache/apt/archives", "--", "apt-get"}
-                         + arguments);
-    Ran r;
-    if (!p.waitForFinished(1800000)) {
-        p.terminate();
-        p.waitForFinished(10000);
-    }
-    r.seconds = t.elapsed() / 1000.0;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.output = QString::fromLocal8Bit(p.readAll());
-    return r;
+    return run("flock",
+               QStringList{cache + "/.lock", script_, "exec", root_, "--root", "--network", "--bind", cache,
+                           "/var/cache/apt/archives", "--", "apt-get"}
+                   + arguments,
+               1800000);
 }
 
 void TestPackage::installsWithApt()
