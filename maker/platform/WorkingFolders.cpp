@@ -64,15 +64,15 @@ bool copyOver(const QString& source, const QString& target, QString* why)
         return false;
     }
     QFile out(partial);
-    const QDateTime modified = QFileInfo(source).lastModified();
-    if (!out.setPermissions(QFileInfo(source).permissions()) || !out.open(QIODevice::ReadWrite)
-        || !out.setFileTime(modified, QFileDevice::FileModificationTime)) {
+    const QFileInfo from(source);
+    const bool stamped = out.open(QIODevice::ReadWrite)
+        && out.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+    out.close();
+    if (!stamped || !out.setPermissions(from.permissions())) {
         *why = QStringLiteral("\"%1\" could not be made ready: %2").arg(partial, out.errorString());
-        out.close();
         QFile::remove(partial);
         return false;
     }
-    out.close();
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
         *why = QStringLiteral("\"%1\" could not be replaced: %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
         QFile::remove(partial);
@@ -168,9 +168,10 @@ bool WorkingFolders::prepareViewer(QString* why) const
 
 QString WorkingFolders::description() const
 {
+    // One path a line: they are long, and a label wraps them anywhere.
     if (place_ == Place::BesideProgram)
-        return QStringLiteral("Projects, backgrounds and imports are kept beside the program in %1")
+        return QStringLiteral("Projects, backgrounds and imports are kept beside the program, in:\n%1")
             .arg(QDir::toNativeSeparators(base_));
-    return QStringLiteral("Projects, backgrounds and imports are kept in %1; previews play from %2")
+    return QStringLiteral("Projects, backgrounds and imports are kept in:\n%1\nPreviews play from:\n%2")
         .arg(QDir::toNativeSeparators(base_), QDir::toNativeSeparators(previewFolder_));
 }

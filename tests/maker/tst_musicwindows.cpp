@@ -725,8 +725,8 @@ void TestMusicWindows::aboutBox()
     QCOMPARE(opened, QStringList{"https://www.quillmont.example/orvella/"});
     // Where the maker keeps things, whole on the screen however long the path.
     QVERIFY(about.foldersLabel->isHidden());
-    const QString folders = "Projects, backgrounds and imports are kept in /home/someone/.local/share/Quillmont/"
-                            "Orvella/; previews play from /home/someone/.cache/Quillmont/Orvella/Preview/";
+    const QString folders = "Projects, backgrounds and imports are kept in:\n/home/someone/.local/share/Quillmont/"
+                            "Orvella/\nPreviews play from:\n/home/someone/.cache/Quillmont/Orvella/Preview/";
     about.showFolders(folders);
     QVERIFY(about.foldersLabel->isVisible());
     QCOMPARE(about.foldersLabel->text(), folders);

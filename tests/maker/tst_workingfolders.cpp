@@ -223,7 +223,8 @@ void TestWorkingFolders::choice()
     const QString seen = asUnprivilegedUser([&] {
         const WorkingFolders f(program_);
         return QStringList{placeName(f.place()), f.programFolder(), f.projects(), f.backgrounds(), f.imports(),
-                           f.previewFolder(), f.viewerProgram(), f.defaultBackground(), f.description()}
+                           f.previewFolder(), f.viewerProgram(), f.defaultBackground(),
+                           QString(f.description()).replace('\n', ' ')}
             .join('\n');
     });
     QDir::setCurrent(QDir::tempPath());

@@ -372,7 +372,7 @@ void TestPackage::windowOpensCompilesAndPreviews()
              qPrintable("the last project did not open; screenshot " + shot("opened")));
 
     // Build > Compile Project to Folder, from the menu bar's fourth menu.
-    const auto openBuildMenu = [&] {
+    const auto openMenu = [&](int index) {
         screen = AlbumScreen::grab(display);
         const QRect bar(mainWindow->x, mainWindow->y, mainWindow->width, 24);
         const auto menus = runs(bar.left() + 2, bar.right() - 2, [&](int x) {
@@ -383,8 +383,9 @@ void TestPackage::windowOpensCompilesAndPreviews()
         }, 8);
         if (menus.size() != 5)
             return false;
-        return XWindows::click(xDisplay, (menus[3].first + menus[3].second) / 2, bar.top() + 11);
+        return XWindows::click(xDisplay, (menus[index].first + menus[index].second) / 2, bar.top() + 11);
     };
+    const auto openBuildMenu = [&] { return openMenu(3); };
     const QDir albumDir(inRoot(kShow + "Show/Images"));
     for (const QString& f : albumDir.entryList(QDir::Files))
         QFile::remove(albumDir.filePath(f));
@@ -429,7 +430,30 @@ void TestPackage::windowOpensCompilesAndPreviews()
     QVERIFY(QFileInfo(preview + "viewer").isExecutable());
     QVERIFY(QFileInfo(preview + "preview.ini").isFile());
     QVERIFY(AlbumScreen::pressKey("Escape", display));
-    QTest::qWait(1000);
+    QVERIFY(QTest::qWaitFor([&] { return !AlbumScreen::checkFirstPhoto(AlbumScreen::grab(display), expect_).isEmpty(); },
+                            10000));
+
+    // Help > About Orvella says where the user's things are kept; Help >
+    // Help shows the help file from the package's data folder.
+    QVERIFY2(openMenu(4), qPrintable("no menu bar; screenshot " + shot("menus3")));
+    QTest::qWait(500);
+    QVERIFY(AlbumScreen::pressKey("Down", display));
+    QVERIFY(AlbumScreen::pressKey("Return", display));
+    QVERIFY2(find([](const XWindows::Shown& w) { return w.title == "About Orvella"; }, 20000),
+             qPrintable("no About box; screenshot " + shot("about")));
+    qInfo("About box: %s", qPrintable(shot("about")));
+    QVERIFY(AlbumScreen::pressKey("Return", display));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !find([](const XWindows::Shown& w) { return w.title == "About Orvella"; }, 0); }, 10000));
+    QVERIFY2(openMenu(4), qPrintable("no menu bar; screenshot " + shot("menus4")));
+    QTest::qWait(500);
+    QVERIFY(AlbumScreen::pressKey("Down", display));
+    QVERIFY(AlbumScreen::pressKey("Down", display));
+    QVERIFY(AlbumScreen::pressKey("Return", display));
+    QVERIFY2(find([](const XWindows::Shown& w) { return w.title.rfind("Orvella Help", 0) == 0; }, 20000),
+             qPrintable("no help window; screenshot " + shot("help") + "; maker: "
+                        + QString::fromLocal8Bit(maker.readAll())));
+    qInfo("help window: %s", qPrintable(shot("help")));
 }
 
 QStringList TestPackage::userFiles() const
