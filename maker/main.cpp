@@ -2,6 +2,7 @@
 // them together and runs until the main window closes.
 
 #include <QApplication>
+#include <QFile>
 #include <QUrl>
 #include <exception>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "windows/HelpTopics.h"
 #include "windows/MainWindow.h"
 #include "windows/MakerDialogs.h"
+#include "windows/ProjectOpenRequests.h"
 #include "windows/StartupProbe.h"
 #include "windows/VideoExportProgress.h"
 
@@ -54,6 +56,7 @@ int main(int argc, char* argv[])
         return CommandLine::run(argc, argv);
 
     QApplication app(argc, argv);
+    const QString startupProject = CommandLine::projectToOpen(QApplication::arguments().mid(1));
     // ORVBUILD_MESSAGES=stderr: nobody is at the screen (scripts, tests).
     const bool printing = qEnvironmentVariable("ORVBUILD_MESSAGES") == QLatin1String("stderr");
     std::unique_ptr<IPrompts> prompts;
@@ -69,6 +72,9 @@ int main(int argc, char* argv[])
     const QString guardFolder = SingleInstance::defaultFolder();
     SingleInstance guard(QStringLiteral("orvbuild"), guardFolder);
     if (!guardFolder.isEmpty() && !guard.acquire()) {
+        // A project double-clicked while the maker runs opens in that one.
+        if (!startupProject.isEmpty() && guard.askRunningToOpen(startupProject))
+            return 0;
         prompts->message(nullptr, QStringLiteral("Orvella"), QStringLiteral("Orvella is already running!"),
                          MsgIcon::Information, MsgButtons::Ok);
         guard.askRunningToRaise();
@@ -97,7 +103,7 @@ int main(int argc, char* argv[])
         SystemDiscWriter discWriter(shell);
         AlbumCommands albumCommands(project, projectCommands, folders, *prompts, shell, discWriter, dialogs);
         MainWindow window(project, projectCommands, albumCommands, settings, folders, *prompts);
-        window.setStartupProject(CommandLine::projectToOpen(QApplication::arguments().mid(1)));
+        window.setStartupProject(startupProject);
         if (!window.isReady())
             return 0; // the default background is missing; its error was shown
         albumCommands.setProgress(new CompileProgressWindow(&window));
@@ -118,6 +124,17 @@ int main(int argc, char* argv[])
                 std::fflush(stderr);
             }
         });
+        ProjectOpenRequests openRequests(projectCommands, albumCommands);
+        QObject::connect(&guard, &SingleInstance::openRequested, &window,
+                         [&window, &openRequests, printing](const QString& projectFile) {
+                             bringToFront(window);
+                             openRequests.open(projectFile);
+                             if (printing) {
+                                 std::fprintf(stderr, "orvbuild: asked to open %s\n",
+                                              QFile::encodeName(projectFile).constData());
+                                 std::fflush(stderr);
+                             }
+                         });
         // Once the main window has closed (its settings are written by then)
         // another maker may start; the teardown below (audio output, help)
         // must not make it report "already running".

@@ -15,8 +15,8 @@ add_custom_command(OUTPUT ${ORV_ART_FILES}
 add_custom_target(orvart_files ALL DEPENDS ${ORV_ART_FILES})
 
 # Desktop entry for the build's own program folder.
-set(ORV_DIR ${ORV_BIN_DIR})
-set(ORV_EXEC ${ORV_BIN_DIR}/orvbuild)
+set(ORV_EXEC "\"${ORV_BIN_DIR}/orvbuild\"")
+set(ORV_PATH_LINE "\nPath=${ORV_BIN_DIR}")
 set(ORV_ICON ${ORV_BIN_DIR}/orvbuild.png)
 configure_file(${PROJECT_SOURCE_DIR}/resources/orvbuild.desktop.in ${ORV_BIN_DIR}/orvbuild.desktop @ONLY)
 
@@ -25,8 +25,8 @@ install(DIRECTORY ${ORV_BIN_DIR}/Backgrounds DESTINATION .)
 # The installed entry names the installed folder (a portable install).
 set(ORV_DESKTOP_IN ${PROJECT_SOURCE_DIR}/resources/orvbuild.desktop.in)
 install(CODE "
-  set(ORV_DIR \"\${CMAKE_INSTALL_PREFIX}\")
-  set(ORV_EXEC \"\${CMAKE_INSTALL_PREFIX}/orvbuild\")
+  set(ORV_PATH_LINE \"\\nPath=\${CMAKE_INSTALL_PREFIX}\")
+  set(ORV_EXEC \"\\\"\${CMAKE_INSTALL_PREFIX}/orvbuild\\\"\")
   set(ORV_ICON \"\${CMAKE_INSTALL_PREFIX}/orvbuild.png\")
   configure_file(\"${ORV_DESKTOP_IN}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/orvbuild.desktop\" @ONLY)
   message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/orvbuild.desktop\")

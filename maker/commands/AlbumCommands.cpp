@@ -201,6 +201,13 @@ void AlbumCommands::exportVideo()
 void AlbumCommands::preview()
 {
     QString why;
+    // Installed for the system, the preview plays from a copy of the
+    // viewer in the user's own folder.
+    if (!folders_.prepareViewer(&why)) {
+        prompts_.message(nullptr, QStringLiteral("Orvella"), tr("The viewer could not be made ready for the preview. %1").arg(why),
+                         MsgIcon::Error, MsgButtons::Ok);
+        return;
+    }
     if (!PreviewWriter(folders_.previewFolder()).write(project_.snapshot(), &why)) {
         prompts_.message(nullptr, QStringLiteral("Orvella"), why, MsgIcon::Error, MsgButtons::Ok);
         return;

@@ -196,13 +196,24 @@ void ProjectCommands::startUp()
     }
 }
 
+bool ProjectCommands::projectFileIsThere(const QString& path)
+{
+    if (fileExists(path))
+        return true;
+    showError(tr("The project file \"%1\" cannot be read: %2").arg(path, tr("there is no such file")));
+    return false;
+}
+
 void ProjectCommands::openStartupProject(const QString& path)
 {
-    if (!fileExists(path)) {
-        showError(tr("The project file \"%1\" cannot be read: %2").arg(path, tr("there is no such file")));
-        return;
-    }
-    openProject(path);
+    if (projectFileIsThere(path))
+        openProject(path);
+}
+
+void ProjectCommands::openHandedOverProject(const QString& path)
+{
+    if (!locked_ && projectFileIsThere(path))
+        openProjectAfterPrompt(path);
 }
 
 void ProjectCommands::newProjectWithWizard()

@@ -48,6 +48,10 @@ public:
     // A project named at start (a double click on it): opened, or said
     // why not.
     void openStartupProject(const QString& path);
+    // A project another start of the maker handed over (a double click
+    // while this one runs): asks to save the open one first, as any open
+    // does; a missing file is said so.
+    void openHandedOverProject(const QString& path);
     void newProjectWithWizard();
     void createProject(const NewProjectAnswers& answers);
     // True when the project may be replaced: it is saved, the user saved it
@@ -82,6 +86,8 @@ signals:
 
 private:
     void showError(const QString& text);
+    // False, and the user told, when no project file is at path.
+    bool projectFileIsThere(const QString& path);
     void remember(const QString& projectFile);
     void showSize(qint64 photoBytes);
     // Says once, at open, how many photos are missing and where they were.

@@ -14,6 +14,12 @@
 namespace {
 const QByteArray kRaise = "raise\n";
 const QByteArray kDone = "raised\n";
+// "open " and the project's path, UTF-8 and percent-encoded, so that a
+// name with a line break stays one line.
+const QByteArray kOpen = "open ";
+const QByteArray kOpening = "opening\n";
+// Long enough for any path, percent-encoded.
+constexpr qint64 kMaxLine = 64 * 1024;
 } // namespace
 
 SingleInstance::SingleInstance(const QString& name, const QString& folder, QObject* parent)
@@ -117,11 +123,16 @@ void SingleInstance::onConnection()
         auto handle = [this, socket] {
             if (!socket->canReadLine())
                 return;
-            const QByteArray line = socket->readLine(64);
+            const QByteArray line = socket->readLine(kMaxLine);
             if (line == kRaise) {
                 emit raiseRequested();
                 socket->write(kDone);
                 socket->flush();
+            } else if (line.startsWith(kOpen) && line.endsWith('\n') && line.size() > kOpen.size() + 1) {
+                const QByteArray encoded = line.mid(kOpen.size(), line.size() - kOpen.size() - 1);
+                socket->write(kOpening);
+                socket->flush();
+                emit openRequested(QString::fromUtf8(QByteArray::fromPercentEncoding(encoded)));
             }
             socket->disconnectFromServer();
         };
@@ -132,13 +143,23 @@ void SingleInstance::onConnection()
 
 bool SingleInstance::askRunningToRaise(int timeoutMs)
 {
+    return ask(kRaise, kDone, timeoutMs);
+}
+
+bool SingleInstance::askRunningToOpen(const QString& project, int timeoutMs)
+{
+    return ask(kOpen + project.toUtf8().toPercentEncoding() + '\n', kOpening, timeoutMs);
+}
+
+bool SingleInstance::ask(const QByteArray& request, const QByteArray& answer, int timeoutMs)
+{
     QElapsedTimer clock;
     clock.start();
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kRaise);
+    socket.write(request);
     if (!socket.waitForBytesWritten(int(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
         return false;
     while (!socket.canReadLine()) {
@@ -146,7 +167,7 @@ bool SingleInstance::askRunningToRaise(int timeoutMs)
         if (left <= 0 || !socket.waitForReadyRead(int(left)))
             return false;
     }
-    return socket.readLine(64) == kDone;
+    return socket.readLine(64) == answer;
 }
 
 void SingleInstance::release()

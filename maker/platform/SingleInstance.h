@@ -1,7 +1,8 @@
 #pragma once
 // One running maker per user. The first start holds a lock file and
 // listens on a local socket; a later start finds the lock and asks the
-// running one, through the socket, to bring its window to the front.
+// running one, through the socket, to bring its window to the front, or
+// to open the project the later start was given (a double click).
 // A lock left by a killed maker is stale (its process is gone) and is
 // taken over; so is the socket it left behind.
 
@@ -31,6 +32,9 @@ public:
     // Asks the running instance to raise its window; true when it answered
     // within timeoutMs.
     bool askRunningToRaise(int timeoutMs = 3000);
+    // Hands a project file to the running instance; true when it took it
+    // within timeoutMs.
+    bool askRunningToOpen(const QString& project, int timeoutMs = 10000);
     void release();
 
     QString lockPath() const;
@@ -38,9 +42,11 @@ public:
 
 signals:
     void raiseRequested();
+    void openRequested(const QString& project);
 
 private:
     void onConnection();
+    bool ask(const QByteArray& request, const QByteArray& answer, int timeoutMs);
 
     QString name_, folder_;
     std::unique_ptr<QLockFile> lock_;

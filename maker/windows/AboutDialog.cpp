@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #ifndef ORV_VERSION
 #error "ORV_VERSION must be set by the build"
 #endif
@@ -50,6 +52,13 @@ AboutDialog::AboutDialog(const QString& webAddress, std::function<void(const QSt
     webAddressLabel->setToolTip(webAddress_);
     webAddressLabel->installEventFilter(this);
 
+    foldersLabel = new QLabel;
+    foldersLabel->setObjectName(QStringLiteral("foldersLabel"));
+    foldersLabel->setAlignment(Qt::AlignHCenter);
+    foldersLabel->setWordWrap(true);
+    foldersLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    foldersLabel->hide();
+
     creditsView = new QPlainTextEdit(creditsText());
     creditsView->setObjectName(QStringLiteral("creditsView"));
     creditsView->setReadOnly(true);
@@ -71,6 +80,7 @@ AboutDialog::AboutDialog(const QString& webAddress, std::function<void(const QSt
     inner->addWidget(titleLabel);
     inner->addWidget(versionLabel);
     inner->addWidget(webAddressLabel);
+    inner->addWidget(foldersLabel);
     inner->addSpacing(4);
     inner->addWidget(creditsView, 1);
     inner->addWidget(okButton, 0, Qt::AlignHCenter);
@@ -125,6 +135,13 @@ void AboutDialog::showVersion()
     uint32_t ms = 0, ls = 0;
     fileVersion(programVersion(), &ms, &ls);
     versionLabel->setText(versionLine(ms, ls));
+}
+
+void AboutDialog::showFolders(const QString& text)
+{
+    foldersLabel->setText(text);
+    foldersLabel->setVisible(!text.isEmpty());
+    setFixedSize(QSize(400, std::max(283, sizeHint().height())));
 }
 
 void AboutDialog::confirm()

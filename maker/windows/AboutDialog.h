@@ -26,11 +26,14 @@ public:
     static QString versionLine(uint32_t ms, uint32_t ls);
 
     void showVersion();
+    // Where the maker keeps the user's things (decided at start).
+    void showFolders(const QString& text);
 
     QLabel* banner;
     QLabel* titleLabel;
     QLabel* versionLabel;
     QLabel* webAddressLabel;
+    QLabel* foldersLabel;
     QPlainTextEdit* creditsView;
     QPushButton* okButton;
 

@@ -398,6 +398,7 @@ void MainWindow::showAbout()
 {
     AboutDialog about(QString::fromLatin1(webAddress()),
                       [this](const QString& address) { albumCommands_.openAddress(address); }, this);
+    about.showFolders(folders_.description());
     about.exec();
 }
 

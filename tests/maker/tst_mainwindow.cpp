@@ -12,6 +12,7 @@
 #include "windows/BackgroundDialog.h"
 #include "windows/PhotoDelayDialog.h"
 #include "windows/PreviewPane.h"
+#include "windows/ProjectOpenRequests.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ private slots:
     void startupChoice();
     void backgroundDialogThroughDocument();
     void timerDialogThroughDocument();
+    void handedOverProjectOpensWhenTheMakerIsFree();
 };
 
 void TestMainWindow::startsWithDefaultBackground()
@@ -921,6 +923,61 @@ void TestMainWindow::timerDialogThroughDocument()
     QVERIFY(focused);
     QCOMPARE(afterUp, QString("5000"));
     QCOMPARE(m.project.delay(), 5000);
+}
+
+void TestMainWindow::handedOverProjectOpensWhenTheMakerIsFree()
+{
+    // A project double-clicked while this maker runs: opened here, never
+    // under a dialog waiting for its answer nor during a build, and after
+    // the question whether to save the changed one.
+    Maker m;
+    m.show();
+    const QString first = m.folder.path() + "Projects/first.orv", second = m.folder.path() + "Projects/second.orv";
+    for (const QString& file : {first, second}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\r\nPicDelay=4000\r\n");
+    }
+    m.commands.openProject(first);
+    QCOMPARE(m.project.file(), first);
+    m.project.appendPhotos({m.folder.photo("a.jpg")});
+    QVERIFY(!m.project.isSaved());
+    ProjectOpenRequests requests(m.commands, m.album);
+
+    QDialog question(&m.win);
+    question.setModal(true);
+    question.show();
+    requests.open(second);
+    QTest::qWait(600);
+    QCOMPARE(m.project.file(), first);
+    QVERIFY(m.prompts.messages.isEmpty());
+    QVERIFY(requests.pending());
+
+    // Free again: the save question; Cancel keeps the changed project.
+    m.prompts.answers.enqueue(MsgAnswer::Cancel);
+    question.close();
+    QTRY_VERIFY(!requests.pending());
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QCOMPARE(m.prompts.messages[0].caption, QString("Save Project?"));
+    QCOMPARE(m.project.file(), first);
+    QVERIFY(!m.project.isSaved());
+
+    // While a build runs nothing changes; after it, No opens the other.
+    m.commands.setLocked(true);
+    requests.open(second);
+    QTest::qWait(500);
+    QCOMPARE(m.project.file(), first);
+    m.prompts.answers.enqueue(MsgAnswer::No);
+    m.commands.setLocked(false);
+    QTRY_COMPARE(m.project.file(), second);
+    QCOMPARE(m.prompts.messages.size(), 2);
+    QCOMPARE(m.parts.settings.lastFile(), second);
+
+    // A project that is not there says so, and the open one stays.
+    requests.open(m.folder.path() + "Projects/gone.orv");
+    QTRY_COMPARE(m.prompts.messages.size(), 3);
+    QVERIFY2(m.prompts.messages[2].text.contains("there is no such file"), qPrintable(m.prompts.messages[2].text));
+    QCOMPARE(m.project.file(), second);
 }
 
 QTEST_MAIN(TestMainWindow)

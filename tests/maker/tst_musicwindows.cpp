@@ -723,6 +723,16 @@ void TestMusicWindows::aboutBox()
     QVERIFY(!about.creditsView->toPlainText().isEmpty());
     QTest::mouseClick(about.webAddressLabel, Qt::LeftButton);
     QCOMPARE(opened, QStringList{"https://www.quillmont.example/orvella/"});
+    // Where the maker keeps things, whole on the screen however long the path.
+    QVERIFY(about.foldersLabel->isHidden());
+    const QString folders = "Projects, backgrounds and imports are kept in:\n/home/someone/.local/share/Quillmont/"
+                            "Orvella/\nPreviews play from:\n/home/someone/.cache/Quillmont/Orvella/Preview/";
+    about.showFolders(folders);
+    QVERIFY(about.foldersLabel->isVisible());
+    QCOMPARE(about.foldersLabel->text(), folders);
+    QTRY_VERIFY(about.foldersLabel->height() >= about.foldersLabel->heightForWidth(about.foldersLabel->width()));
+    QVERIFY(about.rect().contains(about.foldersLabel->geometry()));
+    QVERIFY(about.okButton->geometry().top() > about.foldersLabel->geometry().bottom());
     QTest::keyClick(&about, Qt::Key_Return);
     QVERIFY(!about.isVisible());
 }

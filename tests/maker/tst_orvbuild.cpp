@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "common/PackageNames.h"
+#include "commands/CommandLine.h"
 #include "platform/SingleInstance.h"
 
 #include <sys/stat.h>
@@ -42,7 +43,9 @@ private slots:
     void guardFolderIsPrivate();
     void commandLine_data();
     void commandLine();
+    void manPageNamesEveryOption();
     void projectGivenOnTheCommandLineOpens();
+    void projectGivenToASecondStartOpensInTheFirst();
 
 private:
     // A program folder of its own: the maker and its bg.jpg.
@@ -360,6 +363,21 @@ void TestOrvbuild::commandLine()
     }
 }
 
+void TestOrvbuild::manPageNamesEveryOption()
+{
+    // What --help offers, the man page documents (in roff, "-" is "\-").
+    QFile page(ORV_MAN_PAGE);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString man = QString::fromUtf8(page.readAll());
+    QStringList options;
+    for (const QRegularExpressionMatch& m : QRegularExpression("--[a-z][a-z-]*").globalMatch(CommandLine::usage()))
+        options << m.captured();
+    options.removeDuplicates();
+    QVERIFY2(options.size() >= 4, qPrintable(options.join(' ')));
+    for (const QString& option : options)
+        QVERIFY2(man.contains(QString(option).replace("-", "\\-")), qPrintable(option + " is not in the man page"));
+}
+
 void TestOrvbuild::projectGivenOnTheCommandLineOpens()
 {
     // A double click on a project starts the maker with it: no start-up
@@ -385,6 +403,47 @@ void TestOrvbuild::projectGivenOnTheCommandLineOpens()
     const QString other = programFolder("missingproject");
     QProcess* q = start(other, {tmp_->filePath("Gone.orv")});
     QVERIFY(waitForText(q, "cannot be read: there is no such file", 20000));
+}
+
+void TestOrvbuild::projectGivenToASecondStartOpensInTheFirst()
+{
+    // A double click on a project while the maker runs: the running maker
+    // opens it (a name with a comma and a line break, which the project
+    // format keeps, arrives whole); the second start ends quietly.
+    const auto makeProject = [&](const QString& name) {
+        const QString path = tmp_->filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("[Settings]\r\nPicDelay=4000\r\n");
+        return path;
+    };
+    const QString first = makeProject("First.orv"), second = makeProject("New\nYear, 2026.orv");
+    const QString ini = tmp_->filePath("config/Quillmont/Orvella.ini");
+    const auto lastFile = [&] {
+        QSettings settings(ini, QSettings::IniFormat);
+        return settings.value("Settings/LastFile").toString();
+    };
+
+    const QString folder = programFolder("running");
+    QProcess* a = start(folder, {first});
+    QVERIFY(QTest::qWaitFor([&] { return lastFile() == first; }, 20000));
+
+    QProcess* b = start(programFolder("double-click"), {second});
+    QVERIFY(b->waitForFinished(20000));
+    QCOMPARE(b->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(b->exitCode(), 0);
+    stderr_[b] += b->readAllStandardError();
+    QVERIFY2(!stderr_[b].contains("already running"), stderr_[b].constData());
+    QVERIFY2(QTest::qWaitFor([&] { return lastFile() == second; }, 10000), qPrintable(lastFile()));
+    QVERIFY2(waitForText(a, "asked to open"), stderr_[a].constData());
+    QCOMPARE(a->state(), QProcess::Running);
+
+    // One that is not there: the running maker says so.
+    QProcess* c = start(programFolder("gone"), {tmp_->filePath("Gone.orv")});
+    QVERIFY(c->waitForFinished(20000));
+    QCOMPARE(c->exitCode(), 0);
+    QVERIFY(waitForText(a, "cannot be read: there is no such file"));
+    QCOMPARE(lastFile(), second);
 }
 
 QTEST_MAIN(TestOrvbuild)

@@ -137,28 +137,30 @@ inline QString compileProject(const QString& programFolder, const QString& outFo
     return out + project.name + '/';
 }
 
-// Compiles the album "Album" into outFolder (outFolder/Album.orv and the
-// package outFolder/Album/) from the program files in programFolder
-// (the build's bin folder: viewer, audio library, ...).
-inline Result compile(const QString& programFolder, const QString& outFolder)
-{
-    Result r;
-    const QString out = QDir(outFolder).absolutePath() + '/';
-    const QString src = out + "sources/";
-    QDir().mkpath(src);
+// The album's sources: photos of several sizes and kinds (the first decides
+// the screenshot), the tiled background and the music.
+struct Sources {
+    QStringList photos;
+    QString background;
+    QString music;
+    QString error; // empty on success
+    Expect expect;
+};
 
-    AlbumProject project;
-    project.delayMs = 4000;
+// Writes the sources into the folder src (which ends in '/').
+inline Sources writeSources(const QString& src)
+{
+    Sources r;
+    QDir().mkpath(src);
     r.expect.photoColour = QColor(230, 20, 20);
     r.expect.photoSize = QSize(3000, 1000);
     r.expect.tile = backgroundTile();
-    r.expect.delayMs = project.delayMs;
+    r.expect.delayMs = 4000;
 
-    // Photos of several sizes and kinds; the first decides the screenshot.
     auto add = [&](const QString& name, bool ok) {
         if (!ok && r.error.isEmpty())
             r.error = "could not write the fixture " + name;
-        project.photos << src + name;
+        r.photos << src + name;
     };
     QImage first(r.expect.photoSize, QImage::Format_RGB32);
     first.fill(r.expect.photoColour);
@@ -168,15 +170,33 @@ inline Result compile(const QString& programFolder, const QString& outFolder)
     add("phone.jpg", Pictures::saveJpegWithOrientation(Pictures::halves(400, 300), src + "phone.jpg", 6));
     add("big.JPG", Pictures::save(Pictures::halves(4000, 3000), src + "big.JPG", "JPG"));
     add("tall.jpeg", Pictures::save(Pictures::halves(600, 1800), src + "tall.jpeg", "JPG"));
-    project.background = src + "tile.jpg";
-    project.tiled = true;
-    if (!r.expect.tile.save(project.background, "JPG", 100))
+    r.background = src + "tile.jpg";
+    if (!r.expect.tile.save(r.background, "JPG", 100))
         r.error = "could not write the background";
-    project.music = src + "music.mp3";
-    if (!writeToneMp3(project.music, 12.0))
+    r.music = src + "music.mp3";
+    if (!writeToneMp3(r.music, 12.0))
         r.error = "could not write the MP3 (libsndfile without MPEG support?)";
+    return r;
+}
+
+// Compiles the album "Album" into outFolder (outFolder/Album.orv and the
+// package outFolder/Album/) from the program files in programFolder
+// (the build's bin folder: viewer, audio library, ...).
+inline Result compile(const QString& programFolder, const QString& outFolder)
+{
+    Result r;
+    const QString out = QDir(outFolder).absolutePath() + '/';
+    const Sources sources = writeSources(out + "sources/");
+    r.expect = sources.expect;
+    r.error = sources.error;
     if (!r.error.isEmpty())
         return r;
+    AlbumProject project;
+    project.photos = sources.photos;
+    project.background = sources.background;
+    project.tiled = true;
+    project.music = sources.music;
+    project.delayMs = r.expect.delayMs;
     r.package = compileProject(programFolder, out, project, &r.error);
     return r;
 }

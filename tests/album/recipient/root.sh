@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # A clean recipient: a minimal Debian 12 root with nothing but the client
 # libraries a desktop has, to play an album the way someone who installed
-# nothing of ours would.
+# nothing of ours would; or one with only a desktop's menu and file-type
+# tools, to install the maker's Debian package into.
 #
 #   root.sh tarball SET        path of the cached root for SET (made on first use)
 #   root.sh unpack SET DIR     a fresh root for SET in DIR
 #   root.sh run DIR ALBUM [--display] [--pulse SOCKET] [--status FILE]
 #                              start ALBUM/autorun.sh inside DIR as a plain user
+#   root.sh exec DIR [--display] [--pulse SOCKET] [--status FILE] [--root]
+#                [--network] [--bind HOSTDIR ROOTDIR]... -- COMMAND [ARG]...
+#                              run COMMAND inside DIR as the plain user (as root
+#                              with --root; --network lets in the host's name
+#                              servers, --bind a folder of the host)
+#   root.sh sources DIR        point DIR's apt at the machine's own deb sources
 #
-# SET is "desktop" (X11, PulseAudio and ALSA client libraries) or "x11"
-# (libX11 and libXext only). Roots are cached as tarballs under
+# SET is "desktop" (X11, PulseAudio and ALSA client libraries), "x11"
+# (libX11 and libXext only) or "maker" (the desktop entry, AppStream, MIME
+# and xdg tools only). Roots are cached as tarballs under
 # ${XDG_CACHE_HOME:-$HOME/.cache}/orvella/, keyed by what they hold.
 #
 # "run" mounts only inside a private mount namespace of its own, so nothing
@@ -25,7 +33,8 @@ packages_of() {
   case "$1" in
     desktop) echo "libx11-6 libxext6 libxi6 libxfixes3 libxrandr2 libxcursor1 libxss1 libpulse0 libasound2" ;;
     x11) echo "libx11-6 libxext6" ;;
-    *) echo "root.sh: unknown package set '$1' (desktop or x11)" >&2; return 1 ;;
+    maker) echo "desktop-file-utils appstream shared-mime-info xdg-utils" ;;
+    *) echo "root.sh: unknown package set '$1' (desktop, x11 or maker)" >&2; return 1 ;;
   esac
 }
 
@@ -121,19 +130,25 @@ cmd_unpack() {
   zstd -q -dc "$tarball" | tar -C "$dir" --numeric-owner -xf -
 }
 
-# Runs inside the private mount and pid namespaces made by cmd_run.
-inner_run() {
-  local dir=$1 album=$2; shift 2
-  local display=0 pulse="" status="" run_dir="/run/user/$user_uid"
+# Runs inside the private mount and pid namespaces made by cmd_exec.
+inner_exec() {
+  local dir=$1; shift
+  local display=0 pulse="" status="" as_root=0 network=0 binds=() run_dir="/run/user/$user_uid"
   local env=(HOME=/home/orvuser USER=orvuser LOGNAME=orvuser PATH=/usr/bin:/bin LANG=C.UTF-8 "XDG_RUNTIME_DIR=$run_dir")
   while [ $# -gt 0 ]; do
     case "$1" in
       --display) display=1 ;;
       --pulse) pulse=$2; shift ;;
       --status) status=$2; shift ;;
+      --root) as_root=1 ;;
+      --network) network=1 ;;
+      --bind) binds+=("$2" "$3"); shift 2 ;;
+      --) shift; break ;;
     esac
     shift
   done
+  [ $as_root -eq 1 ] && env=(HOME=/root USER=root LOGNAME=root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
+    DEBIAN_FRONTEND=noninteractive)
   # Global: the exit trap may run after this function has returned.
   mounted=()
   cleanup() {
@@ -160,9 +175,20 @@ inner_run() {
     touch "$dir$run_dir/pulse/native"
     mnt --bind "$pulse" "$dir$run_dir/pulse/native"
   fi
+  if [ $network -eq 1 ]; then
+    rm -f "$dir/etc/resolv.conf"
+    touch "$dir/etc/resolv.conf"
+    mnt --bind /etc/resolv.conf "$dir/etc/resolv.conf"
+  fi
+  local i
+  for ((i = 0; i < ${#binds[@]}; i += 2)); do
+    mkdir -p "$dir${binds[$((i + 1))]}"
+    mnt --bind "${binds[$i]}" "$dir${binds[$((i + 1))]}"
+  done
 
-  local pid st
-  chroot --userspec="$user_uid:$user_uid" "$dir" /usr/bin/env -i "${env[@]}" "$album/autorun.sh" &
+  local pid st user=()
+  [ $as_root -eq 1 ] || user=(--userspec="$user_uid:$user_uid")
+  chroot "${user[@]}" "$dir" /usr/bin/env -i "${env[@]}" "$@" &
   pid=$!
   trap 'kill -TERM $pid 2>/dev/null' TERM INT
   # A trapped signal ends a wait early; wait until it has really gone, then
@@ -175,7 +201,7 @@ inner_run() {
   return "$st"
 }
 
-cmd_run() {
+cmd_exec() {
   local dir=$1
   [ -d "$dir/usr" ] || { echo "root.sh: $dir is not a root" >&2; return 1; }
   # unshare does not pass TERM on to what it started, so a TERM or INT to
@@ -190,12 +216,39 @@ cmd_run() {
   return "$st"
 }
 
+# The album's autorun.sh as the plain user; the options as for exec.
+cmd_run() {
+  local dir=$1 album=$2
+  shift 2
+  cmd_exec "$dir" "$@" -- "$album/autorun.sh"
+}
+
+# The machine's own deb sources instead of the one debootstrap wrote.
+cmd_sources() {
+  local dir=$1 f
+  [ -d "$dir/etc/apt" ] || { echo "root.sh: $dir is not a root" >&2; return 1; }
+  rm -f "$dir/etc/apt/sources.list"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # deb822 stanzas that hold binary packages only.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/' "$f" |
+      sed -E 's/^Types:.*/Types: deb/' >"$dir/etc/apt/sources.list.d/$(basename "$f")"
+    [ -s "$dir/etc/apt/sources.list.d/$(basename "$f")" ] || rm -f "$dir/etc/apt/sources.list.d/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    grep -E '^deb ' "$f" >"$dir/etc/apt/sources.list.d/host-$(basename "$f" .list).list" || true
+  done
+}
+
 case "${1:-}" in
   tarball) cmd_tarball "$2" ;;
   unpack) cmd_unpack "$2" "$3" ;;
   run) shift; cmd_run "$@" ;;
-  _inner) shift; inner_run "$@" ;;
+  exec) shift; cmd_exec "$@" ;;
+  sources) cmd_sources "$2" ;;
+  _inner) shift; inner_exec "$@" ;;
   _make) make_tarball "$2" ;;
   mirror) mirror ;;
-  *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,26p' "$0" >&2; exit 2 ;;
 esac
