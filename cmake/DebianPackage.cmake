@@ -5,7 +5,8 @@
 #                         (architecture-dependent), plus links to its data:
 #                         the maker finds everything beside itself, as it
 #                         does in the build folder
-#   /usr/share/orvbuild/  viewer.exe, bg.jpg, the help file, sample backgrounds
+#   /usr/share/orvbuild/  viewer.exe, the web player's index.html, bg.jpg, the
+#                         help file, sample backgrounds
 #   /usr/bin/orvbuild     a link to /usr/lib/orvbuild/orvbuild
 #   and the desktop entry, icons, AppStream metainfo, the project files' MIME
 #   type, the man page, copyright and changelog.
@@ -29,13 +30,13 @@ install(TARGETS orvbuild viewer RUNTIME DESTINATION ${deb_lib} ${deb_rules})
 install(TARGETS orvsound LIBRARY DESTINATION ${deb_lib}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ ${deb_rules})
 install(FILES ${ORV_SDL2_FILE} DESTINATION ${deb_lib} ${deb_rules})
-install(FILES ${ORV_BIN_DIR}/viewer.exe ${ORV_BIN_DIR}/bg.jpg ${ORV_BIN_DIR}/orvbuild.qch
+install(FILES ${ORV_BIN_DIR}/viewer.exe ${ORV_BIN_DIR}/index.html ${ORV_BIN_DIR}/bg.jpg ${ORV_BIN_DIR}/orvbuild.qch
   DESTINATION ${deb_share} ${deb_rules})
 install(DIRECTORY ${ORV_BIN_DIR}/Backgrounds DESTINATION ${deb_share} ${deb_rules})
 # Relative links, so the package works wherever its root is unpacked.
 install(CODE "
   set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-  foreach(name viewer.exe bg.jpg orvbuild.qch Backgrounds)
+  foreach(name viewer.exe index.html bg.jpg orvbuild.qch Backgrounds)
     file(CREATE_LINK \"../../${deb_share}/\${name}\" \"\${root}/${deb_lib}/\${name}\" SYMBOLIC)
   endforeach()
   file(MAKE_DIRECTORY \"\${root}/bin\")

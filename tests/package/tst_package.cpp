@@ -208,7 +208,7 @@ void TestPackage::installsWithApt()
     QCOMPARE(QFileInfo(inRoot("/usr/bin/orvbuild")).symLinkTarget(), inRoot("/usr/lib/orvbuild/orvbuild"));
     for (const char* file : {"orvbuild", "viewer"})
         QVERIFY2(QFileInfo(inRoot(QString("/usr/lib/orvbuild/") + file)).isExecutable(), file);
-    for (const char* file : {"viewer.exe", "bg.jpg", "orvbuild.qch", "Backgrounds/Dusk.jpg"})
+    for (const char* file : {"viewer.exe", "index.html", "bg.jpg", "orvbuild.qch", "Backgrounds/Dusk.jpg"})
         QVERIFY2(QFileInfo(inRoot(QString("/usr/lib/orvbuild/") + file)).isFile(), file);
     QVERIFY(QFileInfo(inRoot("/usr/share/orvbuild/bg.jpg")).isFile());
     QVERIFY(QFileInfo(inRoot("/usr/share/man/man1/orvbuild.1.gz")).isFile());
@@ -257,8 +257,8 @@ void TestPackage::compilesFromTheCommandLine()
     qInfo("orvbuild --compile as the user: %.1f s", compile.seconds);
     const QString album = inRoot(kShow + "Show/");
     QVERIFY(QFileInfo(album + "viewer").isExecutable());
-    QVERIFY(QFileInfo(album + "viewer.exe").isFile());
-    QVERIFY(QFileInfo(album + "viewcfg.ini").isFile());
+    for (const char* file : {"viewer.exe", "viewcfg.ini", "index.html", "showdata.js"})
+        QVERIFY2(QFileInfo(album + file).isFile(), file);
     QCOMPARE(QDir(album + "Images").entryList(QDir::Files).size(), sources.photos.size());
     // The installed program folder is the system's: the user's working
     // folders went to the user's data folder, the samples with them.
@@ -268,6 +268,12 @@ void TestPackage::compilesFromTheCommandLine()
     QCOMPARE(QDir(data + "Backgrounds").entryList(QDir::Files),
              QDir(inRoot("/usr/share/orvbuild/Backgrounds")).entryList(QDir::Files));
     QVERIFY(!QFileInfo::exists(inRoot("/usr/lib/orvbuild/Projects")));
+
+    // The video export finds its libraries (the package's dependencies).
+    const Ran video = exec({"orvbuild", "--export-video", kShow + "Show.orv", "--format", "720p"});
+    QVERIFY2(video.status == 0, qPrintable(lastLines(video.output)));
+    qInfo("orvbuild --export-video (720p) as the user: %.1f s", video.seconds);
+    QVERIFY(QFileInfo(inRoot(kShow + "Show.mp4")).size() > 10000);
 }
 
 void TestPackage::desktopFindsIt()
