@@ -93,6 +93,8 @@ private slots:
     void abandonedDecodeEndsAtOnce();
     void hostileBitmaps_data();
     void hostileBitmaps();
+    void stretchedInTheWindowsFormat_data();
+    void stretchedInTheWindowsFormat();
     void twoCoresGiveTheSamePicture_data();
     void twoCoresGiveTheSamePicture();
     void reductionMatchesASmoothScale();
@@ -215,6 +217,36 @@ void TestSurfaceDecoder::targets()
     // A sliver keeps a pixel.
     QVERIFY(Pictures::save(Pictures::halves(5000, 2), path, "JPG"));
     QCOMPARE(Decoded(decodeSurface(path.toStdString(), Fit::Box, {922, 691})).size(), QSize(922, 1));
+}
+
+// A stretched background comes in the window's format, whether the JPEG is
+// enlarged (a small tile stretched) or reduced.
+void TestSurfaceDecoder::stretchedInTheWindowsFormat_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("windowIsRgb888");
+    QTest::newRow("96x96 enlarged, RGB888 window") << QSize(96, 96) << true;
+    QTest::newRow("96x96 enlarged, ARGB8888 window") << QSize(96, 96) << false;
+    QTest::newRow("4000x3000 reduced, RGB888 window") << QSize(4000, 3000) << true;
+    QTest::newRow("1000x10 enlarged unevenly, RGB888 window") << QSize(1000, 10) << true;
+}
+
+void TestSurfaceDecoder::stretchedInTheWindowsFormat()
+{
+    QFETCH(QSize, picture);
+    QFETCH(bool, windowIsRgb888);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bg.jpg");
+    QVERIFY(Pictures::save(Pictures::halves(picture.width(), picture.height()), path, "JPG"));
+    DecodeOptions o;
+    o.keyBmp = false;
+    o.format = windowIsRgb888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    Decoded d(decodeSurface(path.toStdString(), Fit::Exact, {1920, 1080}, o));
+    QVERIFY2(d.s, d.error.c_str());
+    QCOMPARE(d.size(), QSize(1920, 1080));
+    QCOMPARE(d.s->format->format, o.format);
+    QVERIFY(red(d.pixel(200, 540)) > 200 && blue(d.pixel(200, 540)) < 60);
+    QVERIFY(blue(d.pixel(1700, 540)) > 200 && red(d.pixel(1700, 540)) < 60);
 }
 
 void TestSurfaceDecoder::notPictures_data()

@@ -25,16 +25,16 @@ std::string extensionOf(const std::string& path)
 
 namespace {
 
-SDL_Surface* newSurface(int w, int h)
+SDL_Surface* newSurface(int w, int h, Uint32 format = SDL_PIXELFORMAT_ARGB8888)
 {
-    return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
 }
 
 // 2x2 average, for reductions by more than half.
 SDL_Surface* halve(SDL_Surface* src)
 {
     const int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
-    SDL_Surface* dst = newSurface(w, h);
+    SDL_Surface* dst = newSurface(w, h, src->format->format);
     if (!dst)
         return nullptr;
     for (int y = 0; y < h; ++y) {
@@ -167,7 +167,9 @@ SDL_Surface* scaleSurface(SDL_Surface* src, int w, int h)
             return nullptr;
         cur = next;
     }
-    SDL_Surface* dst = newSurface(w, h);
+    // SDL's stretch takes only surfaces of one format; a JPEG may come in
+    // the window's.
+    SDL_Surface* dst = newSurface(w, h, src->format->format);
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     SDL_GetSurfaceBlendMode(src, &mode);
     if (dst)
