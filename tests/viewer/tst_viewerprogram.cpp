@@ -309,6 +309,9 @@ void TestViewerProgram::backgrounds_data()
     QTest::newRow("tiled") << QByteArray("[Files]\r\nBgImage=tile.bmp\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=0\r\n")
                            << "tile.bmp";
     QTest::newRow("stretched") << QByteArray("[Files]\r\nBgImage=sky.bmp\r\n[Settings]\r\nPicDelay=0\r\n") << "sky.bmp";
+    // As the default bg.jpg: a JPEG smaller than the screen, enlarged.
+    QTest::newRow("stretched JPEG, enlarged")
+        << QByteArray("[Files]\r\nBgImage=sky.jpg\r\n[Settings]\r\nPicDelay=0\r\n") << "sky.jpg";
     QTest::newRow("tiled phone photo")
         << QByteArray("[Files]\r\nBgImage=phone.jpg\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=0\r\n") << "phone.jpg";
     QTest::newRow("none") << QByteArray("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=0\r\n") << "";
@@ -332,6 +335,8 @@ void TestViewerProgram::backgrounds()
         QVERIFY(t.save(a.root + file, "BMP"));
     } else if (file == "sky.bmp") {
         QVERIFY(Pictures::halves(40, 30).save(a.root + file, "BMP"));
+    } else if (file == "sky.jpg") {
+        QVERIFY(Pictures::save(Pictures::halves(1024, 768), a.root + file, "JPG"));
     } else if (file == "phone.jpg") {
         // Stored 600 x 400 with "turn clockwise": upright 400 x 600, red on top.
         QVERIFY(Pictures::saveJpegWithOrientation(Pictures::halves(600, 400), a.root + file, 6));
@@ -349,7 +354,7 @@ void TestViewerProgram::backgrounds()
             QCOMPARE(shot.pixel(corner), qRgb(255, 255, 0));
         QVERIFY(near(shot.pixel(20, 20), qRgb(0, 128, 0), 8));
         QVERIFY(near(shot.pixel(s.width() - 200, s.height() - 60), qRgb(0, 128, 0), 8));
-    } else if (file == "sky.bmp") {
+    } else if (file.startsWith("sky.")) {
         QVERIFY(qRed(shot.pixel(10, 10)) > 200);                        // left half red over the whole screen
         QVERIFY(qBlue(shot.pixel(s.width() - 10, s.height() - 60)) > 200); // right half blue
     } else if (file == "phone.jpg") {
