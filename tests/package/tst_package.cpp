@@ -407,6 +407,12 @@ void TestPackage::windowOpensCompilesAndPreviews()
     QVERIFY(AlbumScreen::pressKey("Return", display));
     QVERIFY(QTest::qWaitFor([&] { return !find([](const XWindows::Shown& w) { return w.title == "Success!"; }, 0); },
                             10000));
+    // This root has no file manager: the desktop's "no" comes after
+    // "Success!", naming the album's folder; OK closes it.
+    const auto isNotOpened = [](const XWindows::Shown& w) { return w.title == "Orvella" && w.width < 600; };
+    QVERIFY2(find(isNotOpened, 15000), qPrintable("no \"could not be opened\" box; screenshot " + shot("notopened")));
+    QVERIFY(AlbumScreen::pressKey("Return", display));
+    QVERIFY(QTest::qWaitFor([&] { return !find(isNotOpened, 0); }, 10000));
 
     // Build > Preview Project (past the disabled burn command): the viewer
     // plays the project from the user's copy, full screen.
