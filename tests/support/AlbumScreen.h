@@ -346,7 +346,9 @@ public:
     // Empty on success, else what failed.
     QString start()
     {
-        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        // -noreset: by default the server resets when its last client goes,
+        // and a program that connects just then is turned away.
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
         if (!xvfb_.waitForStarted(5000))
             return "Xvfb did not start";
         QByteArray number;

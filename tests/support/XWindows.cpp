@@ -8,12 +8,22 @@
 
 namespace XWindows {
 
+namespace {
+// A window may close between the listing and the question about it; Xlib's
+// own handler would end the test for that.
+int ignoreVanishedWindow(Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 std::vector<Shown> shown(const std::string& display)
 {
     std::vector<Shown> out;
     Display* d = XOpenDisplay(display.c_str());
     if (!d)
         return out;
+    const auto previousHandler = XSetErrorHandler(ignoreVanishedWindow);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
@@ -38,6 +48,8 @@ std::vector<Shown> shown(const std::string& display)
         if (children)
             XFree(children);
     }
+    XSync(d, False);
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(d);
     return out;
 }
