@@ -6,13 +6,12 @@
 
 #include "OrvSound.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace orvsound {
@@ -22,7 +21,8 @@ constexpr int kFramesPerSector = CDIO_CD_FRAMESIZE_RAW / 4; // 588
 constexpr lsn_t kImageBatch = 32;                           // sectors per direct read
 constexpr int kRetries = 20;
 
-void ignoreProgress(long, paranoia_cb_mode_t) {}
+void ignoreProgress(long, paranoia_cb_mode_t)
+{ }
 
 class CdSource final : public Source {
 public:
@@ -135,7 +135,8 @@ private:
         const lsn_t n = std::min<lsn_t>(kImageBatch, m_last - m_next + 1);
         m_buf.resize(static_cast<size_t>(n) * CDIO_CD_FRAMESIZE_RAW);
         // A BINARY image holds CD-DA as the disc does: little-endian.
-        if (cdioApi()->cdio_read_audio_sectors(m_cdio, m_buf.data(), m_next, static_cast<uint32_t>(n)) != DRIVER_OP_SUCCESS) {
+        if (cdioApi()->cdio_read_audio_sectors(m_cdio, m_buf.data(), m_next, static_cast<uint32_t>(n))
+            != DRIVER_OP_SUCCESS) {
             m_failed = true;
             return false;
         }

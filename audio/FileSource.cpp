@@ -160,8 +160,8 @@ public:
         for (size_t i = 0; i < count; ++i)
             mpg123_format(m_mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
         bytes.seek(0, SEEK_SET);
-        if (mpg123_replace_reader_handle(m_mh, &Mp3Source::readCb, &Mp3Source::seekCb, nullptr) != MPG123_OK ||
-            mpg123_open_handle(m_mh, &bytes) != MPG123_OK)
+        if (mpg123_replace_reader_handle(m_mh, &Mp3Source::readCb, &Mp3Source::seekCb, nullptr) != MPG123_OK
+            || mpg123_open_handle(m_mh, &bytes) != MPG123_OK)
             return OS_ERROR_FILEFORM;
         long rate = 0;
         int channels = 0, encoding = 0;

@@ -85,7 +85,7 @@ public:
 // so that playing streams advance and end as they would on a card.
 class SilentOutput final : public Output {
 public:
-    SilentOutput(uint32_t freq, MixFn mix) : m_freq(freq), m_mix(std::move(mix)), m_thread([this] { run(); }) {}
+    SilentOutput(uint32_t freq, MixFn mix) : m_freq(freq), m_mix(std::move(mix)), m_thread([this] { run(); }) { }
     ~SilentOutput() override
     {
         {
@@ -130,7 +130,7 @@ private:
 
 class SdlOutput final : public Output {
 public:
-    explicit SdlOutput(MixFn mix) : m_mix(std::move(mix)) {}
+    explicit SdlOutput(MixFn mix) : m_mix(std::move(mix)) { }
     ~SdlOutput() override
     {
         if (m_dev)
@@ -266,8 +266,10 @@ int pull(Library& L, Stream& s, float* out, int frames)
         const int64_t n = s.source->read(L.readBuf.data(), kChunkFrames);
         if (n == Source::kNotReady)
             break; // a read-ahead source behind: silence for now, not the end
-        if (n <= 0 || SDL_AudioStreamPut(s.conv, L.readBuf.data(),
-                                         static_cast<int>(n * s.channels * static_cast<int64_t>(sizeof(float)))) != 0) {
+        if (n <= 0
+            || SDL_AudioStreamPut(s.conv, L.readBuf.data(),
+                                  static_cast<int>(n * s.channels * static_cast<int64_t>(sizeof(float))))
+                   != 0) {
             SDL_AudioStreamFlush(s.conv);
             s.sourceDone = true;
             break;
@@ -380,8 +382,8 @@ OrvHandle addStream(Library& L, std::unique_ptr<Source> source, uint32_t flags)
     if (s->decodeOnly()) {
         s->state = s->frames == 0 ? State::Ended : State::Playing;
     } else {
-        s->conv = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(s->channels), s->rate, AUDIO_F32SYS,
-                                     kOutChannels, static_cast<int>(L.freq));
+        s->conv = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(s->channels), s->rate, AUDIO_F32SYS, kOutChannels,
+                                     static_cast<int>(L.freq));
         if (!s->conv)
             return fail<OrvHandle>(OS_ERROR_FORMAT, 0);
     }
@@ -500,8 +502,7 @@ int orvsound_set_device(uint32_t device)
     return fail(OS_ERROR_INIT, 0);
 }
 
-OrvHandle orvsound_stream_create_file(int in_memory, const char* path, uint64_t offset, uint64_t length,
-                                      uint32_t flags)
+OrvHandle orvsound_stream_create_file(int in_memory, const char* path, uint64_t offset, uint64_t length, uint32_t flags)
 {
     Library& L = lib();
     std::lock_guard<std::mutex> api(L.api);
@@ -663,12 +664,9 @@ uint32_t orvsound_is_active(OrvHandle handle)
     if (!s)
         return fail<uint32_t>(OS_ERROR_HANDLE, OS_ACTIVE_STOPPED);
     switch (s->state) {
-    case State::Playing:
-        return ok<uint32_t>(OS_ACTIVE_PLAYING);
-    case State::Paused:
-        return ok<uint32_t>(OS_ACTIVE_PAUSED);
-    default:
-        return ok<uint32_t>(OS_ACTIVE_STOPPED);
+    case State::Playing: return ok<uint32_t>(OS_ACTIVE_PLAYING);
+    case State::Paused: return ok<uint32_t>(OS_ACTIVE_PAUSED);
+    default: return ok<uint32_t>(OS_ACTIVE_STOPPED);
     }
 }
 

@@ -76,8 +76,8 @@ ORVSOUND_API int orvsound_set_device(uint32_t device);
 // OS_ERROR_FORMAT (a sample layout the output cannot take). in_memory:
 // path points at the file's bytes, offset into them, length bytes long;
 // they are copied, so the caller may free them at once.
-ORVSOUND_API OrvHandle orvsound_stream_create_file(int in_memory, const char* path, uint64_t offset,
-                                                   uint64_t length, uint32_t flags);
+ORVSOUND_API OrvHandle orvsound_stream_create_file(int in_memory, const char* path, uint64_t offset, uint64_t length,
+                                                   uint32_t flags);
 ORVSOUND_API int orvsound_stream_free(OrvHandle handle);
 
 // Starts or resumes playback; restart nonzero plays from the beginning.

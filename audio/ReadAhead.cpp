@@ -20,9 +20,9 @@ struct Shared {
     std::unique_ptr<Source> inner; // used by the reading thread only
     int channels = 0;
     std::vector<float> ring;
-    int64_t capacity = 0; // frames
-    int64_t head = 0;     // first frame at hand
-    int64_t count = 0;    // frames at hand
+    int64_t capacity = 0;    // frames
+    int64_t head = 0;        // first frame at hand
+    int64_t count = 0;       // frames at hand
     uint64_t generation = 0; // bumped by every rewind
     bool rewindAsked = false;
     bool ended = false;
@@ -35,9 +35,8 @@ void readLoop(std::shared_ptr<Shared> S)
     std::vector<float> chunk(static_cast<size_t>(kChunkFrames * S->channels));
     std::unique_lock<std::mutex> lk(S->lock);
     for (;;) {
-        S->wake.wait(lk, [&] {
-            return S->stop || S->rewindAsked || (!S->ended && S->count + kChunkFrames <= S->capacity);
-        });
+        S->wake.wait(
+            lk, [&] { return S->stop || S->rewindAsked || (!S->ended && S->count + kChunkFrames <= S->capacity); });
         if (S->stop)
             break;
         const uint64_t generation = S->generation;
@@ -75,8 +74,7 @@ class ReadAheadSource final : public Source {
 public:
     ReadAheadSource(std::shared_ptr<Shared> shared, int rate, int64_t frames)
         : m_shared(std::move(shared)), m_rate(rate), m_frames(frames)
-    {
-    }
+    { }
     ~ReadAheadSource() override
     {
         {

@@ -50,8 +50,7 @@ public:
 
 // Makes a source of type T and opens it with args (T::open answers an
 // OS_ERROR_* code). Null on failure, with error set.
-template <typename T, typename... Args>
-std::unique_ptr<Source> openSource(int32_t* error, Args&&... args)
+template <typename T, typename... Args> std::unique_ptr<Source> openSource(int32_t* error, Args&&... args)
 {
     std::unique_ptr<T> s(new (std::nothrow) T);
     if (!s) {

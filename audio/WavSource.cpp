@@ -21,8 +21,8 @@ uint16_t le16(const unsigned char* p)
 
 bool WavSource::looksLikeWav(const unsigned char* head, int64_t n)
 {
-    return n >= 12 && (!std::memcmp(head, "RIFF", 4) || !std::memcmp(head, "RF64", 4)) &&
-           !std::memcmp(head + 8, "WAVE", 4);
+    return n >= 12 && (!std::memcmp(head, "RIFF", 4) || !std::memcmp(head, "RF64", 4))
+           && !std::memcmp(head + 8, "WAVE", 4);
 }
 
 int32_t WavSource::open(ByteWindow& bytes)

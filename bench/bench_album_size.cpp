@@ -57,8 +57,10 @@ int main(int argc, char** argv)
         std::printf("\n");
         if (::pclose(p) != 0 || imports == 0) {
             std::fflush(stdout);
-            std::fprintf(stderr, "bench_album_size: the imports of %s cannot be listed "
-                                 "(x86_64-w64-mingw32-objdump)\n", exe.c_str());
+            std::fprintf(stderr,
+                         "bench_album_size: the imports of %s cannot be listed "
+                         "(x86_64-w64-mingw32-objdump)\n",
+                         exe.c_str());
             return 1;
         }
     }

@@ -71,8 +71,8 @@ bool writeWav(const QString& path, int seconds)
     }
     auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-    const QByteArray file = "RIFF" + u32(36 + quint32(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(2) +
-                            u32(rate) + u32(rate * 4) + u16(4) + u16(16) + "data" + u32(quint32(data.size())) + data;
+    const QByteArray file = "RIFF" + u32(36 + quint32(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(rate)
+                            + u32(rate * 4) + u16(4) + u16(16) + "data" + u32(quint32(data.size())) + data;
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(file) == file.size();
 }
@@ -127,7 +127,7 @@ VideoShow benchShow(const QString& dir)
 }
 
 struct QuietListener : VideoExportListener {
-    void progress(double, double) override {}
+    void progress(double, double) override { }
     bool cancelRequested() override { return false; }
 };
 
@@ -152,7 +152,7 @@ struct CancelAfter : VideoExportListener {
     QElapsedTimer clock;
     const qint64 afterNs;
     explicit CancelAfter(int afterMs) : afterNs(qint64(afterMs) * 1000000) { clock.start(); }
-    void progress(double, double) override {}
+    void progress(double, double) override { }
     bool cancelRequested() override { return clock.nsecsElapsed() >= afterNs; }
 };
 
@@ -171,8 +171,8 @@ double cancelToStoppedMs(const QString& dir, const QString& out, VideoFormat for
         VideoExporter exporter;
         const VideoExportResult r = exporter.run(benchShow(dir), options, listener);
         stopped = listener.clock.nsecsElapsed();
-        *ok = r.outcome == VideoExportResult::Outcome::Cancelled && !QFileInfo::exists(out) &&
-              QDir(dir).entryList({QStringLiteral("*out.mp4*")}, QDir::Files | QDir::Hidden).isEmpty();
+        *ok = r.outcome == VideoExportResult::Outcome::Cancelled && !QFileInfo::exists(out)
+              && QDir(dir).entryList({QStringLiteral("*out.mp4*")}, QDir::Files | QDir::Hidden).isEmpty();
     }
     *endedMs = double(listener.clock.nsecsElapsed() - listener.afterNs) / 1e6;
     return double(stopped - listener.afterNs) / 1e6;
@@ -211,22 +211,43 @@ int main(int argc, char** argv)
         return 1;
     for (int i = 0; i < kPhotos; ++i)
         list.write(QStringLiteral("file '%1/photo%2.jpg'\nduration %3\n").arg(dir).arg(i).arg(kSecondsEach).toUtf8());
-    list.write(QStringLiteral("file '%1/photo%2.jpg'\n").arg(dir).arg(kPhotos - 1).toUtf8()); // the last duration counts only so
+    list.write(QStringLiteral("file '%1/photo%2.jpg'\n")
+                   .arg(dir)
+                   .arg(kPhotos - 1)
+                   .toUtf8()); // the last duration counts only so
     list.close();
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString out = dir + QStringLiteral("/out.mp4");
     const QStringList ffmpeg = {
-        QStringLiteral("ffmpeg"), QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
-        QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),
-        QStringLiteral("-i"), list.fileName(), QStringLiteral("-i"), dir + QStringLiteral("/music.wav"),
+        QStringLiteral("ffmpeg"),
+        QStringLiteral("-y"),
+        QStringLiteral("-v"),
+        QStringLiteral("error"),
+        QStringLiteral("-f"),
+        QStringLiteral("concat"),
+        QStringLiteral("-safe"),
+        QStringLiteral("0"),
+        QStringLiteral("-i"),
+        list.fileName(),
+        QStringLiteral("-i"),
+        dir + QStringLiteral("/music.wav"),
         QStringLiteral("-vf"),
         QStringLiteral("scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/2,fps=30,"
                        "format=yuv420p"),
-        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-        QStringLiteral("-crf"), QStringLiteral("20"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-        QStringLiteral("-t"), QString::number(kPhotos * kSecondsEach), QStringLiteral("-movflags"),
-        QStringLiteral("+faststart"), out};
+        QStringLiteral("-c:v"),
+        QStringLiteral("libx264"),
+        QStringLiteral("-preset"),
+        QStringLiteral("veryfast"),
+        QStringLiteral("-crf"),
+        QStringLiteral("20"),
+        QStringLiteral("-c:a"),
+        QStringLiteral("aac"),
+        QStringLiteral("-t"),
+        QString::number(kPhotos * kSecondsEach),
+        QStringLiteral("-movflags"),
+        QStringLiteral("+faststart"),
+        out};
     const QStringList cuts = {self, QStringLiteral("--export"), dir, out, QStringLiteral("0")};
     const QStringList fades = {self, QStringLiteral("--export"), dir, out, QStringLiteral("1000")};
 
@@ -283,9 +304,8 @@ int main(int argc, char** argv)
         }
     const double cancelWorst = *std::max_element(cancels.begin(), cancels.end());
     auto printCancel = [&] {
-        std::printf("%-34s %6.1fms %17s %8s %s   (median %.1f ms of %zu, 1080p and 4K)\n",
-                    "Cancel to stopped, worst", cancelWorst, "", "<= 100ms", verdict(cancelWorst <= 100),
-                    median(cancels), cancels.size());
+        std::printf("%-34s %6.1fms %17s %8s %s   (median %.1f ms of %zu, 1080p and 4K)\n", "Cancel to stopped, worst",
+                    cancelWorst, "", "<= 100ms", verdict(cancelWorst <= 100), median(cancels), cancels.size());
         std::printf("%-34s %6.1fms %17s %8s      (median %.1f ms: an encode in flight finishing unseen)\n",
                     "  ... to its last thread ended", *std::max_element(ended.begin(), ended.end()), "", "",
                     median(ended));
@@ -296,8 +316,8 @@ int main(int argc, char** argv)
     }
 
     const double cli = median(tCli), cut = median(tCut), fade = median(tFade);
-    const double peak = std::max(*std::max_element(memCut.begin(), memCut.end()),
-                                 *std::max_element(memFade.begin(), memFade.end()));
+    const double peak =
+        std::max(*std::max_element(memCut.begin(), memCut.end()), *std::max_element(memFade.begin(), memFade.end()));
     std::printf("bench_export: %d photos 6000x4000 at %d s, WAV music, 1080p; medians of %d rounds\n", kPhotos,
                 kSecondsEach, rounds);
     std::printf("%-34s %9s %8s %9s %8s %s\n", "", "time", "file", "ratio", "goal", "");

@@ -271,10 +271,10 @@ int main(int argc, char* argv[])
     std::printf("%-40s %9.1f ms\n", "bare Qt widget: start to painted", b);
     std::printf("%-40s %9.1f ms  %.2fx the bare program (goal <= 1.5x, <= 300 ms)\n",
                 "maker: start to window + opener painted", s, s / b);
-    std::printf("%-40s %9.1f ms  (goal <= 1000)\n", qPrintable(QStringLiteral("Add Photos: %1 existing photos").arg(photoCount)),
-                median(addMs));
+    std::printf("%-40s %9.1f ms  (goal <= 1000)\n",
+                qPrintable(QStringLiteral("Add Photos: %1 existing photos").arg(photoCount)), median(addMs));
     std::printf("%-40s %9.1f ms  (goal <= 200)\n", "select 24 MP photo to preview painted", median(selectMs));
-    std::printf("%-40s %9.1f ms  (goal <= 30; worst %.1f)\n", "longest window-thread stall meanwhile",
-                median(stallMs), *std::max_element(stallMs.begin(), stallMs.end()));
+    std::printf("%-40s %9.1f ms  (goal <= 30; worst %.1f)\n", "longest window-thread stall meanwhile", median(stallMs),
+                *std::max_element(stallMs.begin(), stallMs.end()));
     return 0;
 }

@@ -27,7 +27,7 @@ namespace {
 
 // Nobody at the screen: every question keeps its default answer.
 struct QuietMaker {
-    explicit QuietMaker(const QString& programFolder) : parts(programFolder, prompts, shell, dialogs, disc) {}
+    explicit QuietMaker(const QString& programFolder) : parts(programFolder, prompts, shell, dialogs, disc) { }
     ScriptedPrompts prompts;
     ScriptedShell shell;
     ScriptedDialogs dialogs;
@@ -40,19 +40,20 @@ struct QuietMaker {
     {
         commands.openProject(project);
         if (parts.project.file() != project || !prompts.messages.isEmpty())
-            benchFailed("bench_project", QStringLiteral("%1 did not open: %2")
-                                             .arg(project, prompts.messages.isEmpty() ? QString()
-                                                                                      : prompts.messages.last().text));
-        if (photos >= 0 && parts.project.photos()->count() != photos)
             benchFailed("bench_project",
-                        QStringLiteral("opened %1 photos, expected %2").arg(parts.project.photos()->count()).arg(photos));
+                        QStringLiteral("%1 did not open: %2")
+                            .arg(project, prompts.messages.isEmpty() ? QString() : prompts.messages.last().text));
+        if (photos >= 0 && parts.project.photos()->count() != photos)
+            benchFailed(
+                "bench_project",
+                QStringLiteral("opened %1 photos, expected %2").arg(parts.project.photos()->count()).arg(photos));
     }
     void save(const QString& project)
     {
         if (!commands.saveTo(project))
-            benchFailed("bench_project", QStringLiteral("%1 could not be saved: %2")
-                                             .arg(project, prompts.messages.isEmpty() ? QString()
-                                                                                      : prompts.messages.last().text));
+            benchFailed("bench_project",
+                        QStringLiteral("%1 could not be saved: %2")
+                            .arg(project, prompts.messages.isEmpty() ? QString() : prompts.messages.last().text));
     }
 };
 
@@ -183,13 +184,12 @@ int main(int argc, char* argv[])
     const double exactSaveMs = medianMs(exactRounds, [&] { exactMaker.save(exactProject); });
     if (exactMaker.parts.photos() != exact)
         benchFailed("bench_project", QStringLiteral("the [PhotoList] project did not come back as saved"));
-    std::printf("\nproject of %d photos with a comma in every name ([PhotoList]), median of %d rounds\n",
-                exactCount, exactRounds);
+    std::printf("\nproject of %d photos with a comma in every name ([PhotoList]), median of %d rounds\n", exactCount,
+                exactRounds);
     std::printf("%-28s %10s %10s\n", "operation", "ms", "x stat");
     std::printf("%-28s %10.2f %10.2f\n", "stat of every photo", exactStatMs, 1.0);
     std::printf("%-28s %10.2f %10.2f\n", "open (with photo model)", exactOpenMs, exactOpenMs / exactStatMs);
     std::printf("%-28s %10.2f %10.2f\n", "save", exactSaveMs, exactSaveMs / exactStatMs);
-    std::printf("goal: both well under 1000 ms -> %s\n",
-                exactOpenMs < 1000 && exactSaveMs < 1000 ? "met" : "NOT met");
+    std::printf("goal: both well under 1000 ms -> %s\n", exactOpenMs < 1000 && exactSaveMs < 1000 ? "met" : "NOT met");
     return 0;
 }

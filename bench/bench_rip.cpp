@@ -18,14 +18,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "BenchTiming.h"
-#include "windows/CdImportWizard.h"
 #include "CdImage.h"
 #include "audio/OrvSound.h"
 #include "sound/TrackRipper.h"
+#include "windows/CdImportWizard.h"
 
 namespace {
 
@@ -43,12 +43,12 @@ public:
 };
 
 struct NullView : IRipView {
-    void showTrack(const QString&) override {}
-    void showTime(const QString&) override {}
-    void showFile(const QString&) override {}
-    void showWritten(const QString&) override {}
-    void setBarMaximum(qint64) override {}
-    void setBarPosition(qint64) override {}
+    void showTrack(const QString&) override { }
+    void showTime(const QString&) override { }
+    void showFile(const QString&) override { }
+    void showWritten(const QString&) override { }
+    void setBarMaximum(qint64) override { }
+    void setBarPosition(qint64) override { }
 };
 
 } // namespace
@@ -81,8 +81,8 @@ int main(int argc, char* argv[])
     const auto rip = [&] {
         const RipResult result = TrackRipper::rip(track, out, view);
         if (result.outcome != RipOutcome::Done || QFileInfo(out).size() != pcm.size() + 44)
-            benchFailed("bench_rip", QStringLiteral("the rip failed: %1")
-                                         .arg(TrackRipper::failureText(result, track, out)));
+            benchFailed("bench_rip",
+                        QStringLiteral("the rip failed: %1").arg(TrackRipper::failureText(result, track, out)));
     };
     const auto cat = [&] {
         QProcess cat;
@@ -132,19 +132,19 @@ int main(int argc, char* argv[])
         // The wizard says how the rip ended.
         if (prompts.said.size() != 1 || !prompts.said.first().startsWith(QLatin1String("Import Success!"))
             || QFileInfo(out).size() != pcm.size() + 44)
-            benchFailed("bench_rip", QStringLiteral("the rip in the wizard failed: %1")
-                                         .arg(prompts.said.join(QLatin1Char(' '))));
+            benchFailed("bench_rip",
+                        QStringLiteral("the rip in the wizard failed: %1").arg(prompts.said.join(QLatin1Char(' '))));
     });
 
     std::printf("track: %d min, %.1f MB of PCM; median of %d rounds\n", minutes, mb, rounds);
-    std::printf("%-28s %9.1f ms %8.1f MB/s  (rounds %.1f .. %.1f)\n", "cat image > file", catMs,
-                mb / catMs * 1000, catTimes.front(), catTimes.back());
+    std::printf("%-28s %9.1f ms %8.1f MB/s  (rounds %.1f .. %.1f)\n", "cat image > file", catMs, mb / catMs * 1000,
+                catTimes.front(), catTimes.back());
     std::printf("%-28s %9.1f ms %8.1f MB/s  (rounds %.1f .. %.1f)\n", "rip to WAV", ripMs, mb / ripMs * 1000,
                 ripTimes.front(), ripTimes.back());
     std::printf("%-28s %9.2f  (median of the rounds' own ratios; fastest rounds %.2f)\n", "ratio cat / rip",
                 ratios[ratios.size() / 2], catTimes.front() / ripTimes.front());
-    std::printf("%-28s %9.1f ms %8.1f MB/s  ratio %.2f\n", "rip in the wizard (drawn)", wizardMs,
-                mb / wizardMs * 1000, catMs / wizardMs);
+    std::printf("%-28s %9.1f ms %8.1f MB/s  ratio %.2f\n", "rip in the wizard (drawn)", wizardMs, mb / wizardMs * 1000,
+                catMs / wizardMs);
     orvsound_free();
     return 0;
 }

@@ -8,8 +8,8 @@
 #include "OrvSound.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,8 +159,8 @@ int main(int argc, char** argv)
             f.push_back(a);
             p.push_back(b);
         }
-        std::printf("%-10d %22.1f %26.1f   (medians of %zu rounds; max %.1f / %.1f)\n", device, median(f),
-                    median(p), f.size(), *std::max_element(f.begin(), f.end()),
+        std::printf("%-10d %22.1f %26.1f   (medians of %zu rounds; max %.1f / %.1f)\n", device, median(f), median(p),
+                    f.size(), *std::max_element(f.begin(), f.end()),
                     p.empty() ? 0.0 : *std::max_element(p.begin(), p.end()));
     }
     unlink(tone.c_str());

@@ -22,8 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <time.h>
 #include <vector>
@@ -31,8 +31,8 @@
 #include <jpeglib.h>
 
 #include "BenchTiming.h"
-#include "JpegWriter.h"
 #include "HostileJpeg.h"
+#include "JpegWriter.h"
 #include "ScreenBoxes.h"
 #include "ShowLayout.h"
 #include "SurfaceDecoder.h"
@@ -269,10 +269,9 @@ void decodeTable(const char* title, const QString& pattern, bool everyWay)
         qt.add(reference[i], r.read().convertToFormat(QImage::Format_RGB32));
     }
 
-    std::printf("\n24 MP photos %s (%.1f MB), decoded to %dx%d\n", title, double(data[0].size()) / 1e6, fit.w,
-                fit.h);
-    std::printf("%-48s %8s %8s %7s %7s %7s %5s\n", "(medians of 12)", "wall ms", "cpu ms", "x Qt", "x floor",
-                "PSNR dB", "max");
+    std::printf("\n24 MP photos %s (%.1f MB), decoded to %dx%d\n", title, double(data[0].size()) / 1e6, fit.w, fit.h);
+    std::printf("%-48s %8s %8s %7s %7s %7s %5s\n", "(medians of 12)", "wall ms", "cpu ms", "x Qt", "x floor", "PSNR dB",
+                "max");
     auto row = [&](const char* name, const Timing& t, const Quality* q) {
         std::printf("%-48s %8.1f %8.1f %7.2f %7.2f", name, t.wall, t.cpu, t.cpu / viaQt.cpu, t.cpu / entropy.cpu);
         if (q)
@@ -496,8 +495,7 @@ int main(int argc, char* argv[])
     std::printf("%-48s %10.1f   (%zu ticks, goal <= 20)\n", "show tick to photo painted", median(ticks), ticks.size());
     std::printf("%-48s %10.1f   (delay 1000 ms after start-up)\n", "program start to first photo painted", firstPhoto);
     std::printf("%-48s %10.1f   (%zu of %d rounds of %d presses %d ms apart; goal <= 200)\n",
-                "held Right: last press to its photo painted", median(lags), lags.size(), lagRounds, presses,
-                repeatMs);
+                "held Right: last press to its photo painted", median(lags), lags.size(), lagRounds, presses, repeatMs);
     std::printf("viewer peak memory over %d photos: %ld MiB\n", photos, viewerPeak);
     std::printf("viewer file size: %lld bytes\n", (long long)QFileInfo(bin + "/viewer").size());
 

@@ -78,15 +78,19 @@ BitmapHeader readBitmapHeader(const unsigned char* head, std::size_t headSize, s
     h.height = height < 0 ? -height : height;
 
     switch (h.bitsPerPixel) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32:
-        break;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default:
         h.refusal = "the bitmap has an unsupported colour depth (" + std::to_string(h.bitsPerPixel) + " bits)";
         return h;
     }
     switch (h.compression) {
-    case kBitmapUncompressed:
-        break;
+    case kBitmapUncompressed: break;
     case kBitmapRle8:
     case kBitmapRle4:
         if (h.bitsPerPixel != (h.compression == kBitmapRle8 ? 8 : 4)) {
@@ -106,8 +110,8 @@ BitmapHeader readBitmapHeader(const unsigned char* head, std::size_t headSize, s
         }
         break;
     default: // JPEG or PNG inside, or unknown
-        h.refusal = "the bitmap is compressed in a way this program cannot read (" + std::to_string(h.compression)
-            + ")";
+        h.refusal =
+            "the bitmap is compressed in a way this program cannot read (" + std::to_string(h.compression) + ")";
         return h;
     }
 
@@ -116,8 +120,8 @@ BitmapHeader readBitmapHeader(const unsigned char* head, std::size_t headSize, s
     h.decodedBytes = pixels > UINT64_MAX / 4 ? UINT64_MAX : pixels * 4;
     if (h.decodedBytes > budget) {
         h.refusal = "the picture (" + std::to_string(h.width) + " x " + std::to_string(h.height)
-            + ") is too large: it needs " + megabytes(h.decodedBytes) + ", more than the " + megabytes(budget)
-            + " one picture may take";
+                    + ") is too large: it needs " + megabytes(h.decodedBytes) + ", more than the " + megabytes(budget)
+                    + " one picture may take";
         return h;
     }
 

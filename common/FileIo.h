@@ -15,8 +15,7 @@ ReadResult readFile(const std::string& path, std::string& out, size_t limit);
 
 // Writes data to a temporary file beside path and renames it over path,
 // so a failed write (disk full, no rights) leaves the old file intact.
-bool writeFileAtomic(const std::string& path, const std::string& data,
-                     std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, const std::string& data, std::string* error = nullptr);
 
 bool isRegularFile(const std::string& path);
 

@@ -26,9 +26,12 @@ std::string_view trim(std::string_view s)
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -131,8 +134,8 @@ void IniFile::parse(std::string_view text)
         if (eq == std::string_view::npos) {
             current->entries.push_back(Entry{std::string(line), std::string(), false});
         } else {
-            current->entries.push_back(Entry{std::string(trim(line.substr(0, eq))),
-                                             std::string(trim(line.substr(eq + 1))), true});
+            current->entries.push_back(
+                Entry{std::string(trim(line.substr(0, eq))), std::string(trim(line.substr(eq + 1))), true});
         }
     }
 }
@@ -239,8 +242,7 @@ size_t IniFile::keyCount(std::string_view section) const
     return s ? s->entries.size() : 0;
 }
 
-std::string IniFile::readString(std::string_view section, std::string_view key,
-                                const std::string& def) const
+std::string IniFile::readString(std::string_view section, std::string_view key, const std::string& def) const
 {
     auto v = value(section, key);
     return v ? *v : def;

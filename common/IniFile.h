@@ -40,8 +40,7 @@ public:
                       const std::function<void(std::string_view key, const std::string& value)>& fn) const;
     size_t keyCount(std::string_view section) const;
 
-    std::string readString(std::string_view section, std::string_view key,
-                           const std::string& def) const;
+    std::string readString(std::string_view section, std::string_view key, const std::string& def) const;
     int32_t readInteger(std::string_view section, std::string_view key, int32_t def) const;
     bool readBool(std::string_view section, std::string_view key, bool def) const;
 

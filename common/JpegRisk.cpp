@@ -1,7 +1,7 @@
 #include "JpegRisk.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@ namespace {
 // A buffered byte reader over a file descriptor, or over bytes in memory.
 class Bytes {
 public:
-    explicit Bytes(int fd) : fd_(fd), block_(64 * 1024), buf_(block_.data()) {}
-    Bytes(const unsigned char* data, size_t size) : buf_(data), len_(size) {}
+    explicit Bytes(int fd) : fd_(fd), block_(64 * 1024), buf_(block_.data()) { }
+    Bytes(const unsigned char* data, size_t size) : buf_(data), len_(size) { }
     // -1 at the end of the file or on an error.
     int next()
     {

@@ -13,7 +13,7 @@ struct JpegShape {
     bool isJpeg = false;      // starts with a JPEG start-of-image marker
     bool progressive = false; // SOF2 / SOF6 / SOF10 / SOF14
     int width = 0, height = 0, components = 0;
-    int scans = 0;                  // start-of-scan markers seen
+    int scans = 0;                      // start-of-scan markers seen
     std::uint64_t coefficientBytes = 0; // whole-image coefficient buffers
     std::uint64_t imageBlocks = 0;      // blocks of one pass over every component
     std::uint64_t scanBlocks = 0;       // blocks touched over all scans

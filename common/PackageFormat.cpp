@@ -32,8 +32,8 @@ std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources)
 
 bool isReservedPackageName(const std::string& name)
 {
-    std::vector<std::string> reserved = {kViewerConfig, kPhotoList, kAutorunFile, kAutorunScript, kPackageManifest,
-                                         kWebPlayerData};
+    std::vector<std::string> reserved = {kViewerConfig,  kPhotoList,       kAutorunFile,
+                                         kAutorunScript, kPackageManifest, kWebPlayerData};
     for (const char* program : kProgramFiles)
         reserved.emplace_back(program);
     for (const char* folder : {kImagesDir, kWavsDir}) {
@@ -42,8 +42,7 @@ bool isReservedPackageName(const std::string& name)
             f.pop_back();
         reserved.push_back(f);
     }
-    return std::any_of(reserved.begin(), reserved.end(),
-                       [&](const std::string& r) { return equalsNoCase(r, name); });
+    return std::any_of(reserved.begin(), reserved.end(), [&](const std::string& r) { return equalsNoCase(r, name); });
 }
 
 std::string backgroundPackageName(const std::string& bgPicture)
@@ -89,8 +88,7 @@ std::string relativeFolderValue(const std::string& root, const std::string& targ
     return out;
 }
 
-void setViewerConfig(IniFile& ini, const AlbumSettings& s, const std::string& imagesValue,
-                     const std::string& wavsValue)
+void setViewerConfig(IniFile& ini, const AlbumSettings& s, const std::string& imagesValue, const std::string& wavsValue)
 {
     ini.writeString("Files", "BgImage", s.bgPicture.empty() ? std::string() : backgroundPackageName(s.bgPicture));
     ini.writeString("Folders", "Images", imagesValue);
@@ -122,8 +120,8 @@ static bool loadForWriting(IniFile& ini, const std::string& path, std::string* e
     return false;
 }
 
-bool writeViewerConfig(const std::string& root, const std::string& photoFolder,
-                       const std::string& musicFolder, const AlbumSettings& s, std::string* error)
+bool writeViewerConfig(const std::string& root, const std::string& photoFolder, const std::string& musicFolder,
+                       const AlbumSettings& s, std::string* error)
 {
     const std::string path = root + kViewerConfig;
     IniFile ini;
@@ -148,7 +146,7 @@ std::string autorunScriptText()
     return std::string("#!/bin/sh\n"
                        "# Starts the album from wherever this folder is mounted.\n"
                        "cd \"$(dirname \"$0\")\" && exec ./")
-        + kViewerProgram + "\n";
+           + kViewerProgram + "\n";
 }
 
 bool writeAutorunScript(const std::string& root, std::string* error)
@@ -170,8 +168,7 @@ bool writePreviewConfig(const std::string& programFolder, const AlbumSettings& s
     return ini.save(path, error);
 }
 
-bool writePreviewList(const std::string& programFolder, const std::vector<std::string>& photos,
-                      std::string* error)
+bool writePreviewList(const std::string& programFolder, const std::vector<std::string>& photos, std::string* error)
 {
     return writePhotoListFile(programFolder + kPreviewList, photos, error);
 }

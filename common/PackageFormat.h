@@ -46,14 +46,12 @@ void setPreviewConfig(IniFile& ini, const AlbumSettings& s);
 
 // Writers: each loads the file already at the target first, sets its keys
 // and rewrites the file. root and programFolder end with "/".
-bool writeViewerConfig(const std::string& root, const std::string& photoFolder,
-                       const std::string& musicFolder, const AlbumSettings& s,
-                       std::string* error = nullptr);
+bool writeViewerConfig(const std::string& root, const std::string& photoFolder, const std::string& musicFolder,
+                       const AlbumSettings& s, std::string* error = nullptr);
 bool writeAutorunFile(const std::string& root, std::string* error = nullptr);
 // Desktop autorun: start the viewer from the disc's own folder.
 bool writeAutorunScript(const std::string& root, std::string* error = nullptr);
-bool writePreviewConfig(const std::string& programFolder, const AlbumSettings& s,
-                        std::string* error = nullptr);
+bool writePreviewConfig(const std::string& programFolder, const AlbumSettings& s, std::string* error = nullptr);
 bool writePreviewList(const std::string& programFolder, const std::vector<std::string>& photos,
                       std::string* error = nullptr);
 

@@ -35,8 +35,7 @@ std::vector<std::string> readPhotoListFile(const std::string& path)
     return parsePhotoList(text);
 }
 
-bool writePhotoListFile(const std::string& path, const std::vector<std::string>& entries,
-                        std::string* error)
+bool writePhotoListFile(const std::string& path, const std::vector<std::string>& entries, std::string* error)
 {
     return writeFileAtomic(path, formatPhotoList(entries), error);
 }

@@ -15,7 +15,6 @@ std::string formatPhotoList(const std::vector<std::string>& entries);
 
 // Reads a list file; a missing file gives an empty list.
 std::vector<std::string> readPhotoListFile(const std::string& path);
-bool writePhotoListFile(const std::string& path, const std::vector<std::string>& entries,
-                        std::string* error = nullptr);
+bool writePhotoListFile(const std::string& path, const std::vector<std::string>& entries, std::string* error = nullptr);
 
 } // namespace orv

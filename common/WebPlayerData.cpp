@@ -5,8 +5,7 @@
 
 namespace orv {
 
-WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>& photoSources,
-                  const std::string& title)
+WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>& photoSources, const std::string& title)
 {
     WebShow show;
     show.title = title;
@@ -68,7 +67,7 @@ char32_t nextCodePoint(const std::string& s, size_t& i)
 void appendUnit(std::string& out, unsigned unit)
 {
     static const char hex[] = "0123456789abcdef";
-    const char escaped[6] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15],
+    const char escaped[6] = {'\\',          'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15],
                              hex[unit & 15]};
     out.append(escaped, 6);
 }
@@ -112,8 +111,8 @@ void appendUrl(std::string& out, const std::string& path)
     static const char hex[] = "0123456789ABCDEF";
     for (const char c : path) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-            b == '_' || b == '~' || b == '/') {
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.'
+            || b == '_' || b == '~' || b == '/') {
             out += c;
         } else {
             out += '%';

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (whole.width <= 0 || whole.height <= 0 || whole.pixelOffset >= size)
         std::abort();
-    if (whole.decodedBytes > orv::kBitmapMemoryBudget ||
-        whole.decodedBytes != std::uint64_t(whole.width) * std::uint64_t(whole.height) * 4)
+    if (whole.decodedBytes > orv::kBitmapMemoryBudget
+        || whole.decodedBytes != std::uint64_t(whole.width) * std::uint64_t(whole.height) * 4)
         std::abort();
     if (whole.compression == orv::kBitmapUncompressed || whole.compression == orv::kBitmapBitFields) {
         const std::uint64_t rowBits = std::uint64_t(whole.width) * std::uint64_t(whole.bitsPerPixel);

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (!s.isJpeg && (s.width || s.height || s.components || s.scans || s.coefficientBytes))
         std::abort();
-    if (s.width < 0 || s.width > 0xffff || s.height < 0 || s.height > 0xffff || s.components < 0 ||
-        s.components > 255 || s.scans < 0)
+    if (s.width < 0 || s.width > 0xffff || s.height < 0 || s.height > 0xffff || s.components < 0 || s.components > 255
+        || s.scans < 0)
         std::abort();
     return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 
 class MemoryWindow final : public orvsound::ByteWindow {
 public:
-    MemoryWindow(const uint8_t* data, size_t size) : m_data(data, data + size) {}
+    MemoryWindow(const uint8_t* data, size_t size) : m_data(data, data + size) { }
     uint64_t size() const override { return m_data.size(); }
     int64_t seek(int64_t off, int whence) override
     {
@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     orvsound::WavSource wav;
     if (wav.open(bytes) != OS_OK)
         return 0;
-    if (wav.rate() < orvsound::kMinRate || wav.rate() > orvsound::kMaxRate || wav.channels() < 1 ||
-        wav.channels() > orvsound::kMaxChannels || wav.frames() < 0 || uint64_t(wav.frames()) > size)
+    if (wav.rate() < orvsound::kMinRate || wav.rate() > orvsound::kMaxRate || wav.channels() < 1
+        || wav.channels() > orvsound::kMaxChannels || wav.frames() < 0 || uint64_t(wav.frames()) > size)
         std::abort();
     std::vector<float> out;
     for (int pass = 0; pass < 2; ++pass) {

@@ -108,7 +108,9 @@ int main(int argc, char* argv[])
             return 0; // the default background is missing; its error was shown
         albumCommands.setProgress(new CompileProgressWindow(&window));
         albumCommands.setVideoView(new VideoExportProgress(
-            [&albumCommands](const QString& video) { albumCommands.openAddress(QUrl::fromLocalFile(video).toString()); },
+            [&albumCommands](const QString& video) {
+                albumCommands.openAddress(QUrl::fromLocalFile(video).toString());
+            },
             &window));
         dialogs.setOwner(&window);
 

@@ -49,7 +49,8 @@ QString systemError(int code)
 
 } // namespace
 
-AlbumCompiler::AlbumCompiler(const QString& programFolder) : programFolder_(programFolder) {}
+AlbumCompiler::AlbumCompiler(const QString& programFolder) : programFolder_(programFolder)
+{ }
 
 void AlbumCompiler::failed(const QString& what)
 {
@@ -104,11 +105,11 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
         if (stopped())
             return;
         const std::string root = native(target.root);
-        const bool autorun = writeInAlbum(QLatin1String(orv::kAutorunFile), [&](const std::string&, std::string* e) {
-            return orv::writeAutorunFile(root, e);
-        }) && writeInAlbum(QLatin1String(orv::kAutorunScript), [&](const std::string&, std::string* e) {
-            return orv::writeAutorunScript(root, e);
-        });
+        const bool autorun =
+            writeInAlbum(QLatin1String(orv::kAutorunFile),
+                         [&](const std::string&, std::string* e) { return orv::writeAutorunFile(root, e); })
+            && writeInAlbum(QLatin1String(orv::kAutorunScript),
+                            [&](const std::string&, std::string* e) { return orv::writeAutorunScript(root, e); });
         if (stopped() || !autorun)
             return;
         writeInAlbum(QLatin1String(orv::kViewerConfig), [&](const std::string&, std::string* e) {
@@ -278,9 +279,8 @@ void AlbumCompiler::copyPhotos()
                 names.push_back(orv::fileNamePart(native(target)));
         }
     }
-    writeInAlbum(QLatin1String(orv::kPhotoList), [&](const std::string& path, std::string* e) {
-        return orv::writePhotoListFile(path, names, e);
-    });
+    writeInAlbum(QLatin1String(orv::kPhotoList),
+                 [&](const std::string& path, std::string* e) { return orv::writePhotoListFile(path, names, e); });
 }
 
 bool AlbumCompiler::copyFile(const QString& source, const QString& target, AlbumFolderWriter::Kind kind)
@@ -300,7 +300,7 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
     const int in = fileExists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
     if (in < 0) {
         const int err = errno;
-        const QString why = fileExists(source)       ? systemError(err)
+        const QString why = fileExists(source)          ? systemError(err)
                             : QFileInfo::exists(source) ? tr("it is not a file")
                                                         : tr("the file is missing");
         failed(tr("\"%1\" cannot be read: %2").arg(source, why));

@@ -141,8 +141,8 @@ bool AlbumFolderWriter::loadManifest()
     std::map<QString, Entry> entries;
     for (std::string_view line : lines) {
         // size TAB mtime TAB relative path
-        const QStringList f = QFile::decodeName(QByteArray(line.data(), qsizetype(line.size())))
-                                  .split(QLatin1Char('\t'));
+        const QStringList f =
+            QFile::decodeName(QByteArray(line.data(), qsizetype(line.size()))).split(QLatin1Char('\t'));
         bool ok1 = false, ok2 = false;
         const Entry e{f.size() == 3 ? f[0].toLongLong(&ok1) : 0, f.size() == 3 ? f[1].toLongLong(&ok2) : 0};
         if (!ok1 || !ok2 || !safeRelative(f[2])) {
@@ -190,7 +190,8 @@ bool AlbumFolderWriter::matches(const QString& relative, const Entry& e) const
         return false;
     struct stat st;
     const bool ok = ::fstatat(dir, enc(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && st.st_size == e.size && (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec == e.mtimeNs;
+                    && st.st_size == e.size
+                    && (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec == e.mtimeNs;
     ::close(dir);
     return ok;
 }
@@ -346,9 +347,11 @@ int AlbumFolderWriter::create(const QString& relative, Kind kind)
 {
     const Slot s = slot(relative);
     if (s != Slot::Free && s != Slot::Ours) {
-        error_ = s == Slot::Invalid
-            ? QStringLiteral("\"%1\" cannot be written: its folder is missing or is a link.").arg(root_ + relative)
-            : QStringLiteral("\"%1\" is not a file of an earlier album and was left as it is.").arg(root_ + relative);
+        error_ =
+            s == Slot::Invalid
+                ? QStringLiteral("\"%1\" cannot be written: its folder is missing or is a link.").arg(root_ + relative)
+                : QStringLiteral("\"%1\" is not a file of an earlier album and was left as it is.")
+                      .arg(root_ + relative);
         return -1;
     }
     QString name;

@@ -7,7 +7,8 @@
 
 #include <sys/stat.h>
 
-AlbumSize::AlbumSize(const QString& programFolder) : programFolder_(programFolder) {}
+AlbumSize::AlbumSize(const QString& programFolder) : programFolder_(programFolder)
+{ }
 
 qint64 AlbumSize::fileSize(const QString& path)
 {

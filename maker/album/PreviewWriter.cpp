@@ -6,7 +6,8 @@
 
 #include <QFile>
 
-PreviewWriter::PreviewWriter(const QString& folder) : folder_(folder) {}
+PreviewWriter::PreviewWriter(const QString& folder) : folder_(folder)
+{ }
 
 bool PreviewWriter::write(const ProjectSnapshot& project, QString* error) const
 {

@@ -11,8 +11,8 @@ namespace {
 
 // Written so the compiler turns it into vector code: a fade frame at 1080p
 // is three million of these.
-void mixLine(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict out, int n,
-             uint16_t keep, uint16_t take)
+void mixLine(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict out, int n, uint16_t keep,
+             uint16_t take)
 {
     for (int x = 0; x < n; ++x)
         out[x] = uint8_t((uint16_t(a[x] * keep) + uint16_t(b[x] * take) + 128u) >> 8);

@@ -61,16 +61,11 @@ void freeFrame(AVFrame* f)
 QSize videoFrameSize(VideoFormat format)
 {
     switch (format) {
-    case VideoFormat::Hd:
-        return {1280, 720};
-    case VideoFormat::UltraHd:
-        return {3840, 2160};
-    case VideoFormat::Phone:
-        return {1080, 1920};
-    case VideoFormat::Square:
-        return {1080, 1080};
-    case VideoFormat::FullHd:
-        break;
+    case VideoFormat::Hd: return {1280, 720};
+    case VideoFormat::UltraHd: return {3840, 2160};
+    case VideoFormat::Phone: return {1080, 1920};
+    case VideoFormat::Square: return {1080, 1080};
+    case VideoFormat::FullHd: break;
     }
     return {1920, 1080};
 }
@@ -82,10 +77,9 @@ QSize videoFrameSize(VideoFormat format)
 class VideoExporter::Work {
 public:
     Work(const VideoShow& show, const VideoExportOptions& options, VideoExportListener& listener)
-        : show_(show), options_(options), listener_(listener), size_(videoFrameSize(options.format)),
-          painter_(size_), folder_(QFileInfo(options.outputPath).absolutePath())
-    {
-    }
+        : show_(show), options_(options), listener_(listener), size_(videoFrameSize(options.format)), painter_(size_),
+          folder_(QFileInfo(options.outputPath).absolutePath())
+    { }
 
     ~Work()
     {
@@ -268,8 +262,7 @@ bool VideoExporter::Work::checkInputs()
                     .arg(show_.background),
                 why);
         else
-            fail(sentence(QStringLiteral("The background picture \"%1\" cannot be shown").arg(show_.background),
-                          why));
+            fail(sentence(QStringLiteral("The background picture \"%1\" cannot be shown").arg(show_.background), why));
     }
     withMusic_ = options_.music != VideoMusic::None && !show_.music.isEmpty();
     if (options_.music == VideoMusic::FitShow && show_.music.isEmpty())
@@ -406,14 +399,11 @@ AVFrame* VideoExporter::Work::photoFrame(int i)
         AVFrame* frame = nullptr;
         QString why;
         switch (frames_->take(i, &frame, &why, kFrameWait)) {
-        case VideoPhotoFrames::State::Ready:
-            inUse_[i] = frame;
-            return frame;
+        case VideoPhotoFrames::State::Ready: inUse_[i] = frame; return frame;
         case VideoPhotoFrames::State::Failed:
             fail(sentence(QStringLiteral("The photo \"%1\" cannot be shown").arg(photos_[i]), why));
             return nullptr;
-        case VideoPhotoFrames::State::Waiting:
-            break;
+        case VideoPhotoFrames::State::Waiting: break;
         }
     }
 }

@@ -75,8 +75,7 @@ public:
     // it in place of options.outputPath only when it is complete: a
     // cancelled or failed export leaves no file and an older file of that
     // name as it was.
-    VideoExportResult run(const VideoShow& show, const VideoExportOptions& options,
-                          VideoExportListener& listener);
+    VideoExportResult run(const VideoShow& show, const VideoExportOptions& options, VideoExportListener& listener);
 
 private:
     class Work;

@@ -1,8 +1,8 @@
 #include "album/VideoFramePainter.h"
 
-#include "common/JpegRisk.h"
-#include "album/PictureReader.h"
 #include "ShowLayout.h"
+#include "album/PictureReader.h"
+#include "common/JpegRisk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +27,8 @@ QSize uprightSize(const QString& path)
 
 } // namespace
 
-VideoFramePainter::VideoFramePainter(QSize frame) : frame_(frame) {}
+VideoFramePainter::VideoFramePainter(QSize frame) : frame_(frame)
+{ }
 
 QSize VideoFramePainter::photoBoxSize() const
 {

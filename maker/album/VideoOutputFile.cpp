@@ -19,8 +19,8 @@ QByteArray native(const QString& path)
 
 QString hiddenName(const QString& folder, const QString& target)
 {
-    return folder + QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".part-") +
-           QString::number(QRandomGenerator::global()->generate(), 36);
+    return folder + QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".part-")
+           + QString::number(QRandomGenerator::global()->generate(), 36);
 }
 
 } // namespace
@@ -85,7 +85,8 @@ bool VideoOutputFile::commit()
         for (int attempt = 0; attempt < 100 && named.isEmpty(); ++attempt) {
             const QString path = hiddenName(folder_, target_);
             if (::linkat(AT_FDCWD, native(writePath_).constData(), AT_FDCWD, native(path).constData(),
-                         AT_SYMLINK_FOLLOW) == 0)
+                         AT_SYMLINK_FOLLOW)
+                == 0)
                 named = path;
             else if (errno != EEXIST)
                 return fail(errno);

@@ -61,8 +61,7 @@ void VideoPhotoFrames::stop()
     changed_.notify_all();
 }
 
-VideoPhotoFrames::State VideoPhotoFrames::take(int i, AVFrame** frame, QString* error,
-                                                std::chrono::milliseconds wait)
+VideoPhotoFrames::State VideoPhotoFrames::take(int i, AVFrame** frame, QString* error, std::chrono::milliseconds wait)
 {
     std::unique_lock<std::mutex> lk(lock_);
     if (i > wanted_) {

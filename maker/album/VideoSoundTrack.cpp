@@ -19,16 +19,11 @@ constexpr int kReadFrames = 4096;
 QString soundError(int32_t code)
 {
     switch (code) {
-    case OS_ERROR_FILEOPEN:
-        return QStringLiteral("the file cannot be read");
-    case OS_ERROR_FILEFORM:
-        return QStringLiteral("it is no WAV or MP3 file");
-    case OS_ERROR_FORMAT:
-        return QStringLiteral("its sample format is not supported");
-    case OS_ERROR_MEM:
-        return QStringLiteral("there is not enough memory");
-    default:
-        return QStringLiteral("error %1 of the audio layer").arg(code);
+    case OS_ERROR_FILEOPEN: return QStringLiteral("the file cannot be read");
+    case OS_ERROR_FILEFORM: return QStringLiteral("it is no WAV or MP3 file");
+    case OS_ERROR_FORMAT: return QStringLiteral("its sample format is not supported");
+    case OS_ERROR_MEM: return QStringLiteral("there is not enough memory");
+    default: return QStringLiteral("error %1 of the audio layer").arg(code);
     }
 }
 

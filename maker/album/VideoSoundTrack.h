@@ -47,6 +47,6 @@ private:
     bool musicEnded_ = false;
     bool readThisRound_ = false; // since the last rewind
     std::vector<float> in_;
-    std::vector<float> stereo_; // mono music, on both sides
+    std::vector<float> stereo_;       // mono music, on both sides
     std::vector<float> left_, right_; // converted, not yet handed out
 };

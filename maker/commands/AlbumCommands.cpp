@@ -20,16 +20,9 @@
 AlbumCommands::AlbumCommands(Project& project, ProjectCommands& projectCommands, const WorkingFolders& folders,
                              IPrompts& prompts, IShell& shell, IDiscWriter& discWriter, IProjectDialogs& dialogs,
                              QObject* parent)
-    : QObject(parent),
-      project_(project),
-      projectCommands_(projectCommands),
-      folders_(folders),
-      prompts_(prompts),
-      shell_(shell),
-      discWriter_(discWriter),
-      dialogs_(dialogs)
-{
-}
+    : QObject(parent), project_(project), projectCommands_(projectCommands), folders_(folders), prompts_(prompts),
+      shell_(shell), discWriter_(discWriter), dialogs_(dialogs)
+{ }
 
 void AlbumCommands::showInfo(const QString& caption, const QString& text)
 {
@@ -41,7 +34,8 @@ void AlbumCommands::compile()
     if (building_)
         return;
     if (!projectCommands_.save()) {
-        showInfo(QStringLiteral("Save Project"), QStringLiteral("You have to save the project before you can compile."));
+        showInfo(QStringLiteral("Save Project"),
+                 QStringLiteral("You have to save the project before you can compile."));
         return;
     }
     const ProjectSnapshot snapshot = project_.snapshot();
@@ -59,7 +53,8 @@ void AlbumCommands::burn()
     if (building_)
         return;
     if (!projectCommands_.save()) {
-        showInfo(QStringLiteral("Save Project"), QStringLiteral("You have to save the project before you can compile."));
+        showInfo(QStringLiteral("Save Project"),
+                 QStringLiteral("You have to save the project before you can compile."));
         return;
     }
     const QString staging = canBurn() ? discWriter_.stagingFolder() : QString();
@@ -174,7 +169,7 @@ void AlbumCommands::exportVideo()
     struct Listener : VideoExportListener {
         AlbumCommands& commands;
         IVideoExportView* view;
-        Listener(AlbumCommands& c, IVideoExportView* v) : commands(c), view(v) {}
+        Listener(AlbumCommands& c, IVideoExportView* v) : commands(c), view(v) { }
         void progress(double done, double secondsLeft) override
         {
             if (view)
@@ -204,8 +199,9 @@ void AlbumCommands::preview()
     // Installed for the system, the preview plays from a copy of the
     // viewer in the user's own folder.
     if (!folders_.prepareViewer(&why)) {
-        prompts_.message(nullptr, QStringLiteral("Orvella"), tr("The viewer could not be made ready for the preview. %1").arg(why),
-                         MsgIcon::Error, MsgButtons::Ok);
+        prompts_.message(nullptr, QStringLiteral("Orvella"),
+                         tr("The viewer could not be made ready for the preview. %1").arg(why), MsgIcon::Error,
+                         MsgButtons::Ok);
         return;
     }
     if (!PreviewWriter(folders_.previewFolder()).write(project_.snapshot(), &why)) {

@@ -25,9 +25,8 @@ class WorkingFolders;
 class AlbumCommands : public QObject, private CompileListener {
     Q_OBJECT
 public:
-    AlbumCommands(Project& project, ProjectCommands& projectCommands, const WorkingFolders& folders,
-                  IPrompts& prompts, IShell& shell, IDiscWriter& discWriter, IProjectDialogs& dialogs,
-                  QObject* parent = nullptr);
+    AlbumCommands(Project& project, ProjectCommands& projectCommands, const WorkingFolders& folders, IPrompts& prompts,
+                  IShell& shell, IDiscWriter& discWriter, IProjectDialogs& dialogs, QObject* parent = nullptr);
 
     // The window that shows a build's progress and hears Cancel.
     void setProgress(ICompileProgress* progress) { progress_ = progress; }

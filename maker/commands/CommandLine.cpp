@@ -72,7 +72,7 @@ public:
     InterruptGuard()
     {
         g_interrupted = false;
-        struct sigaction sa {};
+        struct sigaction sa { };
         sa.sa_handler = interrupted;
         sa.sa_flags = SA_RESETHAND;
         sigemptyset(&sa.sa_mask);
@@ -86,14 +86,15 @@ public:
     }
 
 private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
 };
 
 // Progress on the error stream: one updating line on a terminal, a line
 // every tenth in a log.
 class TextProgress : public VideoExportListener {
 public:
-    explicit TextProgress(FILE* err) : err_(err), terminal_(isatty(fileno(err))) {}
+    explicit TextProgress(FILE* err) : err_(err), terminal_(isatty(fileno(err))) { }
     ~TextProgress() override
     {
         if (terminal_ && shown_)
@@ -104,7 +105,8 @@ public:
     {
         const int percent = int(done * 100);
         if (terminal_) {
-            const QString left = secondsLeft >= 0 ? QStringLiteral(", %1 s left").arg(std::ceil(secondsLeft)) : QString();
+            const QString left =
+                secondsLeft >= 0 ? QStringLiteral(", %1 s left").arg(std::ceil(secondsLeft)) : QString();
             std::fprintf(err_, "\rExporting: %3d%%%s   ", percent, qPrintable(left));
             std::fflush(err_);
             shown_ = true;
@@ -127,8 +129,11 @@ bool parseFormat(const QString& text, VideoFormat* format)
     static const struct {
         const char* name;
         VideoFormat format;
-    } names[] = {{"1080p", VideoFormat::FullHd}, {"720p", VideoFormat::Hd}, {"4k", VideoFormat::UltraHd},
-                 {"phone", VideoFormat::Phone}, {"square", VideoFormat::Square}};
+    } names[] = {{"1080p", VideoFormat::FullHd},
+                 {"720p", VideoFormat::Hd},
+                 {"4k", VideoFormat::UltraHd},
+                 {"phone", VideoFormat::Phone},
+                 {"square", VideoFormat::Square}};
     for (const auto& n : names)
         if (text.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
             *format = n.format;
@@ -166,7 +171,8 @@ int noProject(FILE* err, const QString& project)
 int exportVideo(const QStringList& positional, const QCommandLineParser& parser, FILE* out, FILE* err)
 {
     if (positional.isEmpty() || positional.size() > 2)
-        return usageError(err, QStringLiteral("--export-video takes a project file and, if you like, the video's name."));
+        return usageError(err,
+                          QStringLiteral("--export-video takes a project file and, if you like, the video's name."));
     const QString project = QFileInfo(positional[0]).absoluteFilePath();
     VideoExportOptions options;
     if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &options.format))
@@ -182,10 +188,9 @@ int exportVideo(const QStringList& positional, const QCommandLineParser& parser,
     }
     options.skipUnreadable = parser.isSet(QStringLiteral("skip-unreadable"));
     const QFileInfo projectInfo(project);
-    options.outputPath = positional.size() > 1
-                             ? QFileInfo(positional[1]).absoluteFilePath()
-                             : projectInfo.absolutePath() + QLatin1Char('/') + projectInfo.completeBaseName() +
-                                   QStringLiteral(".mp4");
+    options.outputPath = positional.size() > 1 ? QFileInfo(positional[1]).absoluteFilePath()
+                                               : projectInfo.absolutePath() + QLatin1Char('/')
+                                                     + projectInfo.completeBaseName() + QStringLiteral(".mp4");
 
     if (!projectInfo.isFile())
         return noProject(err, project);
@@ -222,8 +227,7 @@ int exportVideo(const QStringList& positional, const QCommandLineParser& parser,
     case VideoExportResult::Outcome::Cancelled:
         std::fprintf(err, "orvbuild: The export was cancelled; no video was written.\n");
         return CommandLine::Cancelled;
-    case VideoExportResult::Outcome::Failed:
-        break;
+    case VideoExportResult::Outcome::Failed: break;
     }
     for (const QString& failure : result.failures)
         std::fprintf(err, "orvbuild: %s\n", qPrintable(failure));
@@ -261,13 +265,13 @@ public:
 // A compile's progress on the error stream: a line every tenth.
 class TextCompileProgress : public ICompileProgress {
 public:
-    explicit TextCompileProgress(FILE* err) : err_(err) {}
+    explicit TextCompileProgress(FILE* err) : err_(err) { }
     void beginCompile() override { lastTenth_ = -1; }
     void showProject(const QString& projectFile) override
     {
         std::fprintf(err_, "Compiling %s\n", QFile::encodeName(projectFile).constData());
     }
-    void showCopy(const QString&, const QString&) override {}
+    void showCopy(const QString&, const QString&) override { }
     void showProgress(qint64 total, qint64 done) override
     {
         const int tenth = total > 0 ? int(done * 10 / total) : 10;
@@ -276,7 +280,7 @@ public:
             std::fprintf(err_, "Compiling: %d%%\n", tenth * 10);
         }
     }
-    void endCompile() override {}
+    void endCompile() override { }
     bool cancelRequested() const override { return g_interrupted; }
 
 private:

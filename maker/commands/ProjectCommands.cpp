@@ -27,23 +27,16 @@ bool couldBePhoto(const QString& path)
 {
     // (A UTF-16 unit takes at most three bytes in the file system's form.)
     return path.startsWith(QLatin1Char('/'))
-        && (path.size() * 3 < PATH_MAX || QFile::encodeName(path).size() < PATH_MAX);
+           && (path.size() * 3 < PATH_MAX || QFile::encodeName(path).size() < PATH_MAX);
 }
 
 } // namespace
 
 ProjectCommands::ProjectCommands(Project& project, const WorkingFolders& folders, MakerSettings& settings,
-                                 IPrompts& prompts, IProjectDialogs& dialogs, FileDialogs& fileDialogs,
-                                 QObject* parent)
-    : QObject(parent),
-      project_(project),
-      folders_(folders),
-      settings_(settings),
-      prompts_(prompts),
-      dialogs_(dialogs),
+                                 IPrompts& prompts, IProjectDialogs& dialogs, FileDialogs& fileDialogs, QObject* parent)
+    : QObject(parent), project_(project), folders_(folders), settings_(settings), prompts_(prompts), dialogs_(dialogs),
       fileDialogs_(fileDialogs)
-{
-}
+{ }
 
 void ProjectCommands::showError(const QString& text)
 {
@@ -167,7 +160,7 @@ void ProjectCommands::importCdTrack()
 QString ProjectCommands::savePromptText()
 {
     return QStringLiteral("Changes in the current project have not been saved.") + QString(17, QLatin1Char(' '))
-        + QStringLiteral("\r\nWould you like to save the project now?");
+           + QStringLiteral("\r\nWould you like to save the project now?");
 }
 
 bool ProjectCommands::querySaveChanges()

@@ -12,8 +12,8 @@ QStringList SystemDiscWriter::writerCommand()
         const char* name;
         const char* dataOption;
     };
-    for (const Program& p : {Program{"brasero", "--data"}, Program{"k3b", "--data"},
-                             Program{"xfburn", "--data-composition"}}) {
+    for (const Program& p :
+         {Program{"brasero", "--data"}, Program{"k3b", "--data"}, Program{"xfburn", "--data-composition"}}) {
         const QString path = QStandardPaths::findExecutable(QLatin1String(p.name));
         if (!path.isEmpty())
             return {path, QLatin1String(p.dataOption)};
@@ -32,8 +32,8 @@ bool SystemDiscWriter::driveCanWriteCd()
         cdio_drive_write_cap_t write = 0;
         cdio_drive_misc_cap_t misc = 0;
         cdio_get_drive_cap_dev(*d, &read, &write, &misc);
-        found = (write & CDIO_DRIVE_CAP_WRITE_CD_R) && !(write & CDIO_DRIVE_CAP_ERROR)
-            && !(write & CDIO_DRIVE_CAP_UNKNOWN);
+        found =
+            (write & CDIO_DRIVE_CAP_WRITE_CD_R) && !(write & CDIO_DRIVE_CAP_ERROR) && !(write & CDIO_DRIVE_CAP_UNKNOWN);
     }
     cdio_free_device_list(devices);
     return found;

@@ -21,7 +21,7 @@ public:
 
 class SystemDiscWriter : public IDiscWriter {
 public:
-    explicit SystemDiscWriter(IShell& shell) : shell_(shell) {}
+    explicit SystemDiscWriter(IShell& shell) : shell_(shell) { }
 
     bool hasRecordableDrive() override;
     QString stagingFolder() override;

@@ -18,7 +18,8 @@ QString asText(const QVariant& v)
 }
 } // namespace
 
-MakerSettings::MakerSettings(QObject* parent) : QObject(parent) {}
+MakerSettings::MakerSettings(QObject* parent) : QObject(parent)
+{ }
 
 QString MakerSettings::title() const
 {

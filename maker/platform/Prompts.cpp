@@ -28,8 +28,8 @@ static QWidget* ownerOrMain(QWidget* owner)
     return owner ? owner : QApplication::activeWindow();
 }
 
-MsgAnswer QtPrompts::message(QWidget* owner, const QString& caption, const QString& text,
-                             MsgIcon icon, MsgButtons buttons)
+MsgAnswer QtPrompts::message(QWidget* owner, const QString& caption, const QString& text, MsgIcon icon,
+                             MsgButtons buttons)
 {
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {

@@ -14,13 +14,13 @@ enum class MsgAnswer { Ok, Cancel, Yes, No };
 // One file dialog of the program. It keeps its folder between uses.
 struct FileDialogSetup {
     enum Kind { OpenOne, OpenMany, Save };
-    QString name;          // which dialog: "pictures", "saveProject", ...
+    QString name; // which dialog: "pictures", "saveProject", ...
     Kind kind = OpenOne;
     QString title;         // empty: the platform's own title
     QString filter;        // "Description|pattern;pattern|Description|pattern"
     QString defaultSuffix; // without the dot
     QString initialDir;
-    QString fileName;      // proposed name (save dialogs)
+    QString fileName; // proposed name (save dialogs)
     bool confirmOverwrite = false;
 };
 
@@ -28,8 +28,8 @@ class IPrompts {
 public:
     virtual ~IPrompts() = default;
     // owner null: the application's window.
-    virtual MsgAnswer message(QWidget* owner, const QString& caption, const QString& text,
-                              MsgIcon icon, MsgButtons buttons) = 0;
+    virtual MsgAnswer message(QWidget* owner, const QString& caption, const QString& text, MsgIcon icon,
+                              MsgButtons buttons) = 0;
     // Returns the chosen files, empty when cancelled. On success the setup's
     // initialDir moves to the folder of the first chosen file.
     virtual QStringList fileDialog(QWidget* owner, FileDialogSetup& setup) = 0;
@@ -41,7 +41,7 @@ QString qtNameFilters(const QString& filter);
 // The real prompts: QMessageBox and QFileDialog.
 class QtPrompts : public IPrompts {
 public:
-    MsgAnswer message(QWidget* owner, const QString& caption, const QString& text,
-                      MsgIcon icon, MsgButtons buttons) override;
+    MsgAnswer message(QWidget* owner, const QString& caption, const QString& text, MsgIcon icon,
+                      MsgButtons buttons) override;
     QStringList fileDialog(QWidget* owner, FileDialogSetup& setup) override;
 };

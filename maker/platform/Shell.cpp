@@ -38,10 +38,9 @@ void openUrl(const QUrl& url, QObject* context, IShell::Answer answer)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, context,
-                     [answer](int code, QProcess::ExitStatus status) {
-                         answer(status == QProcess::NormalExit && code == 0);
-                     });
+    QObject::connect(process, &QProcess::finished, context, [answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+    });
     // Queued: a start that fails is told from within start().
     QObject::connect(
         process, &QProcess::errorOccurred, context,
@@ -63,8 +62,7 @@ void openUrl(const QUrl& url, QObject* context, IShell::Answer answer)
 void DesktopShell::open(const QString& target, QObject* context, Answer answer)
 {
     // A local file opens as a file, never as an address to interpret.
-    const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target)
-                                               : QUrl(target, QUrl::StrictMode);
+    const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl(target, QUrl::StrictMode);
     openUrl(url, context, std::move(answer));
 }
 
@@ -73,8 +71,7 @@ void DesktopShell::explore(const QString& folder, QObject* context, Answer answe
     openUrl(QUrl::fromLocalFile(folder), context, std::move(answer));
 }
 
-bool DesktopShell::startDetached(const QString& program, const QStringList& args,
-                                 const QString& workingDir)
+bool DesktopShell::startDetached(const QString& program, const QStringList& args, const QString& workingDir)
 {
     return QProcess::startDetached(program, args, workingDir);
 }

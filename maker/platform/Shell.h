@@ -18,14 +18,12 @@ public:
     // Both return at once; the answer follows.
     virtual void open(const QString& target, QObject* context, Answer answer) = 0;
     virtual void explore(const QString& folder, QObject* context, Answer answer) = 0;
-    virtual bool startDetached(const QString& program, const QStringList& args,
-                               const QString& workingDir) = 0;
+    virtual bool startDetached(const QString& program, const QStringList& args, const QString& workingDir) = 0;
 };
 
 class DesktopShell : public IShell {
 public:
     void open(const QString& target, QObject* context, Answer answer) override;
     void explore(const QString& folder, QObject* context, Answer answer) override;
-    bool startDetached(const QString& program, const QStringList& args,
-                       const QString& workingDir) override;
+    bool startDetached(const QString& program, const QStringList& args, const QString& workingDir) override;
 };

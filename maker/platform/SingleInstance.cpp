@@ -24,8 +24,7 @@ constexpr qint64 kMaxLine = 64 * 1024;
 
 SingleInstance::SingleInstance(const QString& name, const QString& folder, QObject* parent)
     : QObject(parent), name_(name), folder_(folder)
-{
-}
+{ }
 
 SingleInstance::~SingleInstance()
 {
@@ -41,7 +40,7 @@ bool isPrivateFolder(const QString& folder)
 {
     struct stat st;
     return !folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+           && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // base/orvbuild, made private to the user; the base itself may be shared.

@@ -47,7 +47,7 @@ constexpr const char* kViewerFiles[] = {orv::kViewerProgram, orv::kAudioLibrary,
 bool sameFile(const QFileInfo& a, const QFileInfo& b)
 {
     return a.exists() && b.exists() && a.size() == b.size()
-        && a.lastModified().toMSecsSinceEpoch() == b.lastModified().toMSecsSinceEpoch();
+           && a.lastModified().toMSecsSinceEpoch() == b.lastModified().toMSecsSinceEpoch();
 }
 
 // Copies beside the target and renames over it, so a viewer still running
@@ -65,8 +65,8 @@ bool copyOver(const QString& source, const QString& target, QString* why)
     }
     QFile out(partial);
     const QFileInfo from(source);
-    const bool stamped = out.open(QIODevice::ReadWrite)
-        && out.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+    const bool stamped =
+        out.open(QIODevice::ReadWrite) && out.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
     out.close();
     if (!stamped || !out.setPermissions(from.permissions())) {
         *why = QStringLiteral("\"%1\" could not be made ready: %2").arg(partial, out.errorString());

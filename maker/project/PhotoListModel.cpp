@@ -23,8 +23,8 @@ QVariant PhotoListModel::data(const QModelIndex& index, int role) const
         if (!missing)
             return path;
         return path + QLatin1Char('\n')
-            + tr("This photo is missing: there is no file of this name now. It stays in the project and goes "
-                 "into the album once it is back.");
+               + tr("This photo is missing: there is no file of this name now. It stays in the project and goes "
+                    "into the album once it is back.");
     case Qt::ForegroundRole:
         // Greyed as the platform greys what cannot be used now.
         if (!missing)

@@ -1,6 +1,7 @@
 #include "project/Project.h"
 
-Project::Project(QObject* parent) : QObject(parent), photos_(this) {}
+Project::Project(QObject* parent) : QObject(parent), photos_(this)
+{ }
 
 QString Project::folder() const
 {

@@ -109,7 +109,8 @@ void writeExactPhotoList(orv::IniFile& ini, const QStringList& photos)
     entries.reserve(size_t(photos.size()) + 1);
     entries.emplace_back("Count", std::to_string(photos.size()));
     for (int i = 0; i < photos.size(); ++i)
-        entries.emplace_back("Photo" + std::to_string(i), QFile::encodeName(photos[i]).toPercentEncoding().toStdString());
+        entries.emplace_back("Photo" + std::to_string(i),
+                             QFile::encodeName(photos[i]).toPercentEncoding().toStdString());
     ini.replaceSection(kPhotoSection, std::move(entries));
 }
 

@@ -1,8 +1,8 @@
 #include "sound/SoundPreview.h"
 
 #include "audio/OrvSound.h"
-#include "platform/Prompts.h"
 #include "platform/MakerSettings.h"
+#include "platform/Prompts.h"
 
 #include <QFile>
 #include <iterator>
@@ -127,18 +127,18 @@ QString SoundPreview::trackErrorName(int code)
 QString SoundPreview::soundErrorText(const QString& codeName, const QString& supportAddress)
 {
     return QStringLiteral("There was an error with the sound file. Error Code: ") + codeName
-        + QStringLiteral(" \r\nPlease report this error to Quillmont via email: ") + supportAddress;
+           + QStringLiteral(" \r\nPlease report this error to Quillmont via email: ") + supportAddress;
 }
 
 QString SoundPreview::supportAddress() const
 {
     const QString address = reg_.readSetting(QStringLiteral("Settings"), QStringLiteral("SupportEmail"),
-                                              QString::fromLatin1(kDefaultSupportAddress));
+                                             QString::fromLatin1(kDefaultSupportAddress));
     return address.trimmed().isEmpty() ? QString::fromLatin1(kDefaultSupportAddress) : address;
 }
 
 void SoundPreview::reportSoundError(const QString& codeName)
 {
-    prompts_.message(nullptr, QStringLiteral("Sound Error"), soundErrorText(codeName, supportAddress()),
-                     MsgIcon::Error, MsgButtons::Ok);
+    prompts_.message(nullptr, QStringLiteral("Sound Error"), soundErrorText(codeName, supportAddress()), MsgIcon::Error,
+                     MsgButtons::Ok);
 }

@@ -145,8 +145,8 @@ RipResult rip(const QString& trackFile, const QString& targetFile, IRipView& vie
         ok = writeBlock();
     if (ok && r.outcome == RipOutcome::Done) {
         const qint64 fileLength = file.pos();
-        ok = file.seek(4) && file.write(le32(quint32(fileLength - 8))) == 4 && file.seek(40) &&
-             file.write(le32(quint32(fileLength - 44))) == 4 && file.commit();
+        ok = file.seek(4) && file.write(le32(quint32(fileLength - 8))) == 4 && file.seek(40)
+             && file.write(le32(quint32(fileLength - 44))) == 4 && file.commit();
     }
     if (!ok && r.outcome == RipOutcome::Done) {
         r.outcome = RipOutcome::WriteFailed;
@@ -170,23 +170,24 @@ QString failureCaption(const RipResult& r)
 QString failureText(const RipResult& r, const QString& trackFile, const QString& targetFile)
 {
     switch (r.outcome) {
-    case RipOutcome::Done:
-        return {};
+    case RipOutcome::Done: return {};
     case RipOutcome::TrackUnreadable:
-        return trackFile + QStringLiteral("\r\n\r\ncould not be opened. Please check that the disc is in the drive "
-                                          "and select the track again.");
+        return trackFile
+               + QStringLiteral("\r\n\r\ncould not be opened. Please check that the disc is in the drive "
+                                "and select the track again.");
     case RipOutcome::TargetUncreatable:
-        return targetFile + QStringLiteral("\r\n\r\ncould not be created (") + r.detail +
-               QStringLiteral("). Please choose another name or folder.");
+        return targetFile + QStringLiteral("\r\n\r\ncould not be created (") + r.detail
+               + QStringLiteral("). Please choose another name or folder.");
     case RipOutcome::ReadFailed:
-        return trackFile + QStringLiteral("\r\n\r\ncould not be read to its end (%1 of %2 bytes). Nothing was saved "
-                                          "to\r\n\r\n")
-                               .arg(r.dataBytes)
-                               .arg(r.total) +
-               targetFile;
+        return trackFile
+               + QStringLiteral("\r\n\r\ncould not be read to its end (%1 of %2 bytes). Nothing was saved "
+                                "to\r\n\r\n")
+                     .arg(r.dataBytes)
+                     .arg(r.total)
+               + targetFile;
     case RipOutcome::WriteFailed:
-        return targetFile + QStringLiteral("\r\n\r\ncould not be written (") + r.detail +
-               QStringLiteral("). Nothing was saved.");
+        return targetFile + QStringLiteral("\r\n\r\ncould not be written (") + r.detail
+               + QStringLiteral("). Nothing was saved.");
     }
     return {};
 }

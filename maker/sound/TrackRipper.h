@@ -46,8 +46,7 @@ QString playLengthText(qint64 seconds);
 // openStream makes the decode stream of a track (default: the CD track
 // entry, decode-only); tests hand in streams of their own making.
 using StreamOpener = std::function<uint32_t(const QString& trackFile)>;
-RipResult rip(const QString& trackFile, const QString& targetFile, IRipView& view,
-              const StreamOpener& openStream = {});
+RipResult rip(const QString& trackFile, const QString& targetFile, IRipView& view, const StreamOpener& openStream = {});
 
 // The message for a failed rip (empty for Done).
 QString failureCaption(const RipResult& r);

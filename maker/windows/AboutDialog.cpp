@@ -126,8 +126,8 @@ QString AboutDialog::versionLine(uint32_t ms, uint32_t ls)
     const uint16_t major = uint16_t(ms >> 16), minor = uint16_t(ms & 0xffff);
     const uint16_t release = uint16_t(ls >> 16), build = uint16_t(ls & 0xffff);
     return QStringLiteral("Version: ") + QString::number(major) + QLatin1Char('.') + QString::number(minor)
-        + QLatin1Char(' ') + QStringLiteral(" Release ") + QString::number(release) + QStringLiteral("  Build (")
-        + QString::number(build) + QLatin1Char(')');
+           + QLatin1Char(' ') + QStringLiteral(" Release ") + QString::number(release) + QStringLiteral("  Build (")
+           + QString::number(build) + QLatin1Char(')');
 }
 
 void AboutDialog::showVersion()

@@ -5,12 +5,12 @@
 #include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
-#include <functional>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOption>
 #include <QtMath>
+#include <functional>
 
 namespace Artwork {
 
@@ -201,9 +201,7 @@ void drawGlyph(QPainter& p, Glyph glyph)
         drawPhoto(p, QRectF(1.5, 4, 18, 14));
         drawPlusBadge(p, QPointF(17.5, 17.5), kGreen);
         break;
-    case Glyph::Photo:
-        drawPhoto(p, QRectF(2, 4.5, 20, 15));
-        break;
+    case Glyph::Photo: drawPhoto(p, QRectF(2, 4.5, 20, 15)); break;
     case Glyph::Insert:
         drawPhoto(p, QRectF(5, 2, 17, 13));
         p.setPen(QPen(kGreen, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -313,12 +311,8 @@ void drawGlyph(QPainter& p, Glyph glyph)
         p.drawEllipse(QPointF(12, 17.6), 1.5, 1.5);
         break;
     }
-    case Glyph::MoveUp:
-        drawArrow(p, true);
-        break;
-    case Glyph::MoveDown:
-        drawArrow(p, false);
-        break;
+    case Glyph::MoveUp: drawArrow(p, true); break;
+    case Glyph::MoveDown: drawArrow(p, false); break;
     case Glyph::Remove:
         p.setPen(QPen(kRed.darker(115), 4.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(6, 6), QPointF(18, 18));
@@ -366,7 +360,9 @@ namespace {
 // painted while the maker starts, most of them never shown.
 class DrawnIconEngine : public QIconEngine {
 public:
-    DrawnIconEngine(std::function<QImage(int)> draw, QList<int> sizes) : draw_(std::move(draw)), sizes_(std::move(sizes)) {}
+    DrawnIconEngine(std::function<QImage(int)> draw, QList<int> sizes)
+        : draw_(std::move(draw)), sizes_(std::move(sizes))
+    { }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {

@@ -12,8 +12,23 @@
 namespace Artwork {
 
 enum class Glyph {
-    NewProject, Open, Save, AddPhotos, Background, Sound, CdImport, Compile, Burn, Preview, Help,
-    MoveUp, MoveDown, Remove, Photo, Timer, Insert,
+    NewProject,
+    Open,
+    Save,
+    AddPhotos,
+    Background,
+    Sound,
+    CdImport,
+    Compile,
+    Burn,
+    Preview,
+    Help,
+    MoveUp,
+    MoveDown,
+    Remove,
+    Photo,
+    Timer,
+    Insert,
 };
 
 QImage glyphImage(Glyph glyph, int size);

@@ -9,7 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-BackgroundDialog::BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures, const QString& backgroundsFolder, QWidget* parent)
+BackgroundDialog::BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures, const QString& backgroundsFolder,
+                                   QWidget* parent)
     : QDialog(parent), prompts_(prompts), pictures_(pictures), backgroundsFolder_(backgroundsFolder)
 {
     setObjectName(QStringLiteral("backgroundDialog"));

@@ -16,7 +16,7 @@ class BackgroundDialog : public QDialog {
 public:
     // pictures: the document's picture dialog; it opens in backgroundsFolder.
     BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures, const QString& backgroundsFolder,
-              QWidget* parent = nullptr);
+                     QWidget* parent = nullptr);
 
     // The Help button shows only when there is help to show.
     void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic);
@@ -30,9 +30,9 @@ public:
     QPushButton* browseButton; // browse
     QRadioButton* stretchRadio;
     QRadioButton* tiledRadio;
-    QPushButton* okButton; // OK
+    QPushButton* okButton;     // OK
     QPushButton* cancelButton; // Cancel
-    QPushButton* helpButton; // Help
+    QPushButton* helpButton;   // Help
 
 public slots:
     void browse();

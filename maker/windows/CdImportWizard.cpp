@@ -131,7 +131,8 @@ QImage CdImportWizard::sidePicture(int width, int height)
     return img;
 }
 
-CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, ImportServices services, QWidget* parent)
+CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, ImportServices services,
+                               QWidget* parent)
     : QDialog(parent), prompts_(prompts), importsFolder_(importsFolder), services_(std::move(services))
 {
     setObjectName(QStringLiteral("cdImportWizard"));
@@ -501,11 +502,8 @@ void CdImportWizard::pageChanged()
         backButton->setEnabled(true);
         nextButton->setEnabled(!targetFile.isEmpty());
         break;
-    case 3:
-        backButton->setEnabled(true);
-        break;
-    default:
-        break;
+    case 3: backButton->setEnabled(true); break;
+    default: break;
     }
     if (page == LastPage) {
         nextButton->setText(QStringLiteral("Finish"));

@@ -32,8 +32,7 @@ class CdImportWizard : public QDialog {
 public:
     enum { PageCount = 5, LastPage = PageCount - 1 };
 
-    CdImportWizard(IPrompts& prompts, const QString& importsFolder, ImportServices services,
-               QWidget* parent = nullptr);
+    CdImportWizard(IPrompts& prompts, const QString& importsFolder, ImportServices services, QWidget* parent = nullptr);
 
     // The new file, when Finish was pressed with the box ticked that makes
     // it the project's music.

@@ -94,7 +94,9 @@ QString CompileProgressWindow::shortenPath(const QString& path, const QFontMetri
     const QString root = folders.isEmpty() ? QString() : folders.takeFirst();
     while (!folders.isEmpty()) {
         folders.removeFirst();
-        const QString text = root + QStringLiteral("/.../") + (folders.isEmpty() ? QString() : folders.join(QLatin1Char('/')) + QLatin1Char('/')) + name;
+        const QString text = root + QStringLiteral("/.../")
+                             + (folders.isEmpty() ? QString() : folders.join(QLatin1Char('/')) + QLatin1Char('/'))
+                             + name;
         if (metrics.horizontalAdvance(text) <= width)
             return text;
     }

@@ -5,12 +5,12 @@
 #include "platform/Prompts.h"
 
 #include <QDesktopServices>
-#include <QScreen>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEngineCore>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -69,7 +69,8 @@ bool HelpTopics::openHelpFile(QString* whyNot)
     auto engine = std::make_unique<QHelpEngineCore>(collectionDir_->filePath(QStringLiteral("orvbuild.qhc")));
     engine->setReadOnly(false);
     const QString ns = QHelpEngineCore::namespaceName(helpFile);
-    if (!collectionDir_->isValid() || !engine->setupData() || ns.isEmpty() || !engine->registerDocumentation(helpFile)) {
+    if (!collectionDir_->isValid() || !engine->setupData() || ns.isEmpty()
+        || !engine->registerDocumentation(helpFile)) {
         *whyNot = QStringLiteral("The help file cannot be read:\r\n%1\r\n\r\n%2").arg(helpFile, engine->error());
         collectionDir_.reset();
         return false;

@@ -47,8 +47,7 @@ private:
 
 } // namespace
 
-HelpWindow::HelpWindow(QHelpEngineCore& engine, QWidget* owner)
-    : QWidget(owner, Qt::Window), engine_(engine)
+HelpWindow::HelpWindow(QHelpEngineCore& engine, QWidget* owner) : QWidget(owner, Qt::Window), engine_(engine)
 {
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QString::fromLatin1(kTitle));

@@ -18,12 +18,15 @@ MainActions::MainActions(QObject* parent) : QObject(parent)
     save = make("save", QStringLiteral("Save Project"), QStringLiteral("Save Project"));
     saveAs = make("saveAs", QStringLiteral("Save Project As..."), QStringLiteral("Save Project As"));
     exit = make("exit", QStringLiteral("Exit"), QStringLiteral("Close Program"));
-    setBackground = make("setBackground", QStringLiteral("Set Background Image"), QStringLiteral("Set Project Background Image"));
+    setBackground =
+        make("setBackground", QStringLiteral("Set Background Image"), QStringLiteral("Set Project Background Image"));
     open = make("open", QStringLiteral("Open Project..."), QStringLiteral("Open Existing Project"));
     moveUp = make("moveUp", QStringLiteral("Move Up"), QStringLiteral("Move Selected Photo Up"));
     moveDown = make("moveDown", QStringLiteral("Move Down"), QStringLiteral("Move Selected Photo Down"));
-    cdImport = make("cdImport", QStringLiteral("Audio CD Import Wizard"), QStringLiteral("Open Audio CD Import Wizard"));
-    newProjectWizard = make("newProjectWizard", QStringLiteral("New Project Wizard"), QStringLiteral("New Project Wizard"));
+    cdImport =
+        make("cdImport", QStringLiteral("Audio CD Import Wizard"), QStringLiteral("Open Audio CD Import Wizard"));
+    newProjectWizard =
+        make("newProjectWizard", QStringLiteral("New Project Wizard"), QStringLiteral("New Project Wizard"));
     burn = make("burn", QStringLiteral("Burn Project To CD"), QStringLiteral("Burn Project To CD"));
     preview = make("preview", QStringLiteral("Preview Project"), QStringLiteral("Preview Project"));
     exportVideo = make("exportVideo", QStringLiteral("Export Video..."),

@@ -78,14 +78,8 @@ const char* MainWindow::webAddress()
 
 MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, AlbumCommands& albumCommands,
                        MakerSettings& settings, const WorkingFolders& folders, IPrompts& prompts, QWidget* parent)
-    : QMainWindow(parent),
-      project_(project),
-      projectCommands_(projectCommands),
-      albumCommands_(albumCommands),
-      settings_(settings),
-      folders_(folders),
-      prompts_(prompts),
-      actions_(new MainActions(this))
+    : QMainWindow(parent), project_(project), projectCommands_(projectCommands), albumCommands_(albumCommands),
+      settings_(settings), folders_(folders), prompts_(prompts), actions_(new MainActions(this))
 {
     // The name is also the settings group of the window's placement.
     setObjectName(QStringLiteral("frmMain"));
@@ -111,8 +105,7 @@ MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, Album
     });
     connect(previewPane_, &PreviewPane::backgroundFailed, this, [this](const QString& path, const QString& error) {
         prompts_.message(nullptr, QStringLiteral("Orvella"),
-                         tr("The picture \"%1\" cannot be shown: %2").arg(path, error), MsgIcon::Error,
-                         MsgButtons::Ok);
+                         tr("The picture \"%1\" cannot be shown: %2").arg(path, error), MsgIcon::Error, MsgButtons::Ok);
     });
 
     // The default background; without it the window can't be built.
@@ -263,8 +256,8 @@ void MainWindow::buildMenus()
     };
     fill(filesMenu_, {a.newProjectWizard, nullptr, a.open, nullptr, recentMenu_->menuAction(), nullptr, a.save,
                       a.saveAs, nullptr, a.exit});
-    fill(photosMenu_, {a.add, nullptr, a.photoDelay, nullptr, a.moveUp, a.moveDown, nullptr, a.remove, nullptr,
-                       a.setBackground});
+    fill(photosMenu_,
+         {a.add, nullptr, a.photoDelay, nullptr, a.moveUp, a.moveDown, nullptr, a.remove, nullptr, a.setBackground});
     fill(soundMenu_, {a.setMusic, nullptr, a.cdImport});
     fill(buildMenu_, {a.compile, nullptr, a.burn, nullptr, a.preview, nullptr, a.exportVideo});
     fill(helpMenu_, {a.about, nullptr, a.help, nullptr, a.webSite});
@@ -310,9 +303,10 @@ void MainWindow::fitToolBar()
     QStyleOption opt;
     opt.initFrom(mainToolBar_);
     const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, &opt, mainToolBar_);
-    const int edges = 2 * (st->pixelMetric(QStyle::PM_ToolBarFrameWidth, &opt, mainToolBar_)
-                           + st->pixelMetric(QStyle::PM_ToolBarItemMargin, &opt, mainToolBar_))
-        + st->pixelMetric(QStyle::PM_ToolBarExtensionExtent, &opt, mainToolBar_) / 4;
+    const int edges = 2
+                          * (st->pixelMetric(QStyle::PM_ToolBarFrameWidth, &opt, mainToolBar_)
+                             + st->pixelMetric(QStyle::PM_ToolBarItemMargin, &opt, mainToolBar_))
+                      + st->pixelMetric(QStyle::PM_ToolBarExtensionExtent, &opt, mainToolBar_) / 4;
     const int separatorWidth = st->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, &opt, mainToolBar_);
     const int items = int(buttons.size()) + separators;
     const int room = minimumWidth() - edges - separators * separatorWidth - (items - 1) * spacing - 4;
@@ -386,8 +380,7 @@ void MainWindow::connectActions()
     connect(a.burn, &QAction::triggered, &album, &AlbumCommands::burn);
     connect(a.preview, &QAction::triggered, &album, &AlbumCommands::preview);
     connect(a.exportVideo, &QAction::triggered, &album, &AlbumCommands::exportVideo);
-    connect(a.webSite, &QAction::triggered, this,
-            [&album] { album.openAddress(QString::fromLatin1(webAddress())); });
+    connect(a.webSite, &QAction::triggered, this, [&album] { album.openAddress(QString::fromLatin1(webAddress())); });
     connect(a.exit, &QAction::triggered, this, &QWidget::close);
     connect(a.help, &QAction::triggered, this,
             [this] { emit helpRequested(QStringLiteral("root/default.html"), this); });
@@ -396,8 +389,9 @@ void MainWindow::connectActions()
 
 void MainWindow::showAbout()
 {
-    AboutDialog about(QString::fromLatin1(webAddress()),
-                      [this](const QString& address) { albumCommands_.openAddress(address); }, this);
+    AboutDialog about(
+        QString::fromLatin1(webAddress()), [this](const QString& address) { albumCommands_.openAddress(address); },
+        this);
     about.showFolders(folders_.description());
     about.exec();
 }
@@ -428,8 +422,8 @@ void MainWindow::lockWhileBuilding(bool building)
     if (building) {
         lockedActions_.clear();
         for (QAction* action : a.all) {
-            if (action == a.exit || action == a.help || action == a.about || action == a.webSite
-                || action == a.preview || !action->isEnabled())
+            if (action == a.exit || action == a.help || action == a.about || action == a.webSite || action == a.preview
+                || !action->isEnabled())
                 continue;
             action->setEnabled(false);
             lockedActions_ << action;
@@ -502,7 +496,7 @@ QString MainWindow::projectSizeText(qint64 bytes, const QLocale& locale)
     // Megabytes in single precision, as the size has always been shown.
     const float megabytes = float(bytes) * (1.0f / 1024.0f) * (1.0f / 1024.0f);
     return QStringLiteral("Project Size: ") + locale.toString(double(megabytes), 'f', 2) + QStringLiteral(" MB (")
-        + QString::number(bytes) + QStringLiteral(") Total Bytes");
+           + QString::number(bytes) + QStringLiteral(") Total Bytes");
 }
 
 void MainWindow::setGaugeColour(const QColor& colour)

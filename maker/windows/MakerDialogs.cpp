@@ -17,14 +17,9 @@
 
 MakerDialogs::MakerDialogs(IPrompts& prompts, FileDialogs& fileDialogs, const WorkingFolders& folders,
                            const MakerSettings& settings, std::function<SoundPreview&()> sound, QObject* parent)
-    : QObject(parent),
-      prompts_(prompts),
-      fileDialogs_(fileDialogs),
-      folders_(folders),
-      settings_(settings),
+    : QObject(parent), prompts_(prompts), fileDialogs_(fileDialogs), folders_(folders), settings_(settings),
       sound_(std::move(sound))
-{
-}
+{ }
 
 std::optional<BackgroundChoice> MakerDialogs::chooseBackground()
 {

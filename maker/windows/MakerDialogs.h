@@ -27,7 +27,10 @@ public:
     // The window the dialogs belong to.
     void setOwner(QWidget* owner) { owner_ = owner; }
     // Help buttons show only when there is help to show.
-    void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic) { showTopic_ = std::move(showTopic); }
+    void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic)
+    {
+        showTopic_ = std::move(showTopic);
+    }
 
     std::optional<BackgroundChoice> chooseBackground() override;
     std::optional<QString> chooseMusic() override;

@@ -150,8 +150,8 @@ void MusicDialog::chooseDevice(int index)
 void MusicDialog::confirm()
 {
     if (!fileExists(musicFile)) {
-        prompts_.message(this, QStringLiteral("Sound File Required"), QStringLiteral("You must select a valid sound file."),
-                         MsgIcon::Information, MsgButtons::Ok);
+        prompts_.message(this, QStringLiteral("Sound File Required"),
+                         QStringLiteral("You must select a valid sound file."), MsgIcon::Information, MsgButtons::Ok);
         return;
     }
     cancelled = false;

@@ -30,9 +30,9 @@ public:
     QPushButton* browseButton; // browse
     QComboBox* deviceCombo;
     QPushButton* playButton;
-    QPushButton* okButton; // OK
+    QPushButton* okButton;     // OK
     QPushButton* cancelButton; // Cancel
-    QPushButton* helpButton; // Help
+    QPushButton* helpButton;   // Help
 
 public slots:
     void browse();

@@ -1,10 +1,10 @@
 #include "windows/NewProjectWizard.h"
 #include "windows/WizardParts.h"
 
-#include "windows/Artwork.h"
 #include "commands/FileDialogs.h"
 #include "platform/WorkingFolders.h"
 #include "sound/SoundPreview.h"
+#include "windows/Artwork.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -130,8 +130,14 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
     setWindowTitle(QStringLiteral("New Project Wizard"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    saveDialog = {QStringLiteral("newProject"), FileDialogSetup::Save, QStringLiteral("Save As..."),
-          QStringLiteral("Orvella Project(*.orv)|*.orv"), QStringLiteral("orv"), QString(), QString(), true};
+    saveDialog = {QStringLiteral("newProject"),
+                  FileDialogSetup::Save,
+                  QStringLiteral("Save As..."),
+                  QStringLiteral("Orvella Project(*.orv)|*.orv"),
+                  QStringLiteral("orv"),
+                  QString(),
+                  QString(),
+                  true};
 
     // Left: the picture in a sunken panel.
     QFrame* PImg = WizardParts::sidePanel(sidePicture(163, 314), &picture);
@@ -154,8 +160,8 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
         auto* body = new QWidget;
         auto* l = new QVBoxLayout(body);
         l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(wrapped(QStringLiteral(
-            "Please use the browse (elipse) button to select a name and location for the project.")));
+        l->addWidget(wrapped(
+            QStringLiteral("Please use the browse (elipse) button to select a name and location for the project.")));
         projectFileEdit = pathEdit("projectFileEdit");
         projectFileButton = browseButton("projectFileButton", QStringLiteral("Choose where to save the project"));
         l->addLayout(row({projectFileEdit, projectFileButton}, 0));
@@ -166,8 +172,8 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
         auto* body = new QWidget;
         auto* l = new QVBoxLayout(body);
         l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(wrapped(QStringLiteral(
-            "Please use the browse (elipse) button to select a background image for the Photo Album.")));
+        l->addWidget(wrapped(
+            QStringLiteral("Please use the browse (elipse) button to select a background image for the Photo Album.")));
         backgroundEdit = pathEdit("backgroundEdit");
         backgroundButton = browseButton("backgroundButton", QStringLiteral("Choose the background picture"));
         l->addLayout(row({backgroundEdit, backgroundButton}, 0));
@@ -304,8 +310,8 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
 QWidget* NewProjectWizard::makePage(Page page, const QString& title, QWidget* body, bool last)
 {
     QLabel* heading = nullptr;
-    QWidget* w = WizardParts::page(QStringLiteral("Page%1").arg(int(page)), title, body, page == PhotosPage, last,
-                                   &heading);
+    QWidget* w =
+        WizardParts::page(QStringLiteral("Page%1").arg(int(page)), title, body, page == PhotosPage, last, &heading);
     heading->setObjectName(QStringLiteral("pageTitles%1").arg(int(page)));
     pageTitles[page] = heading;
     return w;

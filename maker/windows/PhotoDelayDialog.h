@@ -34,9 +34,9 @@ public:
     bool cancelled = true;
 
     StepOnlySpinBox* delaySpin;
-    QPushButton* okButton; // OK
+    QPushButton* okButton;     // OK
     QPushButton* cancelButton; // Cancel
-    QPushButton* helpButton; // Help
+    QPushButton* helpButton;   // Help
 
 public slots:
     void confirm();

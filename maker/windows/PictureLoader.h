@@ -35,9 +35,8 @@ private:
     std::condition_variable wake_;
     std::optional<PictureRequest> pending_;
     quint64 pendingTicket_ = 0;
-    quint64 latest_ = 0;   // newest ticket handed out
-    quint64 running_ = 0;  // ticket being decoded, 0 when idle
+    quint64 latest_ = 0;  // newest ticket handed out
+    quint64 running_ = 0; // ticket being decoded, 0 when idle
     bool stop_ = false;
     std::thread thread_;
 };
-

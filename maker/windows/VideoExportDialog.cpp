@@ -20,7 +20,7 @@ struct FormatChoice {
 };
 const FormatChoice kFormats[] = {
     {"Full HD 1920×1080", VideoFormat::FullHd}, {"HD 1280×720", VideoFormat::Hd},
-    {"4K 3840×2160", VideoFormat::UltraHd},      {"Phone, upright 1080×1920", VideoFormat::Phone},
+    {"4K 3840×2160", VideoFormat::UltraHd},     {"Phone, upright 1080×1920", VideoFormat::Phone},
     {"Square 1080×1080", VideoFormat::Square},
 };
 const int kFadeMs[] = {500, 1000, 2000};
@@ -33,8 +33,7 @@ QString VideoExportDialog::defaultOutputFor(const QString& projectFile)
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".mp4");
 }
 
-VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile,
-                                     QWidget* parent)
+VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile, QWidget* parent)
     : QDialog(parent), chooseFile_(std::move(chooseFile))
 {
     setObjectName(QStringLiteral("frmVideoExport"));
@@ -120,7 +119,9 @@ VideoExportOptions VideoExportDialog::options() const
     VideoExportOptions o;
     o.format = kFormats[std::max(0, format->currentIndex())].format;
     o.crossFadeMs = crossFade->isChecked() ? kFadeMs[std::max(0, fadeLength->currentIndex())] : 0;
-    o.music = noMusic->isChecked() ? VideoMusic::None : fitToMusic->isChecked() ? VideoMusic::FitShow : VideoMusic::Loop;
+    o.music = noMusic->isChecked()      ? VideoMusic::None
+              : fitToMusic->isChecked() ? VideoMusic::FitShow
+                                        : VideoMusic::Loop;
     QString path = file->text().trimmed();
     if (!path.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive))
         path += QStringLiteral(".mp4");

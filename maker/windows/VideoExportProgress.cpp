@@ -95,7 +95,8 @@ void VideoExportProgress::progress(double done, double secondsLeft)
     if (QThread::currentThread() == thread())
         showProgress(done, secondsLeft);
     else
-        QMetaObject::invokeMethod(this, [this, done, secondsLeft] { showProgress(done, secondsLeft); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, done, secondsLeft] { showProgress(done, secondsLeft); }, Qt::QueuedConnection);
 }
 
 bool VideoExportProgress::cancelRequested()
@@ -128,9 +129,7 @@ void VideoExportProgress::end(const VideoExportResult& result)
     bar->hide();
     timeLeft->hide();
     switch (result.outcome) {
-    case VideoExportResult::Outcome::Cancelled:
-        hide();
-        return;
+    case VideoExportResult::Outcome::Cancelled: hide(); return;
     case VideoExportResult::Outcome::Written:
         setWindowTitle(QStringLiteral("Success!"));
         what->setText(QStringLiteral("The video is ready:\n%1").arg(QDir::toNativeSeparators(result.outputPath)));

@@ -33,9 +33,11 @@ void TestAlbumEndToEnd::screenCheckSeesFaults_data()
     QTest::newRow("photo 8 px right") << QSize(1920, 1080) << QPoint(8, 0) << QPoint() << false << false << false;
     QTest::newRow("photo 4 px left") << QSize(1920, 1080) << QPoint(-4, 0) << QPoint() << false << false << false;
     QTest::newRow("photo 8 px up") << QSize(1920, 1080) << QPoint(0, -8) << QPoint() << false << false << false;
-    QTest::newRow("photo 6 px down, 1024x768") << QSize(1024, 768) << QPoint(0, 6) << QPoint() << false << false << false;
+    QTest::newRow("photo 6 px down, 1024x768")
+        << QSize(1024, 768) << QPoint(0, 6) << QPoint() << false << false << false;
     QTest::newRow("photo filling the box") << QSize(1920, 1080) << QPoint() << QPoint() << true << false << false;
-    QTest::newRow("tiles from the bottom") << QSize(1920, 1080) << QPoint() << QPoint(0, 52 - 1080 % 52) << false << false << false;
+    QTest::newRow("tiles from the bottom")
+        << QSize(1920, 1080) << QPoint() << QPoint(0, 52 - 1080 % 52) << false << false << false;
     QTest::newRow("tiles 36 px right") << QSize(1024, 768) << QPoint() << QPoint(36, 0) << false << false << false;
     QTest::newRow("background stretched") << QSize(1920, 1080) << QPoint() << QPoint() << false << true << false;
 }
@@ -116,8 +118,8 @@ void TestAlbumEndToEnd::playsFromACopy()
     QVERIFY2(w.aliveAt2s, qPrintable("the viewer ended: " + w.stderrText.right(2000)));
     if (w.photoAtMs < 0) {
         w.lastShot.save(QDir::tempPath() + "/tst_album-last.png");
-        QFAIL(qPrintable("the first photo never showed as the fit rule places it (screenshot in "
-                         + QDir::tempPath() + "/tst_album-last.png): " + w.screenFault));
+        QFAIL(qPrintable("the first photo never showed as the fit rule places it (screenshot in " + QDir::tempPath()
+                         + "/tst_album-last.png): " + w.screenFault));
     }
     QVERIFY2(w.photoAtMs >= album.expect.delayMs - 300, "the first photo came before one delay had passed");
     QVERIFY2(w.escapeEnded, "Escape did not end the viewer");

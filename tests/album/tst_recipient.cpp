@@ -66,7 +66,8 @@ void TestRecipient::initTestCase()
     const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
     if (geteuid() != 0)
         QSKIP("needs root (debootstrap, chroot and mount namespaces); CI runs it as root");
-    for (const char* tool : {"debootstrap", "unshare", "chroot", "zstd", "findmnt", "Xvfb", "pulseaudio", "import", "parec"})
+    for (const char* tool :
+         {"debootstrap", "unshare", "chroot", "zstd", "findmnt", "Xvfb", "pulseaudio", "import", "parec"})
         if (QStandardPaths::findExecutable(tool).isEmpty()
             && QStandardPaths::findExecutable(tool, {"/usr/sbin", "/sbin"}).isEmpty())
             QSKIP(qPrintable(QString("needs %1 (scripts/deps installs it)").arg(tool)));
@@ -177,13 +178,13 @@ void TestRecipient::plays()
     QFile sf(status);
     const int exitStatus = sf.open(QIODevice::ReadOnly) ? sf.readAll().trimmed().toInt() : -1;
     const bool bySignal = exitStatus > 128 || exitStatus < 0;
-    qInfo("%s; album exit status %d; run %.1f s", qPrintable(AlbumScreen::describe(w)), exitStatus,
-          ranMs / 1000.0);
+    qInfo("%s; album exit status %d; run %.1f s", qPrintable(AlbumScreen::describe(w)), exitStatus, ranMs / 1000.0);
     const QString err = w.stderrText.trimmed();
     if (!err.isEmpty())
         qInfo("its stderr: %s", qPrintable(err.right(1500)));
     auto saveShot = [&] {
-        const QString path = QDir::tempPath() + "/tst_recipient-" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png";
+        const QString path =
+            QDir::tempPath() + "/tst_recipient-" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png";
         w.lastShot.save(path);
         return "; last screenshot: " + path + ": " + w.screenFault;
     };
@@ -203,7 +204,8 @@ void TestRecipient::plays()
         QCOMPARE(exitStatus, 0);
         break;
     case Want::PlaysOrSays:
-        QVERIFY2(!bySignal, qPrintable(QString("the album crashed (status %1): %2").arg(exitStatus).arg(err.right(1500))));
+        QVERIFY2(!bySignal,
+                 qPrintable(QString("the album crashed (status %1): %2").arg(exitStatus).arg(err.right(1500))));
         if (w.photoAtMs < 0) {
             QVERIFY2(w.endedAtMs >= 0 && exitStatus != 0 && !err.isEmpty(),
                      qPrintable("neither the album nor a message on stderr" + saveShot()));
@@ -214,8 +216,8 @@ void TestRecipient::plays()
         break;
     case Want::SilentShow:
         QVERIFY2(w.aliveAt2s, qPrintable("the album ended: " + err.right(1500)));
-        QVERIFY2(w.boxAtMs >= 0, qPrintable("no \"No Sound Device\" box with its text on the screen: " + w.boxFault
-                                            + saveShot()));
+        QVERIFY2(w.boxAtMs >= 0,
+                 qPrintable("no \"No Sound Device\" box with its text on the screen: " + w.boxFault + saveShot()));
         QVERIFY2(w.photoAtMs >= 0 || err.contains("sound device", Qt::CaseInsensitive),
                  qPrintable("no photo after the sound message, and no message on stderr" + saveShot()));
         QCOMPARE(w.musicAtS, -1.0);
@@ -224,7 +226,8 @@ void TestRecipient::plays()
         break;
     case Want::NoDisplay:
         QVERIFY2(w.endedAtMs >= 0, "without a display the viewer did not end");
-        QVERIFY2(!bySignal, qPrintable(QString("the album crashed (status %1): %2").arg(exitStatus).arg(err.right(1500))));
+        QVERIFY2(!bySignal,
+                 qPrintable(QString("the album crashed (status %1): %2").arg(exitStatus).arg(err.right(1500))));
         QVERIFY2(exitStatus != 0, "without a display the viewer ended with status 0");
         QVERIFY2(err.contains("display", Qt::CaseInsensitive),
                  qPrintable("no clear message on stderr: " + err.right(1500)));

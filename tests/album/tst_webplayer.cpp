@@ -114,8 +114,8 @@ void TestWebPlayer::initTestCase()
         QSKIP("Chromium is missing (scripts/deps installs Debian's chromium)");
     modules_ = qEnvironmentVariable("ORV_WEB_MODULES");
     if (!QFileInfo::exists(modules_ + "/puppeteer-core/package.json"))
-        QSKIP(qPrintable("puppeteer-core is not installed in " + modules_ +
-                         " (the test webplayer_modules installs it with npm)"));
+        QSKIP(qPrintable("puppeteer-core is not installed in " + modules_
+                         + " (the test webplayer_modules installs it with npm)"));
     QVERIFY(dir_.isValid());
 
     const TestAlbum::Result made = TestAlbum::compile(qEnvironmentVariable("ORV_BIN_DIR"), dir_.filePath("made"));
@@ -140,8 +140,8 @@ QString TestWebPlayer::copyAlbum(const QString& package, const QString& name)
 QString TestWebPlayer::compileOwn(const QString& name, TestAlbum::AlbumProject project)
 {
     QString error;
-    const QString package = TestAlbum::compileProject(qEnvironmentVariable("ORV_BIN_DIR"),
-                                                      dir_.filePath("made-" + name), project, &error);
+    const QString package =
+        TestAlbum::compileProject(qEnvironmentVariable("ORV_BIN_DIR"), dir_.filePath("made-" + name), project, &error);
     if (!error.isEmpty())
         qWarning("%s", qPrintable(error));
     return package.isEmpty() ? QString() : copyAlbum(package, project.name);
@@ -173,8 +173,8 @@ bool TestWebPlayer::drive(const QString& scenario, const QString& url, const QJs
         if (s.toObject().value("step").toString() == "page error")
             qWarning("page error: %s", qPrintable(s.toObject().value("error").toString()));
     if (!ended || p.exitCode() != 0) {
-        qWarning("webplayer.js %s: %s\n%s", qPrintable(scenario),
-                 qPrintable(run->result.value("error").toString()), output.constData());
+        qWarning("webplayer.js %s: %s\n%s", qPrintable(scenario), qPrintable(run->result.value("error").toString()),
+                 output.constData());
         if (!ended)
             p.kill();
         return false;
@@ -207,8 +207,7 @@ void TestWebPlayer::checkPlays(const Run& run, QSize screen)
     QVERIFY(!loading.value("start").toBool());
     QCOMPARE(loading.value("panel").toString(), QString(orv::Show::loadingText()));
     const QJsonObject music = run.step("music");
-    QVERIFY2(!musicPaused(music) && music.value("music").toObject().value("error").toInt() == 0,
-             "the music plays");
+    QVERIFY2(!musicPaused(music) && music.value("music").toObject().value("error").toInt() == 0, "the music plays");
     QVERIFY2(musicTime(music) > musicTime(loading) + 0.3, "the music goes on");
     QVERIFY(music.value("music").toObject().value("src").toString().endsWith("/Album/Wavs/music.mp3"));
     // Full screen, and the screen kept on while the show runs.
@@ -276,8 +275,7 @@ void TestWebPlayer::playsFromFile()
     QCOMPARE(credit.value("text").toString(), QString(orv::Show::creditText()));
     QVERIFY(rectOf(credit.value("rect")).bottom() < web.y);
     QVERIFY(QRect(QPoint(0, 0), screen).contains(rectOf(credit.value("rect"))));
-    QCOMPARE(run.step("hover play").value("hint").toObject().value("text").toString(),
-             QString(orv::kCommands[1].hint));
+    QCOMPARE(run.step("hover play").value("hint").toObject().value("text").toString(), QString(orv::kCommands[1].hint));
 
     // The page's layout is the show core's, on many screens and photos.
     const QJsonObject layout = run.result.value("layout").toObject();
@@ -333,7 +331,9 @@ void TestWebPlayer::playsFromFile()
     const double sinceSpace = (again.value("now").toDouble() - keys.last().toObject().value("at").toDouble()) / 1000;
     QVERIFY2(musicTime(again) >= musicTime(still) - 0.05 && musicTime(again) <= musicTime(still) + sinceSpace + 0.25,
              qPrintable(QString("music at %1 s, paused at %2 s, %3 s after Space")
-                            .arg(musicTime(again)).arg(musicTime(still)).arg(sinceSpace)));
+                            .arg(musicTime(again))
+                            .arg(musicTime(still))
+                            .arg(sinceSpace)));
 
     // Escape: back to the start screen, silent, out of full screen.
     const QJsonObject escape = run.step("escape");
@@ -354,8 +354,7 @@ void TestWebPlayer::playsOverHttp()
     // On a free port of the loopback address, which it names once it listens.
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(python, {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                          dir_.filePath("copy")});
+    server.start(python, {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir_.filePath("copy")});
     QVERIFY(server.waitForStarted());
     auto stop = qScopeGuard([&] {
         server.terminate();

@@ -259,10 +259,11 @@ void TestWinViewer::photoErrorBox()
     QVERIFY(box.waitForFinished(90000));
     const QString shown = QString::fromLocal8Bit(box.readAllStandardOutput()).trimmed();
     qInfo("the box said: %s", qPrintable(shown));
-    QVERIFY2(box.exitCode() == 0, qPrintable(QString("no such box (orvpress %1); its text: %2").arg(box.exitCode()).arg(shown)));
-    QVERIFY2(shown.startsWith("The photo \"") &&
-                 shown.endsWith("img1.bmp\" cannot be shown: it is not a picture that Windows can read (error "
-                                "0x88982F50)"),
+    QVERIFY2(box.exitCode() == 0,
+             qPrintable(QString("no such box (orvpress %1); its text: %2").arg(box.exitCode()).arg(shown)));
+    QVERIFY2(shown.startsWith("The photo \"")
+                 && shown.endsWith("img1.bmp\" cannot be shown: it is not a picture that Windows can read (error "
+                                   "0x88982F50)"),
              qPrintable(shown));
 
     // Answered: the show goes on, and Escape ends it as usual.

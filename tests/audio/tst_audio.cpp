@@ -429,31 +429,28 @@ void TestAudio::decode_data()
     row("32-bit float stereo", floatWav(2500));
     const QByteArray p = pcm16(1000, 1);
     // The data chunk claims more than the file holds: only what is there.
-    QTest::newRow("data chunk longer than the file")
-        << wavFile(1, 16, 1, 8000, p, 4 * p.size()) << p << 8000 << 1;
+    QTest::newRow("data chunk longer than the file") << wavFile(1, 16, 1, 8000, p, 4 * p.size()) << p << 8000 << 1;
     QTest::newRow("no samples") << wavFile(1, 16, 2, 44100, {}) << QByteArray() << 44100 << 2;
     row("32-bit stereo 48000 Hz", pcm32Wav(2000, false));
     row("64-bit float mono 96000 Hz", double64Wav(2000));
     row("extensible, 32-bit", pcm32Wav(1500, true));
     const QByteArray s16 = pcm16(1200, 2);
-    QTest::newRow("extensible, 16-bit")
-        << riff({{"fmt ", extensibleFmt(1, 16, 16, 2, 44100)}, {"data", s16}}) << s16 << 44100 << 2;
+    QTest::newRow("extensible, 16-bit") << riff({{"fmt ", extensibleFmt(1, 16, 16, 2, 44100)}, {"data", s16}}) << s16
+                                        << 44100 << 2;
     const Fixture f24 = pcm24Wav(700);
-    QTest::newRow("extensible float")
-        << riff({{"fmt ", extensibleFmt(3, 32, 32, 2, 44100)}, {"data", floatWav(700).file.mid(44)}})
-        << floatWav(700).expected << 44100 << 2;
+    QTest::newRow("extensible float") << riff(
+        {{"fmt ", extensibleFmt(3, 32, 32, 2, 44100)}, {"data", floatWav(700).file.mid(44)}})
+                                      << floatWav(700).expected << 44100 << 2;
     // Chunks of odd size are padded; the reader must step over the pad byte.
     QTest::newRow("odd chunks before and after fmt")
-        << riff({{"LIST", QByteArray("INFOabc", 7)}, {"fmt ", fmtChunk(1, 16, 1, 22050)}, {"junk", "x"},
-                 {"data", p}})
+        << riff({{"LIST", QByteArray("INFOabc", 7)}, {"fmt ", fmtChunk(1, 16, 1, 22050)}, {"junk", "x"}, {"data", p}})
         << p << 22050 << 1;
     // Writers that stream leave the size at 0 or 0xFFFFFFFF: all to the end.
     QTest::newRow("data size 0") << riff({{"fmt ", fmtChunk(1, 16, 1, 8000)}, {"data", p}}, 0) << p << 8000 << 1;
     QTest::newRow("data size 0xFFFFFFFF")
         << riff({{"fmt ", fmtChunk(1, 16, 1, 8000)}, {"data", p}}, 0xFFFFFFFF) << p << 8000 << 1;
     QTest::newRow("half a frame at the end")
-        << riff({{"fmt ", fmtChunk(1, 24, 2, 44100)}, {"data", f24.file.mid(44) + "ab"}}) << f24.expected << 44100
-        << 2;
+        << riff({{"fmt ", fmtChunk(1, 24, 2, 44100)}, {"data", f24.file.mid(44) + "ab"}}) << f24.expected << 44100 << 2;
     QTest::newRow("rate 8000 Hz") << wavFile(1, 16, 1, 8000, p) << p << 8000 << 1;
     QTest::newRow("rate 192000 Hz") << wavFile(1, 16, 1, 192000, p) << p << 192000 << 1;
 }
@@ -572,10 +569,10 @@ void TestAudio::openErrors_data()
                                 << int(OS_ERROR_FILEFORM);
     QTest::newRow("no data chunk") << "nodata.wav" << riff({{"fmt ", fmtChunk(1, 16, 1, 22050)}})
                                    << int(OS_ERROR_FILEFORM);
-    QTest::newRow("bad extensible GUID")
-        << "guid.wav"
-        << riff({{"fmt ", extensibleFmt(1, 16, 16, 2, 44100).replace(30, 1, "\x11")}, {"data", pcm16(100, 2)}})
-        << int(OS_ERROR_FILEFORM);
+    QTest::newRow("bad extensible GUID") << "guid.wav"
+                                         << riff({{"fmt ", extensibleFmt(1, 16, 16, 2, 44100).replace(30, 1, "\x11")},
+                                                  {"data", pcm16(100, 2)}})
+                                         << int(OS_ERROR_FILEFORM);
     // A FIFO or device as a music file must not block the layer.
     QTest::newRow("FIFO") << "fifo" << QByteArray() << int(OS_ERROR_FILEOPEN);
     QTest::newRow("device") << "/dev/zero" << QByteArray() << int(OS_ERROR_FILEOPEN);
@@ -719,7 +716,8 @@ void TestAudio::decoderNeedsNoOutput()
     if (!expected.isEmpty()) {
         QCOMPARE(int(first.size()), expected.size() / 2);
         for (size_t i = 0; i < first.size(); ++i) {
-            const auto want = qint16(quint16(quint8(expected[int(2 * i)])) | quint16(quint8(expected[int(2 * i + 1)])) << 8);
+            const auto want =
+                qint16(quint16(quint8(expected[int(2 * i)])) | quint16(quint8(expected[int(2 * i + 1)])) << 8);
             QVERIFY2(std::abs(std::lround(first[i] * 32768.0f) - want) <= 1, qPrintable(QString::number(i)));
         }
     } else {
@@ -1001,10 +999,12 @@ void TestAudio::deviceOneIsTheDefaultOutput()
         QSKIP("needs the null-sink sound server that scripts/test starts");
     // Two more outputs; the user's default is the second of them.
     QByteArray idA, idB, info;
-    QVERIFY(pactl({"load-module", "module-null-sink", "sink_name=orvfirst",
-                   "sink_properties=device.description=OrvFirst"}, &idA));
-    QVERIFY(pactl({"load-module", "module-null-sink", "sink_name=orvsecond",
-                   "sink_properties=device.description=OrvSecond"}, &idB));
+    QVERIFY(
+        pactl({"load-module", "module-null-sink", "sink_name=orvfirst", "sink_properties=device.description=OrvFirst"},
+              &idA));
+    QVERIFY(pactl(
+        {"load-module", "module-null-sink", "sink_name=orvsecond", "sink_properties=device.description=OrvSecond"},
+        &idB));
     QVERIFY(pactl({"info"}, &info));
     QByteArray oldDefault;
     for (const QByteArray& line : info.split('\n'))

@@ -42,7 +42,10 @@ private:
     QByteArray m_track2;
 
     QString root() const { return m_cue + QLatin1Char('/'); }
-    QByteArray entry(int n) const { return (root() + QStringLiteral("Track %1.cda").arg(n, 2, 10, QChar('0'))).toUtf8(); }
+    QByteArray entry(int n) const
+    {
+        return (root() + QStringLiteral("Track %1.cda").arg(n, 2, 10, QChar('0'))).toUtf8();
+    }
 
     int driveIndexOf(const QString& rootPath)
     {

@@ -111,8 +111,8 @@ void TestBitmapHeader::refuses_data()
     QTest::newRow("65535 x 65535 core header") << make(65535, 65535, 24, 0, {}, 12) << "is too large";
     QTest::newRow("height -2^31") << make(1, INT32_MIN, 24, 0, rows(1, 1, 24)) << "is too large";
     QTest::newRow("width 2^31-1") << make(INT32_MAX, 1, 1, 0, rows(1, 1, 24)) << "is too large";
-    QTest::newRow("8000 x 8000 x 24 in 10 kB") << make(8000, 8000, 24, 0, QByteArray(10000, 'x'))
-                                              << "the file ends before its last row";
+    QTest::newRow("8000 x 8000 x 24 in 10 kB")
+        << make(8000, 8000, 24, 0, QByteArray(10000, 'x')) << "the file ends before its last row";
     QTest::newRow("one row short") << make(100, 100, 24, 0, rows(100, 99, 24)) << "the file ends before its last row";
     QTest::newRow("pixels beyond the end") << offsetBeyond << "pixels would start outside the file";
     QTest::newRow("pixels inside the header") << offsetInHeader << "pixels would start outside the file";
@@ -126,10 +126,10 @@ void TestBitmapHeader::refuses_data()
     QTest::newRow("7 bits") << make(10, 10, 7, 0, rows(10, 10, 8)) << "colour depth (7 bits)";
     QTest::newRow("JPEG inside") << make(10, 10, 24, 4, QByteArray(100, 'x')) << "cannot read (4)";
     QTest::newRow("PNG inside") << make(10, 10, 24, 5, QByteArray(100, 'x')) << "cannot read (5)";
-    QTest::newRow("RLE8 of 24-bit pixels") << make(10, 10, 24, 1, HostileBitmap::runs(1, 1))
-                                           << "compression does not fit";
-    QTest::newRow("RLE4 of 8-bit pixels") << make(10, 10, 8, 2, HostileBitmap::runs(1, 1))
-                                          << "compression does not fit";
+    QTest::newRow("RLE8 of 24-bit pixels")
+        << make(10, 10, 24, 1, HostileBitmap::runs(1, 1)) << "compression does not fit";
+    QTest::newRow("RLE4 of 8-bit pixels")
+        << make(10, 10, 8, 2, HostileBitmap::runs(1, 1)) << "compression does not fit";
     QTest::newRow("bit fields of 24-bit pixels") << make(10, 10, 24, 3, rows(10, 10, 24)) << "compression does not fit";
     QTest::newRow("RLE8 top-down") << make(10, -10, 8, 1, HostileBitmap::runs(1, 1)) << "top-down";
     QTest::newRow("RLE8 with no data") << make(10, 10, 8, 1, {}) << "pixels would start outside the file";

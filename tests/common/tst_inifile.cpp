@@ -32,25 +32,35 @@ void TestIniFile::lookup_data()
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("plain") << QByteArray("[A]\r\nk=v\r\n") << "A" << "k" << true << "v";
+    QTest::newRow("plain") << QByteArray("[A]\r\nk=v\r\n") << "A"
+                           << "k" << true << "v";
     QTest::newRow("case-insensitive section and key") << QByteArray("[Settings]\r\nPicDelay=1\r\n") << "SETTINGS"
                                                       << "picdelay" << true << "1";
-    QTest::newRow("lower case key, spaces around =") << QByteArray("[Settings]\r\n  picdelay  =  4500  \r\n")
-                                                     << "Settings" << "PicDelay" << true << "4500";
-    QTest::newRow("last key occurrence wins") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A" << "k" << true << "2";
-    QTest::newRow("last section occurrence wins")
-        << QByteArray("[A]\r\nk=1\r\nx=9\r\n[a]\r\nk=2\r\n") << "A" << "x" << false << "";
-    QTest::newRow("empty value is present") << QByteArray("[A]\r\nk=\r\n") << "A" << "k" << true << "";
-    QTest::newRow("absent key") << QByteArray("[A]\r\nother=1\r\n") << "A" << "k" << false << "";
-    QTest::newRow("comment skipped") << QByteArray("[A]\r\n;k=1\r\n") << "A" << ";k" << false << "";
-    QTest::newRow("line without = matches nothing") << QByteArray("[A]\r\nk\r\n") << "A" << "k" << false << "";
-    QTest::newRow("before first section ignored") << QByteArray("k=1\r\n[A]\r\n") << "A" << "k" << false << "";
-    QTest::newRow("split at first =") << QByteArray("[A]\r\nk=a=b\r\n") << "A" << "k" << true << "a=b";
-    QTest::newRow("section name trimmed") << QByteArray("[  A \t]\r\nk=1\r\n") << "A" << "k" << true << "1";
-    QTest::newRow("control characters trimmed") << QByteArray("\t[A]\x01\r\n\x02k=v\x03\r\n") << "A" << "k" << true
-                                                << "v";
-    QTest::newRow("bracket line needs both ends") << QByteArray("[A]\r\n[B\r\nk=1\r\n") << "A" << "k" << true
-                                                  << "1";
+    QTest::newRow("lower case key, spaces around =")
+        << QByteArray("[Settings]\r\n  picdelay  =  4500  \r\n") << "Settings"
+        << "PicDelay" << true << "4500";
+    QTest::newRow("last key occurrence wins") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A"
+                                              << "k" << true << "2";
+    QTest::newRow("last section occurrence wins") << QByteArray("[A]\r\nk=1\r\nx=9\r\n[a]\r\nk=2\r\n") << "A"
+                                                  << "x" << false << "";
+    QTest::newRow("empty value is present") << QByteArray("[A]\r\nk=\r\n") << "A"
+                                            << "k" << true << "";
+    QTest::newRow("absent key") << QByteArray("[A]\r\nother=1\r\n") << "A"
+                                << "k" << false << "";
+    QTest::newRow("comment skipped") << QByteArray("[A]\r\n;k=1\r\n") << "A"
+                                     << ";k" << false << "";
+    QTest::newRow("line without = matches nothing") << QByteArray("[A]\r\nk\r\n") << "A"
+                                                    << "k" << false << "";
+    QTest::newRow("before first section ignored") << QByteArray("k=1\r\n[A]\r\n") << "A"
+                                                  << "k" << false << "";
+    QTest::newRow("split at first =") << QByteArray("[A]\r\nk=a=b\r\n") << "A"
+                                      << "k" << true << "a=b";
+    QTest::newRow("section name trimmed") << QByteArray("[  A \t]\r\nk=1\r\n") << "A"
+                                          << "k" << true << "1";
+    QTest::newRow("control characters trimmed") << QByteArray("\t[A]\x01\r\n\x02k=v\x03\r\n") << "A"
+                                                << "k" << true << "v";
+    QTest::newRow("bracket line needs both ends") << QByteArray("[A]\r\n[B\r\nk=1\r\n") << "A"
+                                                  << "k" << true << "1";
 }
 
 void TestIniFile::lookup()

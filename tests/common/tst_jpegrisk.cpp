@@ -77,7 +77,8 @@ void TestJpegRisk::shapeOfRealFiles()
     QVERIFY(orv::jpegDecodeRisk(path.toStdString()).empty());
     // The same bytes in memory give the same shape.
     const QByteArray bytes = encoded(QSize(301, 203), progressive);
-    const orv::JpegShape m = orv::jpegShape(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+    const orv::JpegShape m =
+        orv::jpegShape(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
     QCOMPARE(m.scans, s.scans);
     QCOMPARE(m.coefficientBytes, s.coefficientBytes);
     QCOMPARE(m.width, 301);
@@ -125,8 +126,8 @@ void TestJpegRisk::reasons_data()
     QTest::newRow("30000 x 30000 baseline colour, one scan")
         << hostile::baselineJpeg(30000, 30000, 3) << "the picture (30000 x 30000) is too large to decode";
     QTest::newRow("30000 x 30000 baseline grey, one scan") << hostile::baselineJpeg(30000, 30000, 1) << "";
-    QTest::newRow("30000 x 30000 progressive")
-        << hostile::progressiveJpeg(30000, 30000, 1) << "the picture (30000 x 30000) is too large: it needs more memory";
+    QTest::newRow("30000 x 30000 progressive") << hostile::progressiveJpeg(30000, 30000, 1)
+                                               << "the picture (30000 x 30000) is too large: it needs more memory";
     QTest::newRow("64 x 64, 3000 progressive scans")
         << hostile::progressiveJpeg(64, 64, 3000) << "the picture has too many scans";
     QTest::newRow("4096 x 4096, 3000 progressive scans")
@@ -166,7 +167,8 @@ void TestJpegRisk::truncatedAndOddFiles()
     // Any verdict, no crash, no hang; such files are the decoder's to reject.
     QVERIFY(orv::jpegDecodeRisk(path.toStdString()).empty());
     QVERIFY(orv::jpegDecodeRisk(dir_.filePath("missing.jpg").toStdString()).empty());
-    const orv::JpegShape s = orv::jpegShape(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+    const orv::JpegShape s =
+        orv::jpegShape(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
     QVERIFY(s.width >= 0 && s.height >= 0 && s.components >= 0);
 }
 

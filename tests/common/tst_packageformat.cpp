@@ -78,14 +78,22 @@ void TestPackageFormat::copyNames_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("name");
-    QTest::newRow("jpg") << 0 << "/pics/beach.jpg" << "img0.jpg";
-    QTest::newRow("case kept") << 1 << "/pics/Dog.JPG" << "img1.JPG";
-    QTest::newRow("jpeg") << 2 << "/x/sunset.jpeg" << "img2.jpeg";
-    QTest::newRow("eleventh") << 10 << "/x/a.bmp" << "img10.bmp";
-    QTest::newRow("no extension") << 3 << "/x/photo" << "img3";
-    QTest::newRow("last dot") << 4 << "/x/a.b.c.jpg" << "img4.jpg";
-    QTest::newRow("dot in folder only") << 5 << "/x.y/photo" << "img5";
-    QTest::newRow("trailing dot") << 6 << "/x/photo." << "img6.";
+    QTest::newRow("jpg") << 0 << "/pics/beach.jpg"
+                         << "img0.jpg";
+    QTest::newRow("case kept") << 1 << "/pics/Dog.JPG"
+                               << "img1.JPG";
+    QTest::newRow("jpeg") << 2 << "/x/sunset.jpeg"
+                          << "img2.jpeg";
+    QTest::newRow("eleventh") << 10 << "/x/a.bmp"
+                              << "img10.bmp";
+    QTest::newRow("no extension") << 3 << "/x/photo"
+                                  << "img3";
+    QTest::newRow("last dot") << 4 << "/x/a.b.c.jpg"
+                              << "img4.jpg";
+    QTest::newRow("dot in folder only") << 5 << "/x.y/photo"
+                                        << "img5";
+    QTest::newRow("trailing dot") << 6 << "/x/photo."
+                                  << "img6.";
 }
 
 void TestPackageFormat::copyNames()
@@ -101,12 +109,24 @@ void TestPackageFormat::relativeFolders_data()
     QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("value");
-    QTest::newRow("images") << "/a/Summer/" << "/a/Summer/Images/" << "Images\\";
-    QTest::newRow("wavs") << "/a/Summer/" << "/a/Summer/Wavs/" << "Wavs\\";
-    QTest::newRow("deeper") << "/a/" << "/a/b/c/" << "b\\c\\";
-    QTest::newRow("sibling") << "/a/b/" << "/a/c/" << "..\\c\\";
-    QTest::newRow("same") << "/a/b/" << "/a/b/" << "";
-    QTest::newRow("no common") << "/x/y/" << "/z/" << "..\\..\\z\\";
+    QTest::newRow("images") << "/a/Summer/"
+                            << "/a/Summer/Images/"
+                            << "Images\\";
+    QTest::newRow("wavs") << "/a/Summer/"
+                          << "/a/Summer/Wavs/"
+                          << "Wavs\\";
+    QTest::newRow("deeper") << "/a/"
+                            << "/a/b/c/"
+                            << "b\\c\\";
+    QTest::newRow("sibling") << "/a/b/"
+                             << "/a/c/"
+                             << "..\\c\\";
+    QTest::newRow("same") << "/a/b/"
+                          << "/a/b/"
+                          << "";
+    QTest::newRow("no common") << "/x/y/"
+                               << "/z/"
+                               << "..\\..\\z\\";
 }
 
 void TestPackageFormat::relativeFolders()
@@ -178,9 +198,10 @@ void TestPackageFormat::previewFiles()
     s.bgSound = "/m/a.wav";
     s.bgTiled = true;
     QVERIFY(writePreviewConfig(folder, s));
-    QCOMPARE(readAll(dir.filePath("preview.ini")),
-             QByteArray("[Files]\r\nUserKey=1\r\nBgImage=/bg/sky.jpg\r\nImageList=templist.txt\r\nWavFile=/m/a.wav\r\n\r\n"
-                        "[Folders]\r\nImages=\r\nWavs=\r\n\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=3000\r\n\r\n"));
+    QCOMPARE(
+        readAll(dir.filePath("preview.ini")),
+        QByteArray("[Files]\r\nUserKey=1\r\nBgImage=/bg/sky.jpg\r\nImageList=templist.txt\r\nWavFile=/m/a.wav\r\n\r\n"
+                   "[Folders]\r\nImages=\r\nWavs=\r\n\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=3000\r\n\r\n"));
     QVERIFY(writePreviewList(folder, {"/p/a.jpg", "/p/b.jpg"}));
     QCOMPARE(readAll(dir.filePath("templist.txt")), QByteArray("/p/a.jpg\r\n/p/b.jpg\r\n"));
 }

@@ -25,9 +25,8 @@ static QJsonObject parsed(const std::string& script)
     if (before.rfind("//", 0) != 0 || before.find('\n') != before.size() - 1)
         return {};
     QJsonParseError error;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray::fromStdString(script.substr(at + head.size(), end + 1 - at - head.size())),
-                                &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray::fromStdString(script.substr(at + head.size(), end + 1 - at - head.size())), &error);
     if (error.error != QJsonParseError::NoError)
         qWarning("not JSON: %s", qPrintable(error.errorString()));
     return doc.object();
@@ -59,13 +58,20 @@ void TestWebPlayerData::outsideNamesStayData_data()
     QTest::newRow("quotes") << QByteArray("say \"hi\" 'all'") << QString("say \"hi\" 'all'");
     QTest::newRow("backslashes") << QByteArray("a\\b\\\\\\") << QString("a\\b\\\\\\");
     QTest::newRow("line breaks") << QByteArray("one\r\ntwo\nthree\tfour") << QString("one\r\ntwo\nthree\tfour");
-    QTest::newRow("control bytes") << QByteArray("a\x01\x1f\x7f" "b") << QString("a\x01\x1f\x7f" "b");
+    QTest::newRow("control bytes") << QByteArray("a\x01\x1f\x7f"
+                                                 "b")
+                                   << QString("a\x01\x1f\x7f"
+                                              "b");
     QTest::newRow("non-ASCII") << QByteArray("Fr\xc3\xbchling \xe2\x82\xac \xf0\x9f\x8c\xbb")
                                << QString::fromUtf8("Fr\xc3\xbchling \xe2\x82\xac \xf0\x9f\x8c\xbb");
-    QTest::newRow("JS line separators") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9")
-                                        << QString::fromUtf8("a\xe2\x80\xa8" "b\xe2\x80\xa9");
-    QTest::newRow("not UTF-8") << QByteArray("a\xff" "b\xc3(\xe2\x82")
-                               << QString("a\ufffd" "b\ufffd(\ufffd\ufffd");
+    QTest::newRow("JS line separators") << QByteArray("a\xe2\x80\xa8"
+                                                      "b\xe2\x80\xa9")
+                                        << QString::fromUtf8("a\xe2\x80\xa8"
+                                                             "b\xe2\x80\xa9");
+    QTest::newRow("not UTF-8") << QByteArray("a\xff"
+                                             "b\xc3(\xe2\x82")
+                               << QString("a\ufffd"
+                                          "b\ufffd(\ufffd\ufffd");
     QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf") << QString("a\ufffd\ufffd");
     QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QString("\ufffd\ufffd\ufffd");
     QTest::newRow("URL look-alikes") << QByteArray("a#b?c=%41&d:e") << QString("a#b?c=%41&d:e");

@@ -9,11 +9,11 @@
 #include <sys/mount.h>
 
 #include "MakerFixture.h"
-#include "platform/Shell.h"
 #include "album/AlbumCompiler.h"
 #include "commands/CompileProgress.h"
 #include "common/PackageFormat.h"
 #include "common/PackageNames.h"
+#include "platform/Shell.h"
 
 // Progress that records what it was shown and can press Cancel at a
 // chosen moment, as a click handled during a copy would.
@@ -112,7 +112,7 @@ struct Maker {
     }
     // A saved project: photos, background, music.
     void makeProject(const QString& name, const QStringList& photos, const QString& bg = QString(),
-                 const QString& sound = QString())
+                     const QString& sound = QString())
     {
         maker->havePhotos(photos);
         if (!bg.isEmpty()) {
@@ -201,10 +201,10 @@ void TestAlbumCommands::completePackage()
     m.album->compile();
 
     const QString pkg = m.albums + "Summer/";
-    QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG",
-                                     "Images/img2", "Wavs/", "Wavs/song.mp3", "autorun.inf", "autorun.sh",
-                                     "imglist.txt", "index.html", "libSDL2-2.0.so.0", "liborvsound.so",
-                                     "showdata.js", "sky.png", "viewcfg.ini", "viewer", "viewer.exe"}));
+    QCOMPARE(tree(pkg),
+             (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG", "Images/img2", "Wavs/",
+                          "Wavs/song.mp3", "autorun.inf", "autorun.sh", "imglist.txt", "index.html", "libSDL2-2.0.so.0",
+                          "liborvsound.so", "showdata.js", "sky.png", "viewcfg.ini", "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "Images/img1.JPG"), readAll(b));
     QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.JPG\r\nimg2\r\n"));
     QCOMPARE(readAll(pkg + "viewcfg.ini"),
@@ -229,8 +229,8 @@ void TestAlbumCommands::completePackage()
     for (const QString& f : tree(pkg)) {
         if (f.endsWith('/'))
             continue;
-        const bool program = f == "viewer" || f == "liborvsound.so" || f == "libSDL2-2.0.so.0" ||
-                             f == "viewer.exe" || f == "autorun.sh";
+        const bool program =
+            f == "viewer" || f == "liborvsound.so" || f == "libSDL2-2.0.so.0" || f == "viewer.exe" || f == "autorun.sh";
         QCOMPARE(bool(QFileInfo(pkg + f).permissions() & QFileDevice::ExeOwner), program);
     }
     QCOMPARE(m.captions(), QStringList{"Success!"});
@@ -361,17 +361,17 @@ void TestAlbumCommands::recompileRemovesOnlyOwnFiles()
     m.project->removePhotos({1});
     QVERIFY(m.commands->save());
     m.album->compile();
-    QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/extra.jpg", "Images/img0.jpg",
-                                     "Images/sub/", "Wavs/", "autorun.inf", "autorun.sh", "imglist.txt", "index.html",
-                                     "libSDL2-2.0.so.0", "liborvsound.so", "notes.txt", "showdata.js", "viewcfg.ini",
-                                     "viewer", "viewer.exe"}));
+    QCOMPARE(tree(pkg),
+             (QStringList{".orvella-package", "Images/", "Images/extra.jpg", "Images/img0.jpg", "Images/sub/", "Wavs/",
+                          "autorun.inf", "autorun.sh", "imglist.txt", "index.html", "libSDL2-2.0.so.0",
+                          "liborvsound.so", "notes.txt", "showdata.js", "viewcfg.ini", "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
 
     // A file of ours that the user changed afterwards is theirs now.
     m.write(pkg + "imglist.txt", "edited by hand");
     AlbumCompiler::clearEarlierAlbum(pkg, m.project->snapshot());
-    QCOMPARE(tree(pkg), (QStringList{"Images/", "Images/extra.jpg", "Images/sub/", "Wavs/", "imglist.txt",
-                                     "notes.txt"}));
+    QCOMPARE(tree(pkg),
+             (QStringList{"Images/", "Images/extra.jpg", "Images/sub/", "Wavs/", "imglist.txt", "notes.txt"}));
 }
 
 void TestAlbumCommands::hostileFolderLosesNothing()
@@ -387,7 +387,7 @@ void TestAlbumCommands::hostileFolderLosesNothing()
     QDir().mkpath(pkg);
     m.write(pkg + "holiday.jpg", "user photo");
     m.write(pkg + "liborvsound.so", "user's own file of that name");
-    QVERIFY(QFile::link(outside, pkg + "Images"));            // a link to a folder outside
+    QVERIFY(QFile::link(outside, pkg + "Images"));                  // a link to a folder outside
     QVERIFY(QFile::link(outside + "precious.jpg", pkg + "viewer")); // a link to a file outside
     m.write(pkg + "Wavs/locked.wav", "read-only");
     QFile::setPermissions(pkg + "Wavs/locked.wav", QFileDevice::ReadOwner);
@@ -641,16 +641,18 @@ void TestAlbumCommands::reservedBackgroundNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QStringList reserved = {"imglist.txt", "viewcfg.ini", "autorun.sh", "autorun.inf", ".orvella-package",
-                            "showdata.js", "Images", "Wavs"};
+    QStringList reserved = {"imglist.txt",      "viewcfg.ini", "autorun.sh", "autorun.inf",
+                            ".orvella-package", "showdata.js", "Images",     "Wavs"};
     for (const char* program : orv::kProgramFiles)
         reserved << QString::fromLatin1(program);
     for (const QString& name : std::as_const(reserved)) {
         const int dot = name.lastIndexOf('.');
         QTest::newRow(qPrintable(name)) << name << "background" + (dot < 0 ? QString() : name.mid(dot));
     }
-    QTest::newRow("other letter case") << "VIEWCFG.INI" << "background.INI";
-    QTest::newRow("a name of its own") << "sky.jpg" << "sky.jpg";
+    QTest::newRow("other letter case") << "VIEWCFG.INI"
+                                       << "background.INI";
+    QTest::newRow("a name of its own") << "sky.jpg"
+                                       << "sky.jpg";
 }
 
 void TestAlbumCommands::reservedBackgroundNames()
@@ -713,9 +715,9 @@ void TestAlbumCommands::foreignFileListIsLeftAlone()
     if (kind == "folder") {
         QDir().mkpath(list);
     } else {
-        userText = kind == "text" ? QByteArray("my own notes\nabout notes.txt\n")
-                 : kind == "mixed" ? QByteArray("4\t0\tnotes.txt\nshopping list\n")
-                                   : QByteArray();
+        userText = kind == "text"    ? QByteArray("my own notes\nabout notes.txt\n")
+                   : kind == "mixed" ? QByteArray("4\t0\tnotes.txt\nshopping list\n")
+                                     : QByteArray();
         m.write(list, userText);
     }
     m.album->compile();

@@ -14,14 +14,14 @@
 
 #include "FileSizeLimit.h"
 
-#include "windows/CdImportWizard.h"
 #include "CdImage.h"
 #include "MakerFixture.h"
-#include "audio/OrvSound.h"
-#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
+#include "audio/OrvSound.h"
+#include "platform/MakerSettings.h"
 #include "sound/TrackRipper.h"
+#include "windows/CdImportWizard.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ QByteArray readAll(const QString& path)
 
 quint32 le32At(const QByteArray& b, int at)
 {
-    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
-           quint32(uchar(b[at + 3])) << 24;
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16
+           | quint32(uchar(b[at + 3])) << 24;
 }
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -105,9 +105,19 @@ private slots:
 
     void headerIsTheFixedFortyFourBytes()
     {
-        QCOMPARE(TrackRipper::wavHeader().toHex(),
-                 QByteArray("52494646" "00000000" "57415645" "666d7420" "10000000" "0100" "0200" "44ac0000"
-                            "10b10200" "0400" "1000" "64617461" "00000000"));
+        QCOMPARE(TrackRipper::wavHeader().toHex(), QByteArray("52494646"
+                                                              "00000000"
+                                                              "57415645"
+                                                              "666d7420"
+                                                              "10000000"
+                                                              "0100"
+                                                              "0200"
+                                                              "44ac0000"
+                                                              "10b10200"
+                                                              "0400"
+                                                              "1000"
+                                                              "64617461"
+                                                              "00000000"));
     }
 
     void playLengthText_data()
@@ -522,8 +532,8 @@ private slots:
         QCOMPARE(w->playButton->text(), QStringLiteral("Preview"));
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Import Success!"));
-        QCOMPARE(prompts.messages[0].text, entry(m_cue, 1) +
-                                               "\r\n\r\n was successfully imported (ripped) to\r\n\r\n" + out);
+        QCOMPARE(prompts.messages[0].text,
+                 entry(m_cue, 1) + "\r\n\r\n was successfully imported (ripped) to\r\n\r\n" + out);
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
         QCOMPARE(w->pages->currentIndex(), 4);
         QCOMPARE(w->nextButton->text(), QStringLiteral("Finish"));
@@ -616,7 +626,8 @@ private slots:
     void openingAnImageListsItAsADrive()
     {
         QTemporaryDir disc;
-        const QString cue = cdimage::write(disc.path(), QStringLiteral("opened"), {cdimage::pcm(75, 8), cdimage::pcm(75, 9), cdimage::pcm(75, 10)});
+        const QString cue = cdimage::write(disc.path(), QStringLiteral("opened"),
+                                           {cdimage::pcm(75, 8), cdimage::pcm(75, 9), cdimage::pcm(75, 10)});
         ScriptedPrompts prompts;
         prompts.files.enqueue({disc.filePath(QStringLiteral("opened.bin"))}); // not an image
         prompts.files.enqueue({cue});

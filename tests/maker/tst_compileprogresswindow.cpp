@@ -3,12 +3,12 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "windows/CompileProgressWindow.h"
-#include "platform/DiscWriter.h"
 #include "MakerFixture.h"
-#include "platform/MakerSettings.h"
-#include "Scripted.h"
 #include "MakerWindowFixture.h"
+#include "Scripted.h"
+#include "platform/DiscWriter.h"
+#include "platform/MakerSettings.h"
+#include "windows/CompileProgressWindow.h"
 #include "windows/MainWindow.h"
 
 // The progress window and the main window while a build runs, and how the
@@ -31,10 +31,9 @@ void TestCompileProgressWindow::shortenedPaths_data()
     QTest::addColumn<int>("chars"); // width in average characters
     QTest::addColumn<QString>("expected");
     QTest::newRow("fits") << "/home/u/a.jpg" << 40 << "/home/u/a.jpg";
-    QTest::newRow("leading folders go first") << "/home/user/Pictures/Holiday/beach.jpg" << 32
-                                              << "/.../Pictures/Holiday/beach.jpg";
-    QTest::newRow("one after the other") << "/home/user/Pictures/Holiday/beach.jpg" << 26
-                                         << "/.../Holiday/beach.jpg";
+    QTest::newRow("leading folders go first")
+        << "/home/user/Pictures/Holiday/beach.jpg" << 32 << "/.../Pictures/Holiday/beach.jpg";
+    QTest::newRow("one after the other") << "/home/user/Pictures/Holiday/beach.jpg" << 26 << "/.../Holiday/beach.jpg";
     QTest::newRow("down to the file name") << "/home/user/Pictures/Holiday/beach.jpg" << 13 << ".../beach.jpg";
 }
 
@@ -53,7 +52,6 @@ void TestCompileProgressWindow::shortenedPaths()
     QVERIFY(fm.horizontalAdvance(shown) <= width);
     QVERIFY(shown.endsWith(QFileInfo(path).fileName()));
 }
-
 
 void TestCompileProgressWindow::progressTexts()
 {

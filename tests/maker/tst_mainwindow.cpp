@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include <QtWidgets>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QtWidgets>
 
 #include "HostileJpegMarkers.h"
 #include "MakerWindowFixture.h"
@@ -27,10 +27,7 @@ struct Maker : MakerWithWindow {
         QVERIFY(QTest::qWaitForWindowExposed(&win));
     }
     // Pictures are decoded off the window thread: wait for the answers.
-    void settle()
-    {
-        QTRY_VERIFY(!win.previewPane()->decoding());
-    }
+    void settle() { QTRY_VERIFY(!win.previewPane()->decoding()); }
     void select(int row)
     {
         win.photoList()->selectionModel()->select(project.photos()->index(row, 0), QItemSelectionModel::ClearAndSelect);
@@ -45,7 +42,7 @@ QColor pixelAt(QWidget* w, const QPoint& p)
 bool near(const QColor& a, const QColor& b, int tolerance = 40)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+           && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 QStringList visibleEntries(QMenu* menu)
@@ -84,8 +81,7 @@ QByteArray jpegWithOrientation(const QImage& stored, quint16 orientation)
 }
 
 // Presses a button of the modal dialog that the command opens.
-template <typename Dialog>
-void whenShown(std::function<void(Dialog*)> act)
+template <typename Dialog> void whenShown(std::function<void(Dialog*)> act)
 {
     QTimer::singleShot(0, [act] {
         auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
@@ -184,20 +180,16 @@ void TestMainWindow::commandsInMenusAndToolBar()
         return names;
     };
     QCOMPARE(visibleMenus(), QStringList({"Files", "Photos", "Sound", "Build", "Help"}));
-    QCOMPARE(visibleEntries(m.win.filesMenu()),
-             QStringList({"newProjectWizard", "-", "open", "-", "Reopen Project>", "-", "save", "saveAs",
-                          "-", "exit"}));
+    QCOMPARE(visibleEntries(m.win.filesMenu()), QStringList({"newProjectWizard", "-", "open", "-", "Reopen Project>",
+                                                             "-", "save", "saveAs", "-", "exit"}));
     QCOMPARE(visibleEntries(m.win.photosMenu()),
-             QStringList({"add", "-", "photoDelay", "-", "moveUp", "moveDown", "-", "remove", "-",
-                          "setBackground"}));
+             QStringList({"add", "-", "photoDelay", "-", "moveUp", "moveDown", "-", "remove", "-", "setBackground"}));
     QCOMPARE(visibleEntries(m.win.soundMenu()), QStringList({"setMusic", "-", "cdImport"}));
     QCOMPARE(visibleEntries(m.win.buildMenu()),
              QStringList({"compile", "-", "burn", "-", "preview", "-", "exportVideo"}));
-    QCOMPARE(visibleEntries(m.win.helpMenu()),
-             QStringList({"about", "-", "help", "-", "webSite"}));
-    QCOMPARE(toolBar(), QStringList({"newProjectWizard", "open", "save", "-", "add", "setBackground", "-",
-                                     "setMusic", "cdImport", "-", "compile", "burn", "-",
-                                     "preview", "help"}));
+    QCOMPARE(visibleEntries(m.win.helpMenu()), QStringList({"about", "-", "help", "-", "webSite"}));
+    QCOMPARE(toolBar(), QStringList({"newProjectWizard", "open", "save", "-", "add", "setBackground", "-", "setMusic",
+                                     "cdImport", "-", "compile", "burn", "-", "preview", "help"}));
     QCOMPARE(m.win.mainToolBar()->widgetForAction(m.actions.add)->toolTip(), QString("Add Photos to Project"));
 
     // Help asks for its topic; the web command opens the maker's address.
@@ -225,8 +217,7 @@ void TestMainWindow::listCommands_data()
     QTest::newRow("up without selection") << "up" << -1 << QStringList{"A", "B", "C"} << -1 << "" << true;
     QTest::newRow("remove B") << "remove" << 1 << QStringList{"A", "C"} << -1 << "B" << false;
     QTest::newRow("remove without selection") << "remove" << -1 << QStringList{"A", "B", "C"} << -1 << "" << true;
-    QTest::newRow("insert X, Y before B") << "insert" << 1 << QStringList{"A", "X", "Y", "B", "C"} << 1 << "X"
-                                          << false;
+    QTest::newRow("insert X, Y before B") << "insert" << 1 << QStringList{"A", "X", "Y", "B", "C"} << 1 << "X" << false;
     QTest::newRow("insert without selection") << "insert" << -1 << QStringList{"A", "B", "C"} << -1 << "" << true;
 }
 
@@ -413,8 +404,8 @@ void TestMainWindow::hostilePictures_data()
         << hostile::baselineJpeg(30000, 30000, 3) << "the picture (30000 x 30000) is too large";
     QTest::newRow("4096 x 4096 with 3000 scans")
         << hostile::progressiveJpeg(4096, 4096, 3000) << "the picture has too many scans";
-    QTest::newRow("64 x 64 with 3000 scans") << hostile::progressiveJpeg(64, 64, 3000)
-                                            << "the picture has too many scans";
+    QTest::newRow("64 x 64 with 3000 scans")
+        << hostile::progressiveJpeg(64, 64, 3000) << "the picture has too many scans";
 }
 
 void TestMainWindow::hostilePictures()
@@ -772,8 +763,8 @@ void TestMainWindow::toolBarFitsAtMinimumWidth()
     m.win.resize(m.win.minimumSize());
     QTRY_COMPARE(m.win.width(), 760);
     QCoreApplication::processEvents();
-    const QStringList expected = {"New Project", "Open",      "Save",       "Add Photos", "Background",
-                                  "Set Sound",   "CD Import", "Compile",    "Burn To CD", "Preview", "Help"};
+    const QStringList expected = {"New Project", "Open",    "Save",       "Add Photos", "Background", "Set Sound",
+                                  "CD Import",   "Compile", "Burn To CD", "Preview",    "Help"};
     QStringList captions;
     int lastRight = -1;
     int buttons = 0;

@@ -1,10 +1,10 @@
 #include <QtTest>
 #include <QtWidgets>
 
-#include "windows/BackgroundDialog.h"
 #include "MakerFixture.h"
-#include "windows/PhotoDelayDialog.h"
 #include "Scripted.h"
+#include "windows/BackgroundDialog.h"
+#include "windows/PhotoDelayDialog.h"
 #include "windows/StartupDialog.h"
 
 class TestMakerDialogs : public QObject {
@@ -26,8 +26,10 @@ namespace {
 struct BgSetup {
     ProgramFolder folder;
     ScriptedPrompts prompts;
-    FileDialogSetup opd{"pictures", FileDialogSetup::OpenMany, {}, "All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp",
-                       {}, "/elsewhere/", {}, false};
+    FileDialogSetup opd{"pictures", FileDialogSetup::OpenMany,
+                        {},         "All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp",
+                        {},         "/elsewhere/",
+                        {},         false};
     BackgroundDialog dialog{prompts, opd, folder.path() + "Backgrounds/"};
 };
 } // namespace

@@ -1,8 +1,8 @@
-#include <QtTest>
 #include <QWidget>
+#include <QtTest>
 
-#include "platform/MakerSettings.h"
 #include "TestSettings.h"
+#include "platform/MakerSettings.h"
 
 class TestMakerSettings : public QObject {
     Q_OBJECT
@@ -136,12 +136,9 @@ void TestMakerSettings::placement_data()
     QTest::addColumn<QRect>("expected"); // null: centred at the designed size
 
     QTest::newRow("nothing stored: centred") << "" << false << QRect();
-    QTest::newRow("all bounds") << "MaxState=0;Left=10;Top=20;Width=900;Height=700" << false
-                                << QRect(10, 20, 900, 700);
-    QTest::newRow("size only: designed left and top") << "Width=800;Height=600" << false
-                                                      << QRect(314, 209, 800, 600);
-    QTest::newRow("below the minimum size") << "Left=0;Top=0;Width=100;Height=100" << false
-                                            << QRect(0, 0, 760, 550);
+    QTest::newRow("all bounds") << "MaxState=0;Left=10;Top=20;Width=900;Height=700" << false << QRect(10, 20, 900, 700);
+    QTest::newRow("size only: designed left and top") << "Width=800;Height=600" << false << QRect(314, 209, 800, 600);
+    QTest::newRow("below the minimum size") << "Left=0;Top=0;Width=100;Height=100" << false << QRect(0, 0, 760, 550);
     QTest::newRow("off screen stays") << "Left=-5000;Top=-3000" << false << QRect(-5000, -3000, 760, 550);
     QTest::newRow("maximised") << "MaxState=1;Left=10;Top=20" << true << QRect(314, 209, 760, 550);
 }

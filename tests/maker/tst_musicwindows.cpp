@@ -1,21 +1,21 @@
 #include <QtTest>
 #include <QtWidgets>
 
-#include "windows/BackgroundDialog.h"
 #include "MakerFixture.h"
-#include "sound/SoundPreview.h"
-#include "audio/OrvSound.h"
-#include "windows/PhotoDelayDialog.h"
-#include "windows/NewProjectWizard.h"
-#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "WavFile.h"
+#include "audio/OrvSound.h"
+#include "platform/MakerSettings.h"
+#include "sound/SoundPreview.h"
 #include "windows/AboutDialog.h"
+#include "windows/BackgroundDialog.h"
 #include "windows/HelpTopics.h"
-#include "windows/MusicDialog.h"
 #include "windows/MainActions.h"
 #include "windows/MainWindow.h"
 #include "windows/MakerDialogs.h"
+#include "windows/MusicDialog.h"
+#include "windows/NewProjectWizard.h"
+#include "windows/PhotoDelayDialog.h"
 
 // The music dialog, the new project wizard, the About box and the help
 // module, driven through scripted prompts.
@@ -98,10 +98,7 @@ struct Setup {
     Project& project = parts.project;
     ProjectCommands& commands = parts.projectCommands;
 
-    QString wav(const QString& name, double seconds = 3.0)
-    {
-        return writeToneWav(folder.photoDir() + name, seconds);
-    }
+    QString wav(const QString& name, double seconds = 3.0) { return writeToneWav(folder.photoDir() + name, seconds); }
 };
 
 // Every page of the wizard filled in.
@@ -285,8 +282,10 @@ void TestMusicWindows::soundFileVanished_data()
     QTest::addColumn<bool>("pressPlay");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
-    QTest::newRow("before Play") << true << "Invalid File" << "You must select a valid sound file to preview.";
-    QTest::newRow("before OK") << false << "Sound File Required" << "You must select a valid sound file.";
+    QTest::newRow("before Play") << true << "Invalid File"
+                                 << "You must select a valid sound file to preview.";
+    QTest::newRow("before OK") << false << "Sound File Required"
+                               << "You must select a valid sound file.";
 }
 
 void TestMusicWindows::soundFileVanished()
@@ -400,9 +399,9 @@ void TestMusicWindows::wizardPages()
     NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
     w.show();
     QCOMPARE(w.windowTitle(), QString("New Project Wizard"));
-    const QStringList titles = {"Welcome to the Project Wizard",  "Project Name and Location",
-                                "Photo Album Background Image",   "Photo Album Background Music",
-                                "Add Photos to the Photo Album",  "Create the Photo Album Project"};
+    const QStringList titles = {"Welcome to the Project Wizard", "Project Name and Location",
+                                "Photo Album Background Image",  "Photo Album Background Music",
+                                "Add Photos to the Photo Album", "Create the Photo Album Project"};
     QCOMPARE(w.activePage(), 0);
     QVERIFY(!w.backButton->isEnabled());
     QCOMPARE(w.nextButton->text(), QString("Next"));
@@ -448,13 +447,14 @@ void TestMusicWindows::wizardGaps_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("page");
-    QTest::newRow("nothing") << 0 << "Need File Name" << "You must select a file name and a location to save the file."
-                             << 1;
+    QTest::newRow("nothing") << 0 << "Need File Name"
+                             << "You must select a file name and a location to save the file." << 1;
     QTest::newRow("file only") << 1 << "Need Background Image"
                                << "You need to select a background image file for the project." << 2;
     QTest::newRow("no music") << 2 << "Need Background Sound"
                               << "You need to select a background sound file for the project." << 3;
-    QTest::newRow("no photos") << 3 << "Need Photos" << "You need to add some photos to the project." << 4;
+    QTest::newRow("no photos") << 3 << "Need Photos"
+                               << "You need to add some photos to the project." << 4;
 }
 
 void TestMusicWindows::wizardGaps()
@@ -691,10 +691,14 @@ void TestMusicWindows::versionLine_data()
 {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("line");
-    QTest::newRow("1.0.1.1") << "1.0.1.1" << "Version: 1.0  Release 1  Build (1)";
-    QTest::newRow("2.3.4.5") << "2.3.4.5" << "Version: 2.3  Release 4  Build (5)";
-    QTest::newRow("build 40000") << "1.0.1.40000" << "Version: 1.0  Release 1  Build (40000)";
-    QTest::newRow("all high") << "65535.40000.32768.65535" << "Version: 65535.40000  Release 32768  Build (65535)";
+    QTest::newRow("1.0.1.1") << "1.0.1.1"
+                             << "Version: 1.0  Release 1  Build (1)";
+    QTest::newRow("2.3.4.5") << "2.3.4.5"
+                             << "Version: 2.3  Release 4  Build (5)";
+    QTest::newRow("build 40000") << "1.0.1.40000"
+                                 << "Version: 1.0  Release 1  Build (40000)";
+    QTest::newRow("all high") << "65535.40000.32768.65535"
+                              << "Version: 65535.40000  Release 32768  Build (65535)";
 }
 
 void TestMusicWindows::versionLine()
@@ -752,12 +756,24 @@ void TestMusicWindows::helpTopics_data()
     QTest::addColumn<QString>("topic");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("main window") << "root/default.html" << "Orvella Help" << "Compile Project to Folder";
-    QTest::newRow("background") << "root/backdrop.html" << "Choosing the Album Background" << "Tile";
-    QTest::newRow("music") << "root/bgsound.html" << "Choosing the Background Music" << "Playback Device";
-    QTest::newRow("CD import") << "root/cdimport.html" << "Importing Music from an Audio CD" << "Import Track";
-    QTest::newRow("wizard") << "root/projwiz.html" << "The New Project Wizard" << "Finish";
-    QTest::newRow("timer") << "root/timer.html" << "Setting the Photo Timer" << "1000 = 1 second";
+    QTest::newRow("main window") << "root/default.html"
+                                 << "Orvella Help"
+                                 << "Compile Project to Folder";
+    QTest::newRow("background") << "root/backdrop.html"
+                                << "Choosing the Album Background"
+                                << "Tile";
+    QTest::newRow("music") << "root/bgsound.html"
+                           << "Choosing the Background Music"
+                           << "Playback Device";
+    QTest::newRow("CD import") << "root/cdimport.html"
+                               << "Importing Music from an Audio CD"
+                               << "Import Track";
+    QTest::newRow("wizard") << "root/projwiz.html"
+                            << "The New Project Wizard"
+                            << "Finish";
+    QTest::newRow("timer") << "root/timer.html"
+                           << "Setting the Photo Timer"
+                           << "1000 = 1 second";
 }
 
 void TestMusicWindows::helpTopics()
@@ -784,8 +800,8 @@ void TestMusicWindows::helpTopics()
     QVERIFY(window->browser()->toPlainText().contains(mentions));
     // Every link on the page leads to a page in the help file.
     QString whyNot;
-    for (const QString& other : {"default.html", "projwiz.html", "backdrop.html", "bgsound.html", "cdimport.html",
-                                 "timer.html"})
+    for (const QString& other :
+         {"default.html", "projwiz.html", "backdrop.html", "bgsound.html", "cdimport.html", "timer.html"})
         QVERIFY2(!help.topicData("root/" + other, &whyNot).isEmpty(), qPrintable(whyNot));
     // The next topic, asked by another window, moves the help window there.
     QWidget second;
@@ -857,11 +873,16 @@ void TestMusicWindows::helpButtons_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("topic");
-    QTest::newRow("main window") << "main" << "root/default.html";
-    QTest::newRow("background dialog") << "bgset" << "root/backdrop.html";
-    QTest::newRow("music dialog") << "sound" << "root/bgsound.html";
-    QTest::newRow("project wizard") << "wizard" << "root/projwiz.html";
-    QTest::newRow("timer dialog") << "timer" << "root/timer.html";
+    QTest::newRow("main window") << "main"
+                                 << "root/default.html";
+    QTest::newRow("background dialog") << "bgset"
+                                       << "root/backdrop.html";
+    QTest::newRow("music dialog") << "sound"
+                                  << "root/bgsound.html";
+    QTest::newRow("project wizard") << "wizard"
+                                    << "root/projwiz.html";
+    QTest::newRow("timer dialog") << "timer"
+                                  << "root/timer.html";
 }
 
 void TestMusicWindows::helpButtons()

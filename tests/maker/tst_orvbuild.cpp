@@ -4,8 +4,8 @@
 #include <QDirIterator>
 #include <QProcess>
 
-#include "common/PackageNames.h"
 #include "commands/CommandLine.h"
+#include "common/PackageNames.h"
 #include "platform/SingleInstance.h"
 
 #include <sys/stat.h>
@@ -285,17 +285,17 @@ void TestOrvbuild::commandLine_data()
     // file.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("said");   // on stdout or stderr
+    QTest::addColumn<QString>("said"); // on stdout or stderr
     QTest::addColumn<bool>("albumMade");
     QTest::newRow("compile") << QStringList{"--compile", "PROJECT"} << 0 << "100%" << true;
-    QTest::newRow("compile, the background lost") << QStringList{"--compile", "BROKEN"} << 1 << "the file is missing"
-                                                  << false;
-    QTest::newRow("compile, a photo lost") << QStringList{"--compile", "LOST"} << 1
-                                           << "gone.jpg\" cannot be read: the file is missing" << true;
-    QTest::newRow("compile, a project file too large") << QStringList{"--compile", "HUGE"} << 1
-                                                       << "larger than a project file can be" << false;
-    QTest::newRow("compile, no such project") << QStringList{"--compile", "nowhere.orv"} << 1 << "cannot be read: the file does not exist"
-                                              << false;
+    QTest::newRow("compile, the background lost")
+        << QStringList{"--compile", "BROKEN"} << 1 << "the file is missing" << false;
+    QTest::newRow("compile, a photo lost")
+        << QStringList{"--compile", "LOST"} << 1 << "gone.jpg\" cannot be read: the file is missing" << true;
+    QTest::newRow("compile, a project file too large")
+        << QStringList{"--compile", "HUGE"} << 1 << "larger than a project file can be" << false;
+    QTest::newRow("compile, no such project")
+        << QStringList{"--compile", "nowhere.orv"} << 1 << "cannot be read: the file does not exist" << false;
     QTest::newRow("compile without a project") << QStringList{"--compile"} << 2 << "takes one project file" << false;
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--compile PROJECT.orv" << false;
     QTest::newRow("version") << QStringList{"--version"} << 0 << "orvbuild 1." << false;
@@ -391,10 +391,12 @@ void TestOrvbuild::projectGivenOnTheCommandLineOpens()
     }
     QProcess* p = start(folder, {project});
     const QString ini = tmp_->filePath("config/Quillmont/Orvella.ini");
-    QVERIFY(QTest::qWaitFor([&] {
-        QFile f(ini);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains(("LastFile=" + project).toUtf8());
-    }, 20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile f(ini);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains(("LastFile=" + project).toUtf8());
+        },
+        20000));
     QVERIFY(p->state() == QProcess::Running);
     p->kill();
     p->waitForFinished(5000);

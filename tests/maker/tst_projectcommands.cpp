@@ -145,8 +145,9 @@ void TestProjectCommands::fileDialogsAsDesigned()
 {
     Fixture f;
     FileDialogs& d = f.maker->fileDialogs;
-    QCOMPARE(d.pictures().filter, QString("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
-                                     "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
+    QCOMPARE(d.pictures().filter,
+             QString("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
+                     "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
     QCOMPARE(d.pictures().kind, FileDialogSetup::OpenMany);
     QCOMPARE(d.saveProject().title, QString("Save As..."));
     QCOMPARE(d.saveProject().filter, QString("Orvella Project(*.orv)|*.orv"));
@@ -157,7 +158,7 @@ void TestProjectCommands::fileDialogsAsDesigned()
     QCOMPARE(d.music().filter, QString("Wav Files (*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3"));
     QCOMPARE(d.music().defaultSuffix, QString("wav"));
     QCOMPARE(d.jpegPhotos().filter, QString("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
-                                      "JPEG Image File (*.jpeg)|*.jpeg"));
+                                            "JPEG Image File (*.jpeg)|*.jpeg"));
     QCOMPARE(d.jpegPhotos().kind, FileDialogSetup::OpenMany);
     QCOMPARE(qtNameFilters(d.music().filter), QString("Wav Files (*.wav);;MP3 Files (*.mp3)"));
     QCOMPARE(qtNameFilters("All Images(*.jpg;*.bmp)|*.jpg;*.bmp"), QString("All Images (*.jpg *.bmp)"));
@@ -176,7 +177,7 @@ void TestProjectCommands::addPhotos()
     const QString a = f.photo("a.jpg"), b = f.photo("b.JPG");
     f.addPhotos({a, f.pics + "gone.jpg", b, a});
     QCOMPARE(f.paths(), (QStringList{a, b, a})); // missing skipped, duplicates kept
-    QCOMPARE(select.size(), 1); // the last photo is selected, and so shown
+    QCOMPARE(select.size(), 1);                  // the last photo is selected, and so shown
     QCOMPARE(select.last().at(0).toInt(), 2);
     QVERIFY(!f.project->isSaved());
     QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50 + 30) + f.webDataBytes());
@@ -298,17 +299,25 @@ void TestProjectCommands::savedFileIsExact()
     QVERIFY(f.commands->saveTo(albums + "Summer.orv"));
 
     const QString expected = "[Paths]\r\n"
-                             "Folder=" + albums + "Summer/\r\n"
-                             "Images=" + albums + "Summer/Images/\r\n"
-                             "Wavs=" + albums + "Summer/Wavs/\r\n"
-                             "ImageList=" + a + "," + b + ",\r\n"
-                             "WavFile=\r\n"
-                             "BgImageFile=\r\n"
-                             "\r\n"
-                             "[Settings]\r\n"
-                             "BgImgIsTiled=0\r\n"
-                             "PicDelay=3000\r\n"
-                             "\r\n";
+                             "Folder="
+                             + albums
+                             + "Summer/\r\n"
+                               "Images="
+                             + albums
+                             + "Summer/Images/\r\n"
+                               "Wavs="
+                             + albums
+                             + "Summer/Wavs/\r\n"
+                               "ImageList="
+                             + a + "," + b
+                             + ",\r\n"
+                               "WavFile=\r\n"
+                               "BgImageFile=\r\n"
+                               "\r\n"
+                               "[Settings]\r\n"
+                               "BgImgIsTiled=0\r\n"
+                               "PicDelay=3000\r\n"
+                               "\r\n";
     QCOMPARE(QString::fromUtf8(readAll(albums + "Summer.orv")), expected);
     QCOMPARE(f.project->albumFolder(), albums + "Summer/");
     QCOMPARE(f.project->photoFolder(), albums + "Summer/Images/");
@@ -333,8 +342,9 @@ void TestProjectCommands::roundTripKeepsUnknownKeys()
     Fixture f;
     const QString a = f.photo("a.jpg");
     const QString project = f.root.filePath("p.orv");
-    Fixture::writeFile(project, ("[Extra]\r\nmine=1\r\n[Paths]\r\nOwnKey=x\r\nImageList=" + a
-                                 + ",\r\n[Settings]\r\nPicDelay=4500\r\n").toUtf8());
+    Fixture::writeFile(
+        project, ("[Extra]\r\nmine=1\r\n[Paths]\r\nOwnKey=x\r\nImageList=" + a + ",\r\n[Settings]\r\nPicDelay=4500\r\n")
+                     .toUtf8());
     f.commands->openProject(project);
     QCOMPARE(f.paths(), QStringList{a});
     QCOMPARE(f.project->delay(), 4500);
@@ -396,7 +406,8 @@ void TestProjectCommands::missingPhotosAreKept()
         QVERIFY(QDir().mkpath(lost));
     const QString project = f.root.filePath("m.orv");
     Fixture::writeFile(project, ("[Paths]\r\nImageList=" + a + "," + lost + ",," + a
-                                 + ",\r\nBgImageFile=/nowhere/bg.jpg\r\nWavFile=/nowhere/s.wav\r\n").toUtf8());
+                                 + ",\r\nBgImageFile=/nowhere/bg.jpg\r\nWavFile=/nowhere/s.wav\r\n")
+                                    .toUtf8());
     f.commands->openProject(project);
     QCOMPARE(f.paths(), (QStringList{a, lost, a}));
     const PhotoListModel* photos = f.project->photos();
@@ -408,9 +419,11 @@ void TestProjectCommands::missingPhotosAreKept()
     QCOMPARE(f.prompts.messages.size(), 1);
     const ShownMessage said = f.prompts.messages.first();
     QCOMPARE(said.icon, MsgIcon::Warning);
-    QVERIFY2(said.text.startsWith("1 photo of this project is missing") && said.text.contains(f.root.filePath("Drive/Holiday/")),
+    QVERIFY2(said.text.startsWith("1 photo of this project is missing")
+                 && said.text.contains(f.root.filePath("Drive/Holiday/")),
              qPrintable(said.text));
-    QCOMPARE(f.commands->projectSize(), qint64(20 + 1000 + 200 + 50 + 30) + f.webDataBytes()); // the missing one counts nothing
+    QCOMPARE(f.commands->projectSize(),
+             qint64(20 + 1000 + 200 + 50 + 30) + f.webDataBytes()); // the missing one counts nothing
 
     // Saved back unchanged.
     QVERIFY(f.commands->save());
@@ -459,8 +472,9 @@ void TestProjectCommands::missingPhotosAreToldOnce()
     Fixture f;
     const QString a = f.photo("a.jpg");
     const QString gone = f.root.filePath("usb/");
-    const QStringList listed{gone + "one/1.jpg", a, gone + "two/2.jpg", gone + "one/1b.jpg",
-                             gone + "three/3.jpg", gone + "four/4.jpg", gone + "one/1.jpg"};
+    const QStringList listed{
+        gone + "one/1.jpg", a, gone + "two/2.jpg", gone + "one/1b.jpg", gone + "three/3.jpg", gone + "four/4.jpg",
+        gone + "one/1.jpg"};
     const QString project = f.root.filePath("t.orv");
     Fixture::writeFile(project, ("[Paths]\r\nImageList=" + listed.join(",") + ",\r\n").toUtf8());
     f.commands->openProject(project);
@@ -491,13 +505,20 @@ void TestProjectCommands::packageFolderNames_data()
 {
     QTest::addColumn<QString>("project");
     QTest::addColumn<QString>("package");
-    QTest::newRow("orv") << "/a/Summer.orv" << "/a/Summer/";
-    QTest::newRow("other extension loses four") << "/a/trip.jpeg" << "/a/trip./";
-    QTest::newRow("five characters") << "/a/x.orv" << "/a/x/";
-    QTest::newRow("four characters") << "/a/.orv" << "/a/.orv Album/";
-    QTest::newRow("three characters") << "/a/a.b" << "/a/a.b Album/";
-    QTest::newRow("would be the same folder") << "/a/..orv" << "/a/..orv Album/";
-    QTest::newRow("would be the parent") << "/a/...orv" << "/a/...orv Album/";
+    QTest::newRow("orv") << "/a/Summer.orv"
+                         << "/a/Summer/";
+    QTest::newRow("other extension loses four") << "/a/trip.jpeg"
+                                                << "/a/trip./";
+    QTest::newRow("five characters") << "/a/x.orv"
+                                     << "/a/x/";
+    QTest::newRow("four characters") << "/a/.orv"
+                                     << "/a/.orv Album/";
+    QTest::newRow("three characters") << "/a/a.b"
+                                      << "/a/a.b Album/";
+    QTest::newRow("would be the same folder") << "/a/..orv"
+                                              << "/a/..orv Album/";
+    QTest::newRow("would be the parent") << "/a/...orv"
+                                         << "/a/...orv Album/";
 }
 
 void TestProjectCommands::packageFolderNames()
@@ -536,8 +557,9 @@ void TestProjectCommands::staleExactListIsIgnored()
     Fixture f;
     const QString a = f.photo("a.jpg"), b = f.photo("b.jpg");
     const QString project = f.root.filePath("s.orv");
-    Fixture::writeFile(project, ("[Paths]\r\nImageList=" + b + ",\r\n[PhotoList]\r\nCount=1\r\nPhoto0="
-                                 + QUrl::toPercentEncoding(a) + "\r\n").toUtf8());
+    Fixture::writeFile(project, ("[Paths]\r\nImageList=" + b
+                                 + ",\r\n[PhotoList]\r\nCount=1\r\nPhoto0=" + QUrl::toPercentEncoding(a) + "\r\n")
+                                    .toUtf8());
     f.commands->openProject(project);
     QCOMPARE(f.paths(), QStringList{b});
 }
@@ -558,10 +580,11 @@ void TestProjectCommands::badFilesOpenAsDefaults_data()
     img.save(&buf, "JPG");
     QTest::newRow("a JPEG") << jpeg << 3000;
     QTest::newRow("50 MB single line") << QByteArray(50 * 1024 * 1024, ',') << 3000;
-    QTest::newRow("50 MB line in a key")
-        << QByteArray("[Paths]\r\nImageList=") + QByteArray(50 * 1024 * 1024, 'a') + "\r\n[Settings]\r\nPicDelay=4000"
-        << 4000;
-    QTest::newRow("invalid bytes") << QByteArray("[Settings]\r\nPicDelay=\xff\xfe\r\n[Paths]\r\nImageList=\xc3\x28,\r\n")
+    QTest::newRow("50 MB line in a key") << QByteArray("[Paths]\r\nImageList=") + QByteArray(50 * 1024 * 1024, 'a')
+                                                + "\r\n[Settings]\r\nPicDelay=4000"
+                                         << 4000;
+    QTest::newRow("invalid bytes") << QByteArray(
+        "[Settings]\r\nPicDelay=\xff\xfe\r\n[Paths]\r\nImageList=\xc3\x28,\r\n")
                                    << 3000;
     QTest::newRow("CR-only line ends") << QByteArray("[Settings]\rPicDelay=6000\rBgImgIsTiled=1\r") << 6000;
     QTest::newRow("empty") << QByteArray() << 3000;
@@ -874,7 +897,8 @@ void TestProjectCommands::exactListReadInOnePass()
     };
     for (const Case& c : cases) {
         const QString project = f.root.filePath("exact.orv");
-        Fixture::writeFile(project, ("[Paths]\r\nImageList=" + list + "\r\n[PhotoList]\r\n" + c.section + "\r\n").toUtf8());
+        Fixture::writeFile(project,
+                           ("[Paths]\r\nImageList=" + list + "\r\n[PhotoList]\r\n" + c.section + "\r\n").toUtf8());
         QCOMPARE(ProjectFile::splitImageList(list).size(), 4);
         Fixture g;
         g.commands->openProject(project);
@@ -886,8 +910,9 @@ void TestProjectCommands::exactListReadInOnePass()
     h.maker->havePhotos({z, x, y});
     const QString project = h.root.filePath("w.orv");
     QVERIFY(h.commands->saveTo(project));
-    QVERIFY(readAll(project).contains(("[PhotoList]\r\nCount=3\r\nPhoto0=" + enc(z) + "\r\nPhoto1=" + enc(x)
-                                       + "\r\nPhoto2=" + enc(y) + "\r\n\r\n").toUtf8()));
+    QVERIFY(readAll(project).contains(
+        ("[PhotoList]\r\nCount=3\r\nPhoto0=" + enc(z) + "\r\nPhoto1=" + enc(x) + "\r\nPhoto2=" + enc(y) + "\r\n\r\n")
+            .toUtf8()));
     Fixture g;
     g.commands->openProject(project);
     QCOMPARE(g.paths(), (QStringList{z, x, y}));

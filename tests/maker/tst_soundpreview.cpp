@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "sound/SoundPreview.h"
-#include "audio/OrvSound.h"
-#include "platform/MakerSettings.h"
 #include "Scripted.h"
 #include "TestSettings.h"
 #include "WavFile.h"
+#include "audio/OrvSound.h"
+#include "platform/MakerSettings.h"
+#include "sound/SoundPreview.h"
 
 class TestSoundPreview : public QObject {
     Q_OBJECT
@@ -57,7 +57,7 @@ private:
 QString expectedText(const QString& name, const QString& address)
 {
     return "There was an error with the sound file. Error Code: " + name
-        + " \r\nPlease report this error to Quillmont via email: " + address;
+           + " \r\nPlease report this error to Quillmont via email: " + address;
 }
 
 } // namespace
@@ -174,7 +174,7 @@ void TestSoundPreview::unreadableFileIsReported()
 void TestSoundPreview::errorTables_data()
 {
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("file");  // empty: silent
+    QTest::addColumn<QString>("file"); // empty: silent
     QTest::addColumn<QString>("track");
     const char* both[] = {"HANDLE", "START", "DECODE", "BUFLOST", "NOHW"};
     const int bothCodes[] = {5, 9, 38, 4, 29};

@@ -33,8 +33,8 @@ const QColor kRed(255, 0, 0), kGreen(0, 128, 0), kBlue(0, 0, 255), kMagenta(255,
 
 bool near(QRgb got, const QColor& want, int tolerance = 40)
 {
-    return std::abs(qRed(got) - want.red()) <= tolerance && std::abs(qGreen(got) - want.green()) <= tolerance &&
-           std::abs(qBlue(got) - want.blue()) <= tolerance;
+    return std::abs(qRed(got) - want.red()) <= tolerance && std::abs(qGreen(got) - want.green()) <= tolerance
+           && std::abs(qBlue(got) - want.blue()) <= tolerance;
 }
 
 QString describe(QRgb c)
@@ -221,7 +221,7 @@ private:
 
     QTemporaryDir m_dir;
     VideoShow m_show;
-    QString m_video; // the show in 1080p with cuts and looped music
+    QString m_video;               // the show in 1080p with cuts and looped music
     QMap<double, QImage> m_frames; // of m_video, by time
 };
 
@@ -391,19 +391,19 @@ void TestVideoExport::musicModes_data()
 {
     QTest::addColumn<QString>("music");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<double>("seconds");  // of the video
-    QTest::addColumn<bool>("sound");      // an audio stream at all
+    QTest::addColumn<double>("seconds");    // of the video
+    QTest::addColumn<bool>("sound");        // an audio stream at all
     QTest::addColumn<double>("heardUntil"); // music heard at full level until then
-    QTest::addColumn<bool>("noted");      // the result says what changed
-    QTest::newRow("loop: the music starts again") << "tone2.5.wav" << int(VideoMusic::Loop) << 6.0 << true << 3.9
-                                                  << false;
+    QTest::addColumn<bool>("noted");        // the result says what changed
+    QTest::newRow("loop: the music starts again")
+        << "tone2.5.wav" << int(VideoMusic::Loop) << 6.0 << true << 3.9 << false;
     QTest::newRow("fit: the show ends with the music")
         << "tone4.5.wav" << int(VideoMusic::FitShow) << 4.5 << true << 2.4 << false;
     QTest::newRow("fit: never under a second a photo")
         << "tone2.5.wav" << int(VideoMusic::FitShow) << 3.0 << true << 0.9 << true;
     QTest::newRow("no music") << "tone10.wav" << int(VideoMusic::None) << 6.0 << false << 0.0 << false;
-    QTest::newRow("fit without music keeps the photos' time") << "" << int(VideoMusic::FitShow) << 6.0 << false
-                                                              << 0.0 << true;
+    QTest::newRow("fit without music keeps the photos' time")
+        << "" << int(VideoMusic::FitShow) << 6.0 << false << 0.0 << true;
 }
 
 void TestVideoExport::musicModes()
@@ -552,20 +552,21 @@ void TestVideoExport::failuresLeaveNoFile_data()
     QTest::addColumn<QString>("message"); // %1: the failing file or folder
     const int failed = int(VideoExportResult::Outcome::Failed), cancelled = int(VideoExportResult::Outcome::Cancelled);
     QTest::newRow("a photo that is no picture") << "bad photo" << failed << "The photo \"%1\" cannot be shown:";
-    QTest::newRow("a photo that is gone") << "missing photo" << failed
-                                          << "The photo \"%1\" cannot be shown: the file does not exist.";
+    QTest::newRow("a photo that is gone")
+        << "missing photo" << failed << "The photo \"%1\" cannot be shown: the file does not exist.";
     QTest::newRow("a JPEG that asks for gigabytes") << "hostile photo" << failed << "The photo \"%1\" cannot be shown:";
     QTest::newRow("a background that is no picture")
         << "bad background" << failed << "The background picture \"%1\" cannot be shown:";
     QTest::newRow("music that is no sound") << "bad music" << failed << "The music \"%1\" cannot be played:";
     QTest::newRow("no photos") << "no photos" << failed << "The project has no photos.";
-    QTest::newRow("a folder that does not exist") << "missing folder" << failed
-                                                  << "The video cannot be written to \"%1\": No such file or directory.";
-    QTest::newRow("a file where the folder should be") << "file as folder" << failed
-                                                       << "The video cannot be written to \"%1\": Not a directory.";
+    QTest::newRow("a folder that does not exist")
+        << "missing folder" << failed << "The video cannot be written to \"%1\": No such file or directory.";
+    QTest::newRow("a file where the folder should be")
+        << "file as folder" << failed << "The video cannot be written to \"%1\": Not a directory.";
     QTest::newRow("a folder without write permission")
         << "read-only folder" << failed << "The video cannot be written to \"%1\": Permission denied.";
-    QTest::newRow("a file size limit") << "size limit" << failed << "The video cannot be written to \"%1\": File too large.";
+    QTest::newRow("a file size limit") << "size limit" << failed
+                                       << "The video cannot be written to \"%1\": File too large.";
     QTest::newRow("a full disk") << "full disk" << failed << "There is no room on the disk for the video in \"%1\".";
     QTest::newRow("Cancel while the photos are checked") << "cancel at once" << cancelled << "";
     QTest::newRow("Cancel while the frames are written") << "cancel later" << cancelled << "";
@@ -664,7 +665,7 @@ void TestVideoExport::replacesAnOlderFileWhenComplete()
     QCOMPARE(entries(dir.path()), QStringList{"Summer.mp4"});
     QVERIFY(std::abs(duration(probe(out)) - 6.0) < 0.05);
     // A new file, readable as files made here are, not the older one's mode.
-    struct stat st {};
+    struct stat st { };
     QVERIFY(::stat(QFile::encodeName(out).constData(), &st) == 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -683,7 +684,8 @@ void TestVideoExport::skipsUnreadablePhotosWhenAsked()
     QVERIFY2(r.outcome == VideoExportResult::Outcome::Written, qPrintable(r.failures.join('\n')));
     QCOMPARE(r.notes.size(), 2);
     QVERIFY(r.notes[0].startsWith(QString("The photo \"%1\" is left out:").arg(path("bad.jpg"))));
-    QVERIFY(r.notes[1].startsWith(QString("The photo \"%1\" is left out: the file does not exist.").arg(path("gone.jpg"))));
+    QVERIFY(
+        r.notes[1].startsWith(QString("The photo \"%1\" is left out: the file does not exist.").arg(path("gone.jpg"))));
     QCOMPARE(r.seconds, 4.0);
     const QList<QImage> frames = framesAt(out, {1.0, 3.0});
     QCOMPARE(frames.size(), 2);
@@ -720,8 +722,8 @@ QString TestVideoExport::writeProject(const QString& name, const QStringList& ph
     QByteArray text = "[Paths]\r\nImageList=";
     for (const QString& p : photos)
         text += QFile::encodeName(p) + ",";
-    text += "\r\nWavFile=" + QFile::encodeName(music) + "\r\nBgImageFile=" + QFile::encodeName(path("tile.png")) +
-            "\r\n\r\n[Settings]\r\nBgImgIsTiled=1\r\nPicDelay=2000\r\n\r\n";
+    text += "\r\nWavFile=" + QFile::encodeName(music) + "\r\nBgImageFile=" + QFile::encodeName(path("tile.png"))
+            + "\r\n\r\n[Settings]\r\nBgImgIsTiled=1\r\nPicDelay=2000\r\n\r\n";
     if (std::any_of(photos.begin(), photos.end(), [](const QString& p) { return p.contains(','); })) {
         text += "[PhotoList]\r\nCount=" + QByteArray::number(photos.size()) + "\r\n";
         for (int i = 0; i < photos.size(); ++i)
@@ -746,24 +748,24 @@ void TestVideoExport::commandLine_data()
 {
     QTest::addColumn<QStringList>("args"); // %P: a project of the three photos, %D: the test folder
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("video");   // expected to be written (empty: none)
+    QTest::addColumn<QString>("video"); // expected to be written (empty: none)
     QTest::addColumn<QSize>("size");
     QTest::addColumn<double>("seconds");
-    QTest::addColumn<QString>("says");    // on the error stream (or, with --help/--version, the output)
+    QTest::addColumn<QString>("says"); // on the error stream (or, with --help/--version, the output)
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "" << QSize() << 0.0
                             << "orvbuild --export-video PROJECT.orv [OUT.mp4] [--format 1080p|720p|4k|phone|square]";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "" << QSize() << 0.0 << "orvbuild 1.0.1.1";
     QTest::newRow("export beside the project") << QStringList{"--export-video", "%P"} << 0 << "%D/Holiday.mp4"
                                                << QSize(1920, 1080) << 6.0 << "Exporting: 100%";
     QTest::newRow("phone, fitted to the music, with fades")
-        << QStringList{"--export-video", "%P", "%D/cli/phone.mp4", "--format", "phone", "--music", "fit", "--fade", "0.5"}
+        << QStringList{"--export-video", "%P",  "%D/cli/phone.mp4", "--format", "phone",
+                       "--music",        "fit", "--fade",           "0.5"}
         << 0 << "%D/cli/phone.mp4" << QSize(1080, 1920) << 4.5 << "Wrote %D/cli/phone.mp4 (4.5 s).";
     QTest::newRow("a photo whose name holds a comma")
         << QStringList{"--export-video", "%C", "%D/cli/comma.mp4", "--format", "720p", "--music", "none"} << 0
         << "%D/cli/comma.mp4" << QSize(1280, 720) << 6.0 << "Wrote";
-    QTest::newRow("a photo that cannot be decoded")
-        << QStringList{"--export-video", "%B", "%D/cli/bad.mp4"} << 1 << "" << QSize() << 0.0
-        << "The photo \"%D/bad.jpg\" cannot be shown:";
+    QTest::newRow("a photo that cannot be decoded") << QStringList{"--export-video", "%B", "%D/cli/bad.mp4"} << 1 << ""
+                                                    << QSize() << 0.0 << "The photo \"%D/bad.jpg\" cannot be shown:";
     QTest::newRow("... left out when asked")
         << QStringList{"--export-video", "%B", "%D/cli/skipped.mp4", "--format", "720p", "--skip-unreadable"} << 0
         << "%D/cli/skipped.mp4" << QSize(1280, 720) << 4.0 << "The photo \"%D/bad.jpg\" is left out:";
@@ -781,8 +783,8 @@ void TestVideoExport::commandLine_data()
                                        << "Unknown option 'colour'.";
     QTest::newRow("both commands at once") << QStringList{"--compile", "--export-video", "%P"} << 2 << "" << QSize()
                                            << 0.0 << "Give either --compile or --export-video.";
-    QTest::newRow("--compile without a project") << QStringList{"--compile"} << 2 << "" << QSize() << 0.0
-                                                 << "--compile takes one project file.";
+    QTest::newRow("--compile without a project")
+        << QStringList{"--compile"} << 2 << "" << QSize() << 0.0 << "--compile takes one project file.";
 }
 
 void TestVideoExport::commandLine()
@@ -800,8 +802,8 @@ void TestVideoExport::commandLine()
     QVERIFY(QFile::exists(comma) || QFile::copy(path("red.jpg"), comma));
     const QString project = writeProject("Holiday.orv", threePhotos, path("tone4.5.wav"));
     const QString commaProject = writeProject("Comma.orv", {comma, path("green.jpg"), path("blue.bmp")}, "");
-    const QString badProject = writeProject("Bad.orv", {path("red.jpg"), path("bad.jpg"), path("blue.bmp")},
-                                            path("tone10.wav"));
+    const QString badProject =
+        writeProject("Bad.orv", {path("red.jpg"), path("bad.jpg"), path("blue.bmp")}, path("tone10.wav"));
     for (QString& a : args)
         a.replace("%P", project).replace("%C", commaProject).replace("%B", badProject).replace("%D", d);
     video.replace("%D", d);
@@ -836,8 +838,8 @@ void TestVideoExport::commandLine()
 
 void TestVideoExport::commandLineCancelsOnCtrlC()
 {
-    const QString project = writeProject("Long.orv", {path("red.jpg"), path("green.jpg"), path("blue.bmp")},
-                                         path("tone10.wav"));
+    const QString project =
+        writeProject("Long.orv", {path("red.jpg"), path("green.jpg"), path("blue.bmp")}, path("tone10.wav"));
     const QString video = path("Long.mp4");
     QVERIFY(Pictures::writeBytes(video, "an older video"));
     QProcess cli;

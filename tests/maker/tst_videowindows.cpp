@@ -79,36 +79,28 @@ void TestVideoWindows::dialogAnswers_data()
     using D = VideoExportDialog;
     QTest::newRow("as it comes") << std::function<void(D&)>([](D&) {})
                                  << expect(VideoFormat::FullHd, 0, VideoMusic::Loop, "/albums/Summer.mp4");
-    QTest::newRow("phone, 2 s cross-fades, fitted")
-        << std::function<void(D&)>([](D& d) {
-               d.format->setCurrentIndex(3);
-               d.crossFade->click();
-               d.fadeLength->setCurrentIndex(2);
-               d.fitToMusic->click();
-           })
-        << expect(VideoFormat::Phone, 2000, VideoMusic::FitShow, "/albums/Summer.mp4");
-    QTest::newRow("a fade length chosen, then Cut after all")
-        << std::function<void(D&)>([](D& d) {
-               d.crossFade->click();
-               d.fadeLength->setCurrentIndex(0);
-               d.cut->click();
-           })
-        << expect(VideoFormat::FullHd, 0, VideoMusic::Loop, "/albums/Summer.mp4");
-    QTest::newRow("half-second fades in 4K without music, skipping")
-        << std::function<void(D&)>([](D& d) {
-               d.format->setCurrentIndex(2);
-               d.crossFade->click();
-               d.fadeLength->setCurrentIndex(0);
-               d.noMusic->click();
-               d.skipUnreadable->click();
-           })
-        << expect(VideoFormat::UltraHd, 500, VideoMusic::None, "/albums/Summer.mp4", true);
-    QTest::newRow("a name typed without .mp4")
-        << std::function<void(D&)>([](D& d) {
-               d.format->setCurrentIndex(4);
-               d.file->setText("/videos/For Grandma");
-           })
-        << expect(VideoFormat::Square, 0, VideoMusic::Loop, "/videos/For Grandma.mp4");
+    QTest::newRow("phone, 2 s cross-fades, fitted") << std::function<void(D&)>([](D& d) {
+        d.format->setCurrentIndex(3);
+        d.crossFade->click();
+        d.fadeLength->setCurrentIndex(2);
+        d.fitToMusic->click();
+    }) << expect(VideoFormat::Phone, 2000, VideoMusic::FitShow, "/albums/Summer.mp4");
+    QTest::newRow("a fade length chosen, then Cut after all") << std::function<void(D&)>([](D& d) {
+        d.crossFade->click();
+        d.fadeLength->setCurrentIndex(0);
+        d.cut->click();
+    }) << expect(VideoFormat::FullHd, 0, VideoMusic::Loop, "/albums/Summer.mp4");
+    QTest::newRow("half-second fades in 4K without music, skipping") << std::function<void(D&)>([](D& d) {
+        d.format->setCurrentIndex(2);
+        d.crossFade->click();
+        d.fadeLength->setCurrentIndex(0);
+        d.noMusic->click();
+        d.skipUnreadable->click();
+    }) << expect(VideoFormat::UltraHd, 500, VideoMusic::None, "/albums/Summer.mp4", true);
+    QTest::newRow("a name typed without .mp4") << std::function<void(D&)>([](D& d) {
+        d.format->setCurrentIndex(4);
+        d.file->setText("/videos/For Grandma");
+    }) << expect(VideoFormat::Square, 0, VideoMusic::Loop, "/videos/For Grandma.mp4");
 }
 
 void TestVideoWindows::dialogAnswers()
@@ -125,8 +117,8 @@ void TestVideoWindows::dialogAnswers()
     QCOMPARE(got.skipUnreadable, expected.skipUnreadable);
     // Between photos and music are two separate choices.
     QVERIFY(dialog.cut->isChecked() != dialog.crossFade->isChecked());
-    QCOMPARE(int(dialog.loopMusic->isChecked()) + int(dialog.fitToMusic->isChecked()) + int(dialog.noMusic->isChecked()),
-             1);
+    QCOMPARE(
+        int(dialog.loopMusic->isChecked()) + int(dialog.fitToMusic->isChecked()) + int(dialog.noMusic->isChecked()), 1);
 }
 
 void TestVideoWindows::dialogWithoutMusic()
@@ -197,8 +189,8 @@ void TestVideoWindows::progressShowsTheEnd_data()
     QTest::addColumn<QStringList>("notes");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("written") << int(VideoExportResult::Outcome::Written) << QStringList() << QStringList()
-                             << "Success!" << "The video is ready:\n/albums/Summer.mp4";
+    QTest::newRow("written") << int(VideoExportResult::Outcome::Written) << QStringList() << QStringList() << "Success!"
+                             << "The video is ready:\n/albums/Summer.mp4";
     QTest::newRow("written, a photo left out")
         << int(VideoExportResult::Outcome::Written) << QStringList()
         << QStringList{"The photo \"/p/x.jpg\" is left out: the file does not exist."} << "Success!"
@@ -206,7 +198,8 @@ void TestVideoWindows::progressShowsTheEnd_data()
     QTest::newRow("failed") << int(VideoExportResult::Outcome::Failed)
                             << QStringList{"The photo \"/p/a.jpg\" cannot be shown: Unsupported image format.",
                                            "The music \"/m/b.wav\" cannot be played: it is no WAV or MP3 file."}
-                            << QStringList() << "Export Video" << "The video was not written.";
+                            << QStringList() << "Export Video"
+                            << "The video was not written.";
 }
 
 void TestVideoWindows::progressShowsTheEnd()

@@ -85,10 +85,10 @@ void write(const QString& path, const QByteArray& content, QFile::Permissions pe
 }
 
 const QFile::Permissions kProgram = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 const QFile::Permissions kData = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-const QFile::Permissions kReadOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-    | QFile::ReadOther | QFile::ExeOther;
+const QFile::Permissions kReadOnlyFolder =
+    QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 const QFile::Permissions kSharedFolder = kReadOnlyFolder | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
 // The file's own mode, not what the asking user may do.
 const QFile::Permissions kModeBits = kSharedFolder;
@@ -190,18 +190,29 @@ void TestWorkingFolders::choice_data()
     QTest::addColumn<QString>("base");    // below the test folder
     QTest::addColumn<QString>("preview"); // below the test folder
     // The build folder, a portable install: everything stays beside the program.
-    QTest::newRow("writable program folder") << true << "set" << "beside" << "program/" << "program/";
-    QTest::newRow("writable, no XDG variables") << true << "unset" << "beside" << "program/" << "program/";
+    QTest::newRow("writable program folder") << true << "set"
+                                             << "beside"
+                                             << "program/"
+                                             << "program/";
+    QTest::newRow("writable, no XDG variables") << true << "unset"
+                                                << "beside"
+                                                << "program/"
+                                                << "program/";
     // Installed for the system: the user's data and cache folders.
-    QTest::newRow("read-only program folder")
-        << false << "set" << "per user" << "data/Quillmont/Orvella/" << "cache/Quillmont/Orvella/Preview/";
-    QTest::newRow("read-only, no XDG variables") << false << "unset" << "per user"
+    QTest::newRow("read-only program folder") << false << "set"
+                                              << "per user"
+                                              << "data/Quillmont/Orvella/"
+                                              << "cache/Quillmont/Orvella/Preview/";
+    QTest::newRow("read-only, no XDG variables") << false << "unset"
+                                                 << "per user"
                                                  << "home/.local/share/Quillmont/Orvella/"
                                                  << "home/.cache/Quillmont/Orvella/Preview/";
-    QTest::newRow("read-only, empty XDG variables") << false << "empty" << "per user"
+    QTest::newRow("read-only, empty XDG variables") << false << "empty"
+                                                    << "per user"
                                                     << "home/.local/share/Quillmont/Orvella/"
                                                     << "home/.cache/Quillmont/Orvella/Preview/";
-    QTest::newRow("read-only, relative XDG variables") << false << "relative" << "per user"
+    QTest::newRow("read-only, relative XDG variables") << false << "relative"
+                                                       << "per user"
                                                        << "home/.local/share/Quillmont/Orvella/"
                                                        << "home/.cache/Quillmont/Orvella/Preview/";
 }
@@ -222,9 +233,9 @@ void TestWorkingFolders::choice()
     QDir::setCurrent(path("home"));
     const QString seen = asUnprivilegedUser([&] {
         const WorkingFolders f(program_);
-        return QStringList{placeName(f.place()), f.programFolder(), f.projects(), f.backgrounds(), f.imports(),
-                           f.previewFolder(), f.viewerProgram(), f.defaultBackground(),
-                           QString(f.description()).replace('\n', ' ')}
+        return QStringList{placeName(f.place()), f.programFolder(),     f.projects(),
+                           f.backgrounds(),      f.imports(),           f.previewFolder(),
+                           f.viewerProgram(),    f.defaultBackground(), QString(f.description()).replace('\n', ' ')}
             .join('\n');
     });
     QDir::setCurrent(QDir::tempPath());

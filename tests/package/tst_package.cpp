@@ -180,10 +180,9 @@ Ran TestPackage::exec(const QStringList& command, bool asRoot, const QStringList
 
 Ran TestPackage::apt(const QStringList& arguments)
 {
-    const QString cache = (qEnvironmentVariable("XDG_CACHE_HOME").isEmpty()
-                               ? QDir::homePath() + "/.cache"
-                               : qEnvironmentVariable("XDG_CACHE_HOME"))
-        + "/orvella/package-root-debs";
+    const QString cache = (qEnvironmentVariable("XDG_CACHE_HOME").isEmpty() ? QDir::homePath() + "/.cache"
+                                                                            : qEnvironmentVariable("XDG_CACHE_HOME"))
+                          + "/orvella/package-root-debs";
     QDir().mkpath(cache + "/partial");
     return run("flock",
                QStringList{cache + "/.lock", script_, "exec", root_, "--root", "--network", "--bind", cache,
@@ -349,10 +348,9 @@ void TestPackage::windowOpensCompilesAndPreviews()
 
     // The opener: a small "Orvella" window over the main window.
     const auto opener = find([](const XWindows::Shown& w) { return w.title == "Orvella" && w.width < 600; }, 60000);
-    QVERIFY2(opener, qPrintable("no opener on the screen: " + QString::fromLocal8Bit(maker.readAll())
-                                + "; screenshot " + shot("opener")));
-    const auto mainWindow =
-        find([](const XWindows::Shown& w) { return w.title == "Orvella" && w.width >= 760; }, 5000);
+    QVERIFY2(opener, qPrintable("no opener on the screen: " + QString::fromLocal8Bit(maker.readAll()) + "; screenshot "
+                                + shot("opener")));
+    const auto mainWindow = find([](const XWindows::Shown& w) { return w.title == "Orvella" && w.width >= 760; }, 5000);
     QVERIFY2(mainWindow, qPrintable("no main window; screenshot " + shot("main")));
     qInfo("opener on the screen after %.1f s; %s", t.elapsed() / 1000.0, qPrintable(shot("opener")));
 
@@ -360,12 +358,15 @@ void TestPackage::windowOpensCompilesAndPreviews()
     // of text below the banner; then OK (Return).
     QImage screen = AlbumScreen::grab(display);
     const QRect dialog(opener->x, opener->y, opener->width, opener->height);
-    const auto textLines = runs(dialog.top() + 64, dialog.bottom() - 40, [&](int y) {
-        for (int x = dialog.left() + 16; x < dialog.right() - 16; ++x)
-            if (luminance(screen.pixel(x, y)) < 90)
-                return true;
-        return false;
-    }, 2);
+    const auto textLines = runs(
+        dialog.top() + 64, dialog.bottom() - 40,
+        [&](int y) {
+            for (int x = dialog.left() + 16; x < dialog.right() - 16; ++x)
+                if (luminance(screen.pixel(x, y)) < 90)
+                    return true;
+            return false;
+        },
+        2);
     QVERIFY2(textLines.size() >= 3, qPrintable("not the opener's three choices; screenshot " + shot("opener")));
     const int lineY = (textLines[0].first + textLines[0].second) / 2;
     int textX = dialog.left() + 16;
@@ -381,12 +382,15 @@ void TestPackage::windowOpensCompilesAndPreviews()
     const auto openMenu = [&](int index) {
         screen = AlbumScreen::grab(display);
         const QRect bar(mainWindow->x, mainWindow->y, mainWindow->width, 24);
-        const auto menus = runs(bar.left() + 2, bar.right() - 2, [&](int x) {
-            for (int y = bar.top() + 3; y < bar.bottom() - 3; ++y)
-                if (luminance(screen.pixel(x, y)) < 90)
-                    return true;
-            return false;
-        }, 8);
+        const auto menus = runs(
+            bar.left() + 2, bar.right() - 2,
+            [&](int x) {
+                for (int y = bar.top() + 3; y < bar.bottom() - 3; ++y)
+                    if (luminance(screen.pixel(x, y)) < 90)
+                        return true;
+                return false;
+            },
+            8);
         if (menus.size() != 5)
             return false;
         return XWindows::click(xDisplay, (menus[index].first + menus[index].second) / 2, bar.top() + 11);
@@ -442,8 +446,8 @@ void TestPackage::windowOpensCompilesAndPreviews()
     QVERIFY(QFileInfo(preview + "viewer").isExecutable());
     QVERIFY(QFileInfo(preview + "preview.ini").isFile());
     QVERIFY(AlbumScreen::pressKey("Escape", display));
-    QVERIFY(QTest::qWaitFor([&] { return !AlbumScreen::checkFirstPhoto(AlbumScreen::grab(display), expect_).isEmpty(); },
-                            10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !AlbumScreen::checkFirstPhoto(AlbumScreen::grab(display), expect_).isEmpty(); }, 10000));
 
     // Help > About Orvella says where the user's things are kept; Help >
     // Help shows the help file from the package's data folder.
@@ -463,8 +467,8 @@ void TestPackage::windowOpensCompilesAndPreviews()
     QVERIFY(AlbumScreen::pressKey("Down", display));
     QVERIFY(AlbumScreen::pressKey("Return", display));
     QVERIFY2(find([](const XWindows::Shown& w) { return w.title.rfind("Orvella Help", 0) == 0; }, 20000),
-             qPrintable("no help window; screenshot " + shot("help") + "; maker: "
-                        + QString::fromLocal8Bit(maker.readAll())));
+             qPrintable("no help window; screenshot " + shot("help")
+                        + "; maker: " + QString::fromLocal8Bit(maker.readAll())));
     qInfo("help window: %s", qPrintable(shot("help")));
 }
 

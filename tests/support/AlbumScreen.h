@@ -9,10 +9,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -98,7 +98,7 @@ inline QImage grab(const QString& display = QString(), QString* error = nullptr)
 inline bool near(QColor a, QColor b, int tolerance = 48)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
+           && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // The background colour the tiles put at screen point p, or an invalid
@@ -147,8 +147,13 @@ inline QString checkFirstPhoto(const QImage& shot, const TestAlbum::Expect& e)
     }
     if (samplesInside == 0 || wrongInside)
         faults << QString("%1 of %2 points inside the photo rect %3,%4 %5x%6 are not %7; first %8")
-                      .arg(wrongInside).arg(samplesInside).arg(photo.x()).arg(photo.y()).arg(photo.width())
-                      .arg(photo.height()).arg(e.photoColour.name(), firstWrong);
+                      .arg(wrongInside)
+                      .arg(samplesInside)
+                      .arg(photo.x())
+                      .arg(photo.y())
+                      .arg(photo.width())
+                      .arg(photo.height())
+                      .arg(e.photoColour.name(), firstWrong);
 
     // Outside: lines 4 to 16 px beyond each edge, where the photo must
     // stop and the background show; and the band above the photo, where the
@@ -165,11 +170,15 @@ inline QString checkFirstPhoto(const QImage& shot, const TestAlbum::Expect& e)
         ++judgedOut;
         if (!near(shot.pixelColor(p), want) && !wrongOut++)
             firstOut = QString("(%1,%2) is %3, the tile there is %4")
-                           .arg(p.x()).arg(p.y()).arg(shot.pixelColor(p).name(), want.name());
+                           .arg(p.x())
+                           .arg(p.y())
+                           .arg(shot.pixelColor(p).name(), want.name());
         return true;
     };
-    const QPoint edges[4][2] = {{photo.topLeft(), QPoint(0, -1)}, {photo.bottomLeft(), QPoint(0, 1)},
-                                {photo.topLeft(), QPoint(-1, 0)}, {photo.topRight(), QPoint(1, 0)}};
+    const QPoint edges[4][2] = {{photo.topLeft(), QPoint(0, -1)},
+                                {photo.bottomLeft(), QPoint(0, 1)},
+                                {photo.topLeft(), QPoint(-1, 0)},
+                                {photo.topRight(), QPoint(1, 0)}};
     for (const auto& edge : edges) {
         const QPoint along = edge[1].x() ? QPoint(0, photo.height()) : QPoint(photo.width(), 0);
         const QPoint start = edge[0], out = edge[1];
@@ -179,7 +188,8 @@ inline QString checkFirstPhoto(const QImage& shot, const TestAlbum::Expect& e)
                 seen += judge(start + along * i / 16 + out * d);
         if (seen == 0 && judged.contains(start + along / 2 + out * 16))
             faults << QString("no background point could be judged beyond the photo's edge at %1,%2")
-                          .arg(start.x()).arg(start.y());
+                          .arg(start.x())
+                          .arg(start.y());
     }
     for (int y = 12; y < std::min(photo.top() - 12, judged.bottom()); y += 17)
         for (int x = 30; x < screen.width() - 30; x += 53)
@@ -188,7 +198,9 @@ inline QString checkFirstPhoto(const QImage& shot, const TestAlbum::Expect& e)
         faults << QString("too few background points to judge (%1)").arg(judgedOut);
     else if (wrongOut > judgedOut / 50)
         faults << QString("%1 of %2 background points differ from the tiles; first %3")
-                      .arg(wrongOut).arg(judgedOut).arg(firstOut);
+                      .arg(wrongOut)
+                      .arg(judgedOut)
+                      .arg(firstOut);
     return faults.join("; ");
 }
 
@@ -305,18 +317,18 @@ private:
 struct Watched {
     bool started = false;
     bool aliveAt2s = false;
-    qint64 endedAtMs = -1;        // when the program ended by itself, before Escape
-    qint64 photoAtMs = -1;        // first screenshot that showed the first photo
-    QString screenFault;          // why the last screenshot did not match
+    qint64 endedAtMs = -1; // when the program ended by itself, before Escape
+    qint64 photoAtMs = -1; // first screenshot that showed the first photo
+    QString screenFault;   // why the last screenshot did not match
     QImage lastShot;
-    double musicAtS = -1;         // sound in the sink, seconds after start; -1 silent
+    double musicAtS = -1; // sound in the sink, seconds after start; -1 silent
     bool recorded = false;
-    bool escapeEnded = false;     // Escape ended it within a few seconds
-    bool crashed = false;         // ended by a signal
+    bool escapeEnded = false; // Escape ended it within a few seconds
+    bool crashed = false;     // ended by a signal
     int exitCode = -1;
     QString stderrText;
-    qint64 boxAtMs = -1;          // the expected box was on the screen, with its text
-    QString boxFault;             // what was wrong with the box, when one was there
+    qint64 boxAtMs = -1; // the expected box was on the screen, with its text
+    QString boxFault;    // what was wrong with the box, when one was there
 };
 
 inline QString describe(const Watched& w)
@@ -364,14 +376,15 @@ public:
 
         if (!runtime_.isValid())
             return "no runtime folder";
-        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime_.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         pulseSocket = runtime_.path() + "/pulse/native";
         pulseServer = "unix:" + pulseSocket;
         QProcess pulse;
         pulse.setProcessEnvironment(pulseEnv());
-        pulse.start("pulseaudio", {"-D", "-n", "--exit-idle-time=-1", "--disable-shm=yes",
-                                   "-L", "module-null-sink sink_name=" + sink + " rate=44100 channels=2",
-                                   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
+        pulse.start("pulseaudio", {"-D", "-n", "--exit-idle-time=-1", "--disable-shm=yes", "-L",
+                                   "module-null-sink sink_name=" + sink + " rate=44100 channels=2", "-L",
+                                   "module-native-protocol-unix auth-anonymous=1 socket=" + pulseSocket,
                                    "--log-target=stderr", "--log-level=error"});
         if (!pulse.waitForFinished(15000) || pulse.exitCode() != 0)
             return "PulseAudio did not start: " + QString::fromLocal8Bit(pulse.readAllStandardError());

@@ -36,8 +36,8 @@ inline QByteArray pcm(int sectors, int seed)
 
 inline QString msf(int sectors)
 {
-    return QString::asprintf("%02d:%02d:%02d", sectors / (60 * kSectorsPerSecond),
-                             sectors / kSectorsPerSecond % 60, sectors % kSectorsPerSecond);
+    return QString::asprintf("%02d:%02d:%02d", sectors / (60 * kSectorsPerSecond), sectors / kSectorsPerSecond % 60,
+                             sectors % kSectorsPerSecond);
 }
 
 // Writes dir/name.bin and dir/name.cue; returns the .cue path. dataFirst
@@ -55,7 +55,8 @@ inline QString write(const QString& dir, const QString& name, const QList<QByteA
     int number = 1;
     if (dataFirst > 0) {
         b.write(QByteArray(dataFirst * kSectorBytes, '\0'));
-        sheet += QStringLiteral("  TRACK %1 MODE1/2352\n    INDEX 01 %2\n").arg(number++, 2, 10, QChar('0')).arg(msf(at));
+        sheet +=
+            QStringLiteral("  TRACK %1 MODE1/2352\n    INDEX 01 %2\n").arg(number++, 2, 10, QChar('0')).arg(msf(at));
         at += dataFirst;
     }
     for (const QByteArray& t : tracks) {

@@ -13,9 +13,9 @@ namespace JpegWriter {
 
 struct Options {
     int quality = 90;
-    int restartRows = 1;     // a marker every this many rows of blocks (0: use restartBlocks)
-    int restartBlocks = 0;   // a marker every this many blocks (MCUs)
-    bool subsampled = true;  // 4:2:0; false: 4:4:4
+    int restartRows = 1;    // a marker every this many rows of blocks (0: use restartBlocks)
+    int restartBlocks = 0;  // a marker every this many blocks (MCUs)
+    bool subsampled = true; // 4:2:0; false: 4:4:4
     bool grey = false;
     bool progressive = false;
 };

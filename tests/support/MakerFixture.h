@@ -58,11 +58,9 @@ private:
 struct MakerParts {
     MakerParts(const QString& programFolder, IPrompts& prompts, IShell& shell, IProjectDialogs& dialogs,
                IDiscWriter& discWriter)
-        : folders(programFolder),
-          projectCommands(project, folders, settings, prompts, dialogs, fileDialogs),
+        : folders(programFolder), projectCommands(project, folders, settings, prompts, dialogs, fileDialogs),
           albumCommands(project, projectCommands, folders, prompts, shell, discWriter, dialogs)
-    {
-    }
+    { }
 
     // Photos already in the project, as if it had been opened with them.
     void havePhotos(const QStringList& paths)

@@ -31,11 +31,9 @@ struct MakerWithWindow {
     ScriptedDiscWriter disc;
     MakerParts parts{folder.path(), prompts, shell, dialogs, disc};
     std::optional<SoundPreview> soundSlot;
-    MakerDialogs realDialogs{prompts, parts.fileDialogs, parts.folders, parts.settings, [this]() -> SoundPreview& {
-                                 return sound();
-                             }};
-    MainWindow win{parts.project, parts.projectCommands, parts.albumCommands, parts.settings,
-                   parts.folders, prompts};
+    MakerDialogs realDialogs{prompts, parts.fileDialogs, parts.folders, parts.settings,
+                             [this]() -> SoundPreview& { return sound(); }};
+    MainWindow win{parts.project, parts.projectCommands, parts.albumCommands, parts.settings, parts.folders, prompts};
     MainActions& actions = *win.actions();
     Project& project = parts.project;
     ProjectCommands& commands = parts.projectCommands;

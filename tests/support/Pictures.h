@@ -36,9 +36,9 @@ inline bool saveJpegWithOrientation(const QImage& img, const QString& path, quin
     if (!img.save(&buf, "JPG", 95))
         return false;
     QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("II*\0", 4);                   // little-endian TIFF
-    exif += QByteArray("\x08\0\0\0", 4);              // first IFD at 8
-    exif += QByteArray("\x01\0", 2);                  // one entry
+    exif += QByteArray("II*\0", 4);                    // little-endian TIFF
+    exif += QByteArray("\x08\0\0\0", 4);               // first IFD at 8
+    exif += QByteArray("\x01\0", 2);                   // one entry
     exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8); // orientation, SHORT, count 1
     exif += char(orientation & 0xff);
     exif += char(orientation >> 8);

@@ -57,7 +57,6 @@ inline bool pressKey(const char* keysymName, const QString& display = QString())
     return ok;
 }
 
-
 // Top-level windows of the display (DISPLAY when empty) titled `caption`
 // that do not cover the whole screen, in stacking order (lowest first).
 inline QList<QRect> windowsTitled(const QString& caption, const QString& display = QString())
@@ -71,11 +70,12 @@ inline QList<QRect> windowsTitled(const QString& caption, const QString& display
     auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
     auto close = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
     auto defaultRoot = reinterpret_cast<Window (*)(Display*)>(dlsym(x11, "XDefaultRootWindow"));
-    auto query = reinterpret_cast<int (*)(Display*, Window, Window*, Window*, Window**, unsigned*)>(
-        dlsym(x11, "XQueryTree"));
+    auto query =
+        reinterpret_cast<int (*)(Display*, Window, Window*, Window*, Window**, unsigned*)>(dlsym(x11, "XQueryTree"));
     auto fetchName = reinterpret_cast<int (*)(Display*, Window, char**)>(dlsym(x11, "XFetchName"));
-    auto geometry = reinterpret_cast<int (*)(Display*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*,
-                                             unsigned*)>(dlsym(x11, "XGetGeometry"));
+    auto geometry =
+        reinterpret_cast<int (*)(Display*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*)>(
+            dlsym(x11, "XGetGeometry"));
     auto xfree = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
     const QByteArray name = display.toLocal8Bit();
     Display* d = open ? open(display.isEmpty() ? nullptr : name.constData()) : nullptr;

@@ -36,15 +36,14 @@ struct ShownDialog {
 
 class ScriptedPrompts : public IPrompts {
 public:
-    QQueue<MsgAnswer> answers;      // for message boxes; Ok when empty
-    QQueue<QStringList> files;      // for file dialogs; cancel when empty
+    QQueue<MsgAnswer> answers; // for message boxes; Ok when empty
+    QQueue<QStringList> files; // for file dialogs; cancel when empty
     QList<ShownMessage> messages;
     QList<ShownDialog> dialogs;
     // Runs while a box is up, as what the event loop handles meanwhile.
     std::function<void(const ShownMessage&)> whileShown;
 
-    MsgAnswer message(QWidget*, const QString& caption, const QString& text, MsgIcon icon,
-                      MsgButtons buttons) override
+    MsgAnswer message(QWidget*, const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons) override
     {
         messages.append({caption, text, icon, buttons});
         if (whileShown)
@@ -154,8 +153,7 @@ public:
     }
 
 private:
-    template <typename T>
-    T answer(QQueue<T>& queue, T (IProjectDialogs::*real)())
+    template <typename T> T answer(QQueue<T>& queue, T (IProjectDialogs::*real)())
     {
         if (!queue.isEmpty())
             return queue.dequeue();

@@ -21,20 +21,20 @@
 #include <vector>
 
 #include "MakerFixture.h"
-#include "common/PackageNames.h"
 #include "Pictures.h"
 #include "Scripted.h"
 #include "TestSettings.h"
+#include "common/PackageNames.h"
 
 namespace TestAlbum {
 
 // What a screen showing the album's first photo must look like.
 struct Expect {
-    QColor photoColour;  // the first photo, all one colour
-    QSize photoSize;     // its upright size
-    QImage tile;         // the background picture (tiled)
+    QColor photoColour; // the first photo, all one colour
+    QSize photoSize;    // its upright size
+    QImage tile;        // the background picture (tiled)
     bool tiled = true;
-    int delayMs = 0;     // the first photo comes one delay after start
+    int delayMs = 0; // the first photo comes one delay after start
     int musicStartMs = 3000;
 };
 

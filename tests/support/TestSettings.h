@@ -7,10 +7,7 @@
 
 class PrivateSettings {
 public:
-    PrivateSettings()
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-    }
+    PrivateSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path()); }
     QString file() const { return dir_.filePath("Quillmont/Orvella.ini"); }
     QString path() const { return dir_.path(); }
 

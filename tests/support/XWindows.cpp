@@ -29,8 +29,7 @@ std::vector<Shown> shown(const std::string& display)
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
         for (unsigned int i = 0; i < count; ++i) {
             XWindowAttributes a;
-            if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.width < 2
-                || a.height < 2)
+            if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.width < 2 || a.height < 2)
                 continue;
             Shown s;
             XTextProperty name;

@@ -18,16 +18,21 @@ void TestPictureErrorText::words_data()
     QTest::addColumn<QString>("systemText");
     QTest::addColumn<QString>("shown");
     QTest::newRow("no decoder for the file (text named .jpg)")
-        << 0x88982F50u << "" << "it is not a picture that Windows can read (error 0x88982F50)";
-    QTest::newRow("unknown image format") << 0x88982F07u << "" << "it is not a picture that Windows can read (error 0x88982F07)";
-    QTest::newRow("bad header") << 0x88982F61u << "" << "the file is damaged (error 0x88982F61)";
-    QTest::newRow("bad stream data") << 0x88982F70u << "" << "the file is damaged (error 0x88982F70)";
-    QTest::newRow("image size out of range") << 0x88982F51u << "" << "the picture is too large (error 0x88982F51)";
+        << 0x88982F50u << ""
+        << "it is not a picture that Windows can read (error 0x88982F50)";
+    QTest::newRow("unknown image format") << 0x88982F07u << ""
+                                          << "it is not a picture that Windows can read (error 0x88982F07)";
+    QTest::newRow("bad header") << 0x88982F61u << ""
+                                << "the file is damaged (error 0x88982F61)";
+    QTest::newRow("bad stream data") << 0x88982F70u << ""
+                                     << "the file is damaged (error 0x88982F70)";
+    QTest::newRow("image size out of range") << 0x88982F51u << ""
+                                             << "the picture is too large (error 0x88982F51)";
     QTest::newRow("out of memory")
         << 0x8007000Eu << "Not enough memory resources are available to complete this operation"
         << "there is not enough memory to show the picture (it may be too large) (error 0x8007000E)";
-    QTest::newRow("end of file (a cut-off copy)")
-        << 0x80070026u << "Reached the end of the file" << "the file ends too soon (it may be incomplete) (error 0x80070026)";
+    QTest::newRow("end of file (a cut-off copy)") << 0x80070026u << "Reached the end of the file"
+                                                  << "the file ends too soon (it may be incomplete) (error 0x80070026)";
     QTest::newRow("file gone") << 0x80070002u << "The system cannot find the file specified"
                                << "the file is missing (error 0x80070002)";
     QTest::newRow("disc taken out") << 0x80070015u << "The device is not ready"
@@ -35,9 +40,10 @@ void TestPictureErrorText::words_data()
     QTest::newRow("other system error: the system's words")
         << 0x80070079u << "The semaphore timeout period has expired"
         << "The semaphore timeout period has expired (error 0x80070079)";
-    QTest::newRow("other imaging error, no system text")
-        << 0x88982F8Au << "" << "Windows could not decode the picture (error 0x88982F8A)";
-    QTest::newRow("failure without any text") << 0x80004005u << "" << "Windows could not decode the picture (error 0x80004005)";
+    QTest::newRow("other imaging error, no system text") << 0x88982F8Au << ""
+                                                         << "Windows could not decode the picture (error 0x88982F8A)";
+    QTest::newRow("failure without any text") << 0x80004005u << ""
+                                              << "Windows could not decode the picture (error 0x80004005)";
 }
 
 void TestPictureErrorText::words()

@@ -36,7 +36,7 @@ public:
 
 class SizedPicture : public Picture {
 public:
-    explicit SizedPicture(Size s) : s_(s) {}
+    explicit SizedPicture(Size s) : s_(s) { }
     Size size() const override { return s_; }
 
 private:
@@ -60,7 +60,8 @@ public:
         QImageReader r(path);
         const QImage img = r.read();
         if (img.isNull())
-            return {nullptr, "The photo \"" + path.toStdString() + "\" cannot be shown: " + r.errorString().toStdString()};
+            return {nullptr,
+                    "The photo \"" + path.toStdString() + "\" cannot be shown: " + r.errorString().toStdString()};
         return {std::make_shared<SizedPicture>(Size{img.width(), img.height()}), {}};
     }
     void decodePhoto(const std::string& path) override
@@ -110,8 +111,9 @@ struct TestAlbum {
         for (const QString& e : entries)
             list += (e + "\r\n").toUtf8();
         Pictures::writeBytes(root + "imglist.txt", list);
-        Pictures::writeBytes(root + "viewcfg.ini",
-                             QString("[Files]\r\nWavFile=song.wav\r\n[Settings]\r\nPicDelay=%1\r\n").arg(delay).toUtf8());
+        Pictures::writeBytes(
+            root + "viewcfg.ini",
+            QString("[Files]\r\nWavFile=song.wav\r\n[Settings]\r\nPicDelay=%1\r\n").arg(delay).toUtf8());
     }
     Album album() const { return loadAlbum(root.toStdString(), false); }
 };
@@ -317,7 +319,7 @@ void TestSlideShow::pauseAndPlay()
     QVERIFY(!r.show.showTimerActive());
     r.runUntil(20000);
     QCOMPARE(r.width(), 40); // the photo stays
-    r.show.play(); // the next photo at once
+    r.show.play();           // the next photo at once
     QCOMPARE(r.width(), 50);
     QVERIFY(r.show.showTimerActive());
     QCOMPARE(r.music.calls.mid(r.music.calls.size() - 2), (QStringList{"pause", "resume"}));
@@ -468,8 +470,7 @@ void TestSlideShow::heldArrowKeyDropsDecodesNoLongerWanted()
     }
     // 23 presses from img0: img3 (23 mod 10) is awaited, img4 is the next.
     QCOMPARE(r.show.current(), 3);
-    QCOMPARE(r.platform.pending,
-             QStringList({a.root + "Images/img3.jpg", a.root + "Images/img4.jpg"}));
+    QCOMPARE(r.platform.pending, QStringList({a.root + "Images/img3.jpg", a.root + "Images/img4.jpg"}));
     QVERIFY(r.platform.cancelled.size() >= 20);
     QCOMPARE(r.width(), 40); // img0 until the awaited photo is there
     r.platform.finish();

@@ -11,8 +11,8 @@
 #include "HostileBitmap.h"
 #include "HostileJpeg.h"
 #include "JpegWriter.h"
-#include "SurfaceDecoder.h"
 #include "Pictures.h"
+#include "SurfaceDecoder.h"
 #include "Text.h"
 
 using namespace orv;
@@ -22,7 +22,7 @@ namespace {
 struct Decoded {
     SDL_Surface* s = nullptr;
     std::string error;
-    explicit Decoded(DecodedSurface d) : s(d.surface), error(std::move(d.error)) {}
+    explicit Decoded(DecodedSurface d) : s(d.surface), error(std::move(d.error)) { }
     ~Decoded() { SDL_FreeSurface(s); }
     QSize size() const { return s ? QSize(s->w, s->h) : QSize(); }
     uint32_t pixel(int x, int y) const
@@ -34,9 +34,18 @@ struct Decoded {
     }
 };
 
-int red(uint32_t p) { return (p >> 16) & 0xff; }
-int blue(uint32_t p) { return p & 0xff; }
-int alpha(uint32_t p) { return p >> 24; }
+int red(uint32_t p)
+{
+    return (p >> 16) & 0xff;
+}
+int blue(uint32_t p)
+{
+    return p & 0xff;
+}
+int alpha(uint32_t p)
+{
+    return p >> 24;
+}
 
 // A picture with detail everywhere, so a misplaced row or column shows.
 QImage textured(int w, int h, bool grey = false)
@@ -73,7 +82,6 @@ double psnr(const QImage& a, const QImage& b)
     const double mse = se / (3.0 * a.width() * a.height());
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
-
 
 } // namespace
 
@@ -158,8 +166,8 @@ void TestSurfaceDecoder::exifOrientation()
 
 void TestSurfaceDecoder::exifParserIsBounded()
 {
-    const uint8_t good[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                            0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    const uint8_t good[] = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                            0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
     QCOMPARE(orv::exifOrientation(good, sizeof good), 6);
     for (size_t cut = 0; cut < sizeof good; ++cut)
         QVERIFY(orv::exifOrientation(good, cut) == 1 || cut >= 26);
@@ -346,13 +354,12 @@ void TestSurfaceDecoder::hostileBitmaps_data()
     QTest::addColumn<QByteArray>("bmp");
     QTest::addColumn<QString>("why");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("15000x15000 RLE8 in 1 kB") << HostileBitmap::rle8(15000, 15000) << "(15000 x 15000) is too large"
-                                              << QSize();
-    QTest::newRow("8000x8000 24-bit in 10 kB")
-        << HostileBitmap::make(8000, 8000, 24, 0, QByteArray(10000, 'x')) << "the file ends before its last row"
-        << QSize();
-    QTest::newRow("RLE8 stored top-down") << HostileBitmap::make(300, -200, 8, 1, HostileBitmap::runs(4, 2))
-                                          << "top-down" << QSize();
+    QTest::newRow("15000x15000 RLE8 in 1 kB")
+        << HostileBitmap::rle8(15000, 15000) << "(15000 x 15000) is too large" << QSize();
+    QTest::newRow("8000x8000 24-bit in 10 kB") << HostileBitmap::make(8000, 8000, 24, 0, QByteArray(10000, 'x'))
+                                               << "the file ends before its last row" << QSize();
+    QTest::newRow("RLE8 stored top-down")
+        << HostileBitmap::make(300, -200, 8, 1, HostileBitmap::runs(4, 2)) << "top-down" << QSize();
     QTest::newRow("300x200 RLE8") << HostileBitmap::rle8(300, 200) << "" << QSize(300, 200);
     QTest::newRow("20x4 RLE4") << HostileBitmap::make(20, 4, 4, 2, QByteArray("\x14\x12\x00\x01", 4)) << ""
                                << QSize(20, 4);
@@ -473,7 +480,8 @@ void TestSurfaceDecoder::text()
     int inked = 0;
     for (int y = 0; y < s->h; ++y)
         for (int x = 0; x < s->w; ++x)
-            inked += alpha(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch)[x]) > 128;
+            inked +=
+                alpha(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch)[x]) > 128;
     QVERIFY(inked > 500);
     SDL_FreeSurface(s);
     QVERIFY(!font.render("", 11));

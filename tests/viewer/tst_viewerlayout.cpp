@@ -57,8 +57,7 @@ void TestViewerLayout::fit_data()
     QTest::newRow("wide shrinks") << QSize(3000, 2000) << QSize(922, 691) << QRect(0, 38, 922, 614);
     QTest::newRow("tall shrinks") << QSize(1000, 2000) << QSize(922, 691) << QRect(288, 0, 345, 691);
     QTest::newRow("exact box") << QSize(922, 691) << QSize(922, 691) << QRect(0, 0, 922, 691);
-    QTest::newRow("wide but limited by height") << QSize(1000, 900) << QSize(922, 691)
-                                                << QRect(77, 0, 767, 691);
+    QTest::newRow("wide but limited by height") << QSize(1000, 900) << QSize(922, 691) << QRect(77, 0, 767, 691);
     QTest::newRow("square") << QSize(2000, 2000) << QSize(922, 691) << QRect(115, 0, 691, 691);
     QTest::newRow("maker pane 300x200") << QSize(300, 200) << QSize(519, 328) << QRect(109, 64, 300, 200);
     QTest::newRow("maker pane 1024x768") << QSize(1024, 768) << QSize(519, 328) << QRect(41, 0, 437, 328);

@@ -24,8 +24,8 @@ QRgb rgb(unsigned long p)
 
 bool near(QRgb a, QRgb b, int tol = 40)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tol && std::abs(qGreen(a) - qGreen(b)) <= tol &&
-           std::abs(qBlue(a) - qBlue(b)) <= tol;
+    return std::abs(qRed(a) - qRed(b)) <= tol && std::abs(qGreen(a) - qGreen(b)) <= tol
+           && std::abs(qBlue(a) - qBlue(b)) <= tol;
 }
 
 // True once the process has ended; QProcess::waitForFinished() answers false
@@ -198,10 +198,7 @@ public:
         }
         XFlush(d);
     }
-    QSize size()
-    {
-        return QSize(DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
-    }
+    QSize size() { return QSize(DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))); }
 };
 
 // The photo box on the test screen (the layout's own rule, written out).
@@ -273,7 +270,7 @@ void TestViewerProgram::loadingTextThenFirstPhoto()
     const QRect panel(120, 104, s.width() - 239, s.height() - 207);
     QVERIFY(whiteCount(shot, panel) > 300);
     QCOMPARE(shot.pixel(panel.left() + 5, panel.top() + 5), qRgb(0, 0, 0));
-    QVERIFY(whiteCount(shot, QRect(0, s.height() - 16, 129, 16)) > 20);          // Press Escape to Exit
+    QVERIFY(whiteCount(shot, QRect(0, s.height() - 16, 129, 16)) > 20);               // Press Escape to Exit
     QVERIFY(whiteCount(shot, QRect(s.width() - 112, s.height() - 16, 112, 16)) > 20); // web address
     const QRect bar((s.width() - 385) / 2, s.height() - 36, 385, 34);
     QVERIFY(whiteCount(shot, bar) > 200);
@@ -294,9 +291,9 @@ void TestViewerProgram::loadingTextThenFirstPhoto()
     shot = screen_.grab();
     const QRect box = photoBox(s);
     const QPoint tl = box.topLeft() + QPoint((box.width() - 400) / 2, (box.height() - 300) / 2);
-    QVERIFY(qRed(shot.pixel(tl + QPoint(20, 20))) > 200);      // red left half
-    QVERIFY(qBlue(shot.pixel(tl + QPoint(380, 280))) > 200);   // blue right half
-    QCOMPARE(shot.pixel(tl - QPoint(5, 5)), qRgb(0, 0, 0));    // black around it
+    QVERIFY(qRed(shot.pixel(tl + QPoint(20, 20))) > 200);    // red left half
+    QVERIFY(qBlue(shot.pixel(tl + QPoint(380, 280))) > 200); // blue right half
+    QCOMPARE(shot.pixel(tl - QPoint(5, 5)), qRgb(0, 0, 0));  // black around it
     QCOMPARE(shot.pixel(tl + QPoint(405, 150)), qRgb(0, 0, 0));
     QCOMPARE(whiteCount(shot, QRect(panel.left(), panel.top(), panel.width(), 100)), 0); // the panel went away
 }
@@ -312,11 +309,13 @@ void TestViewerProgram::backgrounds_data()
     // As the default bg.jpg: a JPEG smaller than the screen, enlarged.
     QTest::newRow("stretched JPEG, enlarged")
         << QByteArray("[Files]\r\nBgImage=sky.jpg\r\n[Settings]\r\nPicDelay=0\r\n") << "sky.jpg";
-    QTest::newRow("tiled phone photo")
-        << QByteArray("[Files]\r\nBgImage=phone.jpg\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=0\r\n") << "phone.jpg";
+    QTest::newRow("tiled phone photo") << QByteArray(
+        "[Files]\r\nBgImage=phone.jpg\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=0\r\n")
+                                       << "phone.jpg";
     QTest::newRow("none") << QByteArray("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=0\r\n") << "";
-    QTest::newRow("missing, tiled")
-        << QByteArray("[Files]\r\nBgImage=gone.jpg\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=0\r\n") << "";
+    QTest::newRow("missing, tiled") << QByteArray(
+        "[Files]\r\nBgImage=gone.jpg\r\n[Settings]\r\nTiledBg=1\r\nPicDelay=0\r\n")
+                                    << "";
 }
 
 void TestViewerProgram::backgrounds()
@@ -355,7 +354,7 @@ void TestViewerProgram::backgrounds()
         QVERIFY(near(shot.pixel(20, 20), qRgb(0, 128, 0), 8));
         QVERIFY(near(shot.pixel(s.width() - 200, s.height() - 60), qRgb(0, 128, 0), 8));
     } else if (file.startsWith("sky.")) {
-        QVERIFY(qRed(shot.pixel(10, 10)) > 200);                        // left half red over the whole screen
+        QVERIFY(qRed(shot.pixel(10, 10)) > 200);                           // left half red over the whole screen
         QVERIFY(qBlue(shot.pixel(s.width() - 10, s.height() - 60)) > 200); // right half blue
     } else if (file == "phone.jpg") {
         // Tiles of the upright picture: red above blue in every 400 x 600 tile.
@@ -386,8 +385,8 @@ void TestViewerProgram::bitmapKeyColour()
     const QImage shot = screen_.grab();
     const QRect box = photoBox(screen_.size());
     const QPoint tl = box.topLeft() + QPoint((box.width() - 200) / 2, (box.height() - 100) / 2);
-    QVERIFY(near(shot.pixel(tl + QPoint(100, 50)), qRgb(0, 200, 0)));  // the shape
-    const QRgb around = shot.pixel(tl + QPoint(5, 5));                  // the background shows through
+    QVERIFY(near(shot.pixel(tl + QPoint(100, 50)), qRgb(0, 200, 0))); // the shape
+    const QRgb around = shot.pixel(tl + QPoint(5, 5));                // the background shows through
     QVERIFY2(!near(around, qRgb(255, 0, 255), 60), qPrintable(QString::number(around, 16)));
     QVERIFY(near(around, shot.pixel(tl + QPoint(-5, 5)), 12));
 }
@@ -544,8 +543,8 @@ void TestViewerProgram::oversizedListIsAnIncorrectAlbum()
     Viewer v(a);
     QVERIFY(v.waitFor("message Sorry, Orvella incorrect...") >= 0);
     QTest::qWait(100);
-    QVERIFY(whiteCount(screen_.grab(), QRect(120, 104, screen_.size().width() - 239, screen_.size().height() - 207)) >
-            300);
+    QVERIFY(whiteCount(screen_.grab(), QRect(120, 104, screen_.size().width() - 239, screen_.size().height() - 207))
+            > 300);
 }
 
 void TestViewerProgram::survivesBadFiles()
@@ -572,7 +571,8 @@ void TestViewerProgram::noDisplay_data()
 {
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("driver");
-    QTest::newRow("no DISPLAY") << "" << "";
+    QTest::newRow("no DISPLAY") << ""
+                                << "";
     QTest::newRow("dummy video driver") << qEnvironmentVariable("DISPLAY") << "dummy";
     QTest::newRow("offscreen video driver") << qEnvironmentVariable("DISPLAY") << "offscreen";
 }
@@ -659,9 +659,8 @@ void TestViewerProgram::errorBoxes_data()
         buf.open(QIODevice::WriteOnly);
         Pictures::halves(64, 48).save(&buf, "PNG");
     }
-    QTest::newRow("background: text named .jpg")
-        << "bg.jpg" << QByteArray("not a picture\n") << "Orvella Viewer"
-        << background + "Not a JPEG file: starts with 0x6e 0x6f" << false;
+    QTest::newRow("background: text named .jpg") << "bg.jpg" << QByteArray("not a picture\n") << "Orvella Viewer"
+                                                 << background + "Not a JPEG file: starts with 0x6e 0x6f" << false;
     QTest::newRow("background: PNG named .jpg")
         << "bg.jpg" << png << "Orvella Viewer" << background + "Not a JPEG file: starts with 0x89 0x50" << false;
     QTest::newRow("background: 30000x30000 JPEG")

@@ -17,10 +17,8 @@ int64_t SteadyClock::nowMs() const
 }
 
 const CommandInfo kCommands[layout::kButtonCount] = {
-    {Command::Pause, "Pause", "Pause"},
-    {Command::Play, "Play", "Play/Restart"},
-    {Command::Back, "Back", "Previous"},
-    {Command::Forward, "Forward", "Next"},
+    {Command::Pause, "Pause", "Pause"},       {Command::Play, "Play", "Play/Restart"},
+    {Command::Back, "Back", "Previous"},      {Command::Forward, "Forward", "Next"},
     {Command::Exit, "Exit", "Stop and Exit"},
 };
 
@@ -31,14 +29,9 @@ Album loadAlbum(const std::string& albumFolder, bool previewMode, size_t limit)
     const std::string configFile = albumFolder + (previewMode ? kPreviewConfig : kViewerConfig);
     IniFile config;
     switch (readFile(configFile, text, limit)) {
-    case ReadResult::Ok:
-        config.parse(text);
-        break;
-    case ReadResult::TooLarge:
-        a.oversized = true;
-        break;
-    default:
-        break;
+    case ReadResult::Ok: config.parse(text); break;
+    case ReadResult::TooLarge: a.oversized = true; break;
+    default: break;
     }
     a.paths = resolveAlbum(albumFolder, previewMode, config);
     if (!a.oversized) {
@@ -53,10 +46,9 @@ Album loadAlbum(const std::string& albumFolder, bool previewMode, size_t limit)
 }
 
 Show::Show(Album album, Size screen, Music& music, ShowPlatform& platform, const Clock& clock, int64_t startMs)
-    : album_(std::move(album)), screen_(screen), box_(layout::photoBox(screen)), music_(music),
-      platform_(platform), clock_(clock), startDeadline_(startMs + kStartInterval)
-{
-}
+    : album_(std::move(album)), screen_(screen), box_(layout::photoBox(screen)), music_(music), platform_(platform),
+      clock_(clock), startDeadline_(startMs + kStartInterval)
+{ }
 
 void Show::initAudio()
 {

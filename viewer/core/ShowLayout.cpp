@@ -99,8 +99,7 @@ Rect toolButton(Size screen, int i)
 Rect buttonPicture(Size screen, int i)
 {
     const Rect b = toolButton(screen, i);
-    return {b.x + (b.w - kButtonPicture.w) / 2, b.y + (b.h - kButtonPicture.h) / 2, kButtonPicture.w,
-            kButtonPicture.h};
+    return {b.x + (b.w - kButtonPicture.w) / 2, b.y + (b.h - kButtonPicture.h) / 2, kButtonPicture.w, kButtonPicture.h};
 }
 
 int buttonAt(Size screen, Point p)

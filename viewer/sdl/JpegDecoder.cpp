@@ -45,7 +45,8 @@ void onError(j_common_ptr c)
     std::longjmp(e->jump, 1);
 }
 
-void onMessage(j_common_ptr, int) {}
+void onMessage(j_common_ptr, int)
+{ }
 
 void checkAbandoned(j_common_ptr c)
 {
@@ -80,8 +81,7 @@ struct JpegJob {
 };
 
 // Runs libjpeg calls with its errors turned into a false return and a message.
-template <class Work>
-bool guarded(JpegJob& j, std::string& error, Work&& work)
+template <class Work> bool guarded(JpegJob& j, std::string& error, Work&& work)
 {
     if (setjmp(j.err.jump)) {
         error = j.err.message;
@@ -103,7 +103,7 @@ struct JpegPlan {
     unsigned scaleNum = 8; // of 8
     bool cmyk = false;
     bool progressive = false;
-    Size scaled;           // what libjpeg puts out
+    Size scaled; // what libjpeg puts out
     // One interleaved scan with restart markers every restartInterval MCUs
     // (rows of blocks mcuRows, mcusPerRow MCUs each), or restartInterval 0.
     unsigned restartInterval = 0;
@@ -124,7 +124,8 @@ void openJob(JpegJob& j, const std::string& data, const DecodeOptions& o, const 
     j.progress.stop = stop;
     j.progress.maxScans = o.limits.maxScans;
     j.cinfo.progress = &j.progress.pub;
-    jpeg_mem_src(&j.cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&j.cinfo, reinterpret_cast<const unsigned char*>(data.data()),
+                 static_cast<unsigned long>(data.size()));
 }
 
 void applyPlan(JpegJob& j, const JpegPlan& p, const JpegTuning& t)
@@ -161,8 +162,9 @@ void planJpeg(JpegJob& j, Fit fit, Size want, const DecodeOptions& o, JpegPlan& 
     p.scaleNum = unsigned(std::clamp(int(p.scaleNum) - o.jpeg.scaleSteps, 1, 8));
     p.cmyk = j.cinfo.jpeg_color_space == JCS_CMYK || j.cinfo.jpeg_color_space == JCS_YCCK;
     p.progressive = j.cinfo.progressive_mode;
-    const bool interleaved = j.cinfo.comps_in_scan == j.cinfo.num_components &&
-                             (j.cinfo.num_components > 1 || (j.cinfo.max_h_samp_factor == 1 && j.cinfo.max_v_samp_factor == 1));
+    const bool interleaved =
+        j.cinfo.comps_in_scan == j.cinfo.num_components
+        && (j.cinfo.num_components > 1 || (j.cinfo.max_h_samp_factor == 1 && j.cinfo.max_v_samp_factor == 1));
     if (!p.progressive && interleaved && j.cinfo.restart_interval > 0) {
         p.restartInterval = j.cinfo.restart_interval;
         p.mcuHeight = 8 * j.cinfo.max_v_samp_factor;
@@ -178,8 +180,8 @@ void planJpeg(JpegJob& j, Fit fit, Size want, const DecodeOptions& o, JpegPlan& 
     if (p.progressive) {
         uint64_t coef = 0;
         for (int c = 0; c < j.cinfo.num_components; ++c)
-            coef += uint64_t(j.cinfo.comp_info[c].width_in_blocks + 1) * (j.cinfo.comp_info[c].height_in_blocks + 1) *
-                    64 * sizeof(JCOEF);
+            coef += uint64_t(j.cinfo.comp_info[c].width_in_blocks + 1) * (j.cinfo.comp_info[c].height_in_blocks + 1)
+                    * 64 * sizeof(JCOEF);
         if (coef > o.limits.maxMemory)
             failWith(common(j), "the picture is too large");
     }
@@ -195,8 +197,7 @@ public:
     Reducer(Size from, Size to)
         : to_(to), across_(new uint16_t[size_t(to.w) * size_t(from.h) * 4]), x_(spans(from.w, to.w)),
           y_(spans(from.h, to.h))
-    {
-    }
+    { }
 
     // Source row sy (4 bytes a pixel) reduced across.
     void across(int sy, const uint8_t* row)
@@ -248,8 +249,7 @@ private:
         std::vector<uint16_t> weights; // taps for each, adding up to 256
     };
 
-    template <int Fixed>
-    void acrossWith(const uint8_t* row, uint16_t* out) const
+    template <int Fixed> void acrossWith(const uint8_t* row, uint16_t* out) const
     {
         const int taps = Fixed ? Fixed : x_.taps;
         for (int x = 0; x < to_.w; ++x, out += 4) {
@@ -269,8 +269,7 @@ private:
         }
     }
 
-    template <int Fixed>
-    void downWith(int first, int last, SDL_Surface* out) const
+    template <int Fixed> void downWith(int first, int last, SDL_Surface* out) const
     {
         const int taps = Fixed ? Fixed : y_.taps;
         const size_t stride = size_t(to_.w) * 4;
@@ -401,10 +400,12 @@ bool cutAtRestart(const std::string& data, size_t headerEnd, const JpegPlan& p, 
     bool patched = false;
     while (i + 9 < head.size() && static_cast<unsigned char>(head[i]) == 0xff) {
         const unsigned char m = static_cast<unsigned char>(head[i + 1]);
-        const size_t len = size_t(static_cast<unsigned char>(head[i + 2])) << 8 | static_cast<unsigned char>(head[i + 3]);
+        const size_t len =
+            size_t(static_cast<unsigned char>(head[i + 2])) << 8 | static_cast<unsigned char>(head[i + 3]);
         if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
-            const unsigned height = (unsigned(static_cast<unsigned char>(head[i + 5])) << 8 |
-                                     static_cast<unsigned char>(head[i + 6])) - unsigned(row * p.mcuHeight);
+            const unsigned height =
+                (unsigned(static_cast<unsigned char>(head[i + 5])) << 8 | static_cast<unsigned char>(head[i + 6]))
+                - unsigned(row * p.mcuHeight);
             head[i + 5] = char(height >> 8);
             head[i + 6] = char(height & 0xff);
             patched = true;
@@ -544,8 +545,8 @@ SDL_Surface* decodeJpeg(const std::string& data, Fit fit, Size want, const Decod
     // Opaque pictures are decoded straight into the window's format when
     // it has libjpeg's byte order (BGRA or BGRX), so painting only copies.
     const Uint32 format = o.format == SDL_PIXELFORMAT_RGB888 ? o.format : Uint32(SDL_PIXELFORMAT_ARGB8888);
-    const bool reduce = plan.scaled.w >= plan.shown.w && plan.scaled.h >= plan.shown.h &&
-                        (plan.scaled.w != plan.shown.w || plan.scaled.h != plan.shown.h);
+    const bool reduce = plan.scaled.w >= plan.shown.w && plan.scaled.h >= plan.shown.h
+                        && (plan.scaled.w != plan.shown.w || plan.scaled.h != plan.shown.h);
     const bool direct = plan.scaled.w == plan.shown.w && plan.scaled.h == plan.shown.h;
     // Enlarged (only to compare scales) or stretched unevenly: decoded whole, then scaled.
     const Size into = reduce ? plan.shown : plan.scaled;

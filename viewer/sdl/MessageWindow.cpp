@@ -77,8 +77,8 @@ std::vector<std::string> MessageWindow::lines(const TextRenderer& font, const st
     return out;
 }
 
-MessageWindow::MessageWindow(const TextRenderer& font, Icon icon, const std::string& caption,
-                             const std::string& text, SDL_Window* owner)
+MessageWindow::MessageWindow(const TextRenderer& font, Icon icon, const std::string& caption, const std::string& text,
+                             SDL_Window* owner)
     : font_(font), icon_(icon), lines_(lines(font, text))
 {
     int textW = 0;
@@ -171,10 +171,8 @@ bool MessageWindow::handle(const SDL_Event& e)
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
         case SDLK_SPACE:
-        case SDLK_ESCAPE:
-            return true;
-        default:
-            return false;
+        case SDLK_ESCAPE: return true;
+        default: return false;
         }
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && inButton(e.button.x, e.button.y)) {
@@ -193,12 +191,11 @@ bool MessageWindow::handle(const SDL_Event& e)
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
             return true;
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN
+            || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             paint();
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

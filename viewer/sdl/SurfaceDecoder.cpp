@@ -78,12 +78,27 @@ SDL_Surface* orient(SDL_Surface* src, int orientation)
             int sx = x, sy = y;
             switch (orientation) {
             case 2: sx = w0 - 1 - x; break;
-            case 3: sx = w0 - 1 - x; sy = h0 - 1 - y; break;
+            case 3:
+                sx = w0 - 1 - x;
+                sy = h0 - 1 - y;
+                break;
             case 4: sy = h0 - 1 - y; break;
-            case 5: sx = y; sy = x; break;
-            case 6: sx = y; sy = h0 - 1 - x; break;
-            case 7: sx = w0 - 1 - y; sy = h0 - 1 - x; break;
-            case 8: sx = w0 - 1 - y; sy = x; break;
+            case 5:
+                sx = y;
+                sy = x;
+                break;
+            case 6:
+                sx = y;
+                sy = h0 - 1 - x;
+                break;
+            case 7:
+                sx = w0 - 1 - y;
+                sy = h0 - 1 - x;
+                break;
+            case 8:
+                sx = w0 - 1 - y;
+                sy = x;
+                break;
             }
             o[x] = at(sx, sy);
         }
@@ -194,14 +209,9 @@ DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const 
     }
     std::string data;
     switch (readFile(path, data, options.limits.maxFileBytes)) {
-    case ReadResult::Ok:
-        break;
-    case ReadResult::TooLarge:
-        out.error = "the file is too large";
-        return out;
-    default:
-        out.error = std::strerror(errno);
-        return out;
+    case ReadResult::Ok: break;
+    case ReadResult::TooLarge: out.error = "the file is too large"; return out;
+    default: out.error = std::strerror(errno); return out;
     }
     if (options.abandon && *options.abandon)
         out.error = "the decode was abandoned";

@@ -67,9 +67,8 @@ struct DecodeOptions {
 };
 
 DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const DecodeOptions& options);
-DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size,
-                             const std::atomic<bool>* abandon = nullptr, const DecodeLimits& limits = {},
-                             bool keyBmp = true);
+DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const std::atomic<bool>* abandon = nullptr,
+                             const DecodeLimits& limits = {}, bool keyBmp = true);
 
 // The size a picture of `stored` size is shown at, in its stored orientation
 // (EXIF orientation 5 to 8 swap the sides).

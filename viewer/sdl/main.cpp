@@ -18,8 +18,8 @@
 #include "AudioMusic.h"
 #include "FileIo.h"
 #include "MessageWindow.h"
-#include "SurfaceDecoder.h"
 #include "Show.h"
+#include "SurfaceDecoder.h"
 #include "Text.h"
 #include "toolbar_art.h"
 
@@ -50,7 +50,7 @@ SDL_Rect sdl(const Rect& r)
 
 class SurfacePicture : public Picture {
 public:
-    explicit SurfacePicture(SDL_Surface* s) : s_(s) {}
+    explicit SurfacePicture(SDL_Surface* s) : s_(s) { }
     ~SurfacePicture() override { SDL_FreeSurface(s_); }
     Size size() const override { return {s_->w, s_->h}; }
     SDL_Surface* surface() const { return s_; }
@@ -77,7 +77,8 @@ struct JobResult {
 class Worker {
 public:
     // format: the window's pixels, so opaque pictures are copied, not converted, when painted.
-    Worker(Size screen, Size box, bool tiled, Uint32 format) : screen_(screen), box_(box), tiled_(tiled), format_(format)
+    Worker(Size screen, Size box, bool tiled, Uint32 format)
+        : screen_(screen), box_(box), tiled_(tiled), format_(format)
     {
         thread_ = std::thread([this] { run(); });
     }
@@ -94,9 +95,9 @@ public:
     void cancel(const std::string& path)
     {
         std::lock_guard<std::mutex> lock(m_);
-        queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                    [&](const Job& j) { return !j.background && j.path == path; }),
-                     queue_.end());
+        queue_.erase(
+            std::remove_if(queue_.begin(), queue_.end(), [&](const Job& j) { return !j.background && j.path == path; }),
+            queue_.end());
         if (busy_ && !current_.background && current_.path == path)
             abandon_ = true;
     }
@@ -148,8 +149,8 @@ private:
     void toWindowFormat(SDL_Surface*& s)
     {
         SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-        if (!s || format_ == SDL_PIXELFORMAT_UNKNOWN || s->format->format == format_ ||
-            SDL_GetSurfaceBlendMode(s, &mode) != 0 || mode != SDL_BLENDMODE_NONE)
+        if (!s || format_ == SDL_PIXELFORMAT_UNKNOWN || s->format->format == format_
+            || SDL_GetSurfaceBlendMode(s, &mode) != 0 || mode != SDL_BLENDMODE_NONE)
             return;
         if (SDL_Surface* c = SDL_ConvertSurfaceFormat(s, format_, 0)) {
             SDL_SetSurfaceBlendMode(c, SDL_BLENDMODE_NONE);
@@ -206,14 +207,13 @@ class Viewer : public ShowPlatform {
 public:
     Viewer(SDL_Window* window, Size screen, Album album, Music& music, const Clock& clock, int64_t startMs)
         : window_(window), screen_(screen), tiled_(album.paths.tiledBackground),
-          backgroundFile_(album.paths.backgroundFile),
-          show_(std::move(album), screen, music, *this, clock, startMs),
+          backgroundFile_(album.paths.backgroundFile), show_(std::move(album), screen, music, *this, clock, startMs),
           worker_(screen, {show_.photoBox().w, show_.photoBox().h}, tiled_, SDL_GetWindowPixelFormat(window)),
           clock_(clock)
     {
         for (int i = 0; i < layout::kButtonCount; ++i) {
             art_[i] = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(kToolBarArt[i]), kArtWidth, kArtHeight,
-                                                        32, kArtWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+                                                         32, kArtWidth * 4, SDL_PIXELFORMAT_ARGB8888);
             SDL_SetSurfaceBlendMode(art_[i], SDL_BLENDMODE_BLEND);
         }
     }
@@ -409,9 +409,7 @@ private:
             return;
         }
         switch (e.type) {
-        case SDL_QUIT:
-            running_ = false;
-            break;
+        case SDL_QUIT: running_ = false; break;
         case SDL_KEYDOWN: {
             const SDL_Keycode k = e.key.keysym.sym;
             const Key key = k == SDLK_LEFT     ? Key::Left
@@ -448,12 +446,11 @@ private:
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_LEAVE)
                 setHover(-1);
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                     e.window.event == SDL_WINDOWEVENT_SHOWN)
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED
+                     || e.window.event == SDL_WINDOWEVENT_SHOWN)
                 repaintAll();
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -585,8 +582,8 @@ private:
         SDL_SetClipRect(ws, nullptr);
         SDL_UpdateWindowSurfaceRects(window_, &clip, 1);
         if (gTrace) {
-            trace("painted", std::to_string(area.w) + "x" + std::to_string(area.h) + " in " +
-                                 std::to_string(SteadyClock().nowMs() - paintStart) + " ms");
+            trace("painted", std::to_string(area.w) + "x" + std::to_string(area.h) + " in "
+                                 + std::to_string(SteadyClock().nowMs() - paintStart) + " ms");
             if (show_.photoPath() != tracedPhoto_) {
                 if (tickAt_ >= 0)
                     trace("tick-to-painted", std::to_string(SteadyClock().nowMs() - tickAt_));

@@ -1,10 +1,10 @@
 #include "MfMusic.h"
 
-#include <windows.h>
 #include <mfapi.h>
 #include <mfidl.h>
 #include <mfreadwrite.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -51,8 +51,7 @@ struct MfApi {
 
 namespace {
 
-template <class T>
-void drop(T*& p)
+template <class T> void drop(T*& p)
 {
     if (p)
         p->Release();

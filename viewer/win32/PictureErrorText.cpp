@@ -39,10 +39,10 @@ const Known kKnown[] = {
     {0x80070216, kTooLarge},    // arithmetic overflow (size computations)
     {0x8007000E, "there is not enough memory to show the picture (it may be too large)"},
     {0x80070008, "there is not enough memory to show the picture (it may be too large)"},
-    {0x88982F72, "the file could not be read"}, // stream read
-    {0x88982F73, "the file could not be read"}, // stream not available
-    {0x8007001E, "the file could not be read"}, // read fault
-    {0x8007000D, kDamaged},                     // invalid data
+    {0x88982F72, "the file could not be read"},                    // stream read
+    {0x88982F73, "the file could not be read"},                    // stream not available
+    {0x8007001E, "the file could not be read"},                    // read fault
+    {0x8007000D, kDamaged},                                        // invalid data
     {0x80070026, "the file ends too soon (it may be incomplete)"}, // end of file
     {0x80070002, "the file is missing"},
     {0x80030002, "the file is missing"},

@@ -1,11 +1,10 @@
 #include "WicPictures.h"
 
-#include <windows.h>
 #include <propvarutil.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <algorithm>
-
 
 #include "BitmapHeader.h"
 #include "ColorKey.h"
@@ -16,14 +15,17 @@
 namespace win {
 namespace {
 
-template <class T>
-class Com {
+template <class T> class Com {
 public:
     Com() = default;
     ~Com() { reset(); }
     Com(const Com&) = delete;
     Com& operator=(const Com&) = delete;
-    T** put() { reset(); return &p_; }
+    T** put()
+    {
+        reset();
+        return &p_;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
@@ -41,8 +43,8 @@ private:
 std::string reason(HRESULT hr)
 {
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, DWORD(hr), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   DWORD(hr), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring w = text ? text : L"";
     if (text)
         LocalFree(text);
@@ -66,7 +68,10 @@ int orientation(IWICBitmapFrameDecode* frame)
     return o >= 1 && o <= 8 ? o : 1;
 }
 
-bool turned(int o) { return o >= 5; }
+bool turned(int o)
+{
+    return o >= 5;
+}
 
 // Puts the stored pixels upright (EXIF orientation o). Done on the shown
 // size, after scaling, where it costs little.
@@ -82,13 +87,28 @@ void makeUpright(Pixels& p, int o)
         for (int x = 0; x < w; ++x) {
             int dx = x, dy = y;
             switch (o) {
-            case 2: dx = w - 1 - x; break;                  // mirrored
-            case 3: dx = w - 1 - x; dy = h - 1 - y; break;  // upside down
-            case 4: dy = h - 1 - y; break;                  // mirrored upside down
-            case 5: dx = y; dy = x; break;                  // transposed
-            case 6: dx = h - 1 - y; dy = x; break;          // turned right
-            case 7: dx = h - 1 - y; dy = w - 1 - x; break;  // transversed
-            case 8: dx = y; dy = w - 1 - x; break;          // turned left
+            case 2: dx = w - 1 - x; break; // mirrored
+            case 3:
+                dx = w - 1 - x;
+                dy = h - 1 - y;
+                break;                     // upside down
+            case 4: dy = h - 1 - y; break; // mirrored upside down
+            case 5:
+                dx = y;
+                dy = x;
+                break; // transposed
+            case 6:
+                dx = h - 1 - y;
+                dy = x;
+                break; // turned right
+            case 7:
+                dx = h - 1 - y;
+                dy = w - 1 - x;
+                break; // transversed
+            case 8:
+                dx = y;
+                dy = w - 1 - x;
+                break; // turned left
             }
             out[size_t(dy) * size_t(ow) + size_t(dx)] = src[x];
         }
@@ -149,8 +169,8 @@ HRESULT openFrame(IWICImagingFactory* factory, const std::string& path, Frame& f
     if (!factory)
         return E_NOINTERFACE;
     const std::wstring wide = widen(path);
-    HRESULT hr = factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ,
-                                                    WICDecodeMetadataCacheOnDemand, f.decoder.put());
+    HRESULT hr = factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                    f.decoder.put());
     if (SUCCEEDED(hr))
         hr = f.decoder->GetFrame(0, f.frame.put());
     if (FAILED(hr))

@@ -3,9 +3,9 @@
 // file gives it a full-screen window, time, keys, clicks, decoded photos,
 // music and message boxes, and paints what it says.
 
-#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,7 +51,7 @@ struct Decoded {
 // its decode starts, or its decode is abandoned between bands of rows.
 class DecodeThread {
 public:
-    DecodeThread(HWND window, orv::Size box) : window_(window), box_(box), thread_([this] { run(); }) {}
+    DecodeThread(HWND window, orv::Size box) : window_(window), box_(box), thread_([this] { run(); }) { }
     ~DecodeThread()
     {
         {
@@ -366,11 +366,8 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
         if ((wp & 0xfff0) == SC_SCREENSAVE)
             return 0;
         break;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        paint();
-        return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: paint(); return 0;
     case WM_TIMER:
         if (wp == kShowTimer && show_) {
             KillTimer(window_, kShowTimer);
@@ -390,9 +387,7 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
         schedule();
         return 0;
     }
-    case kErrorMessage:
-        showErrors();
-        return 0;
+    case kErrorMessage: showErrors(); return 0;
     case WM_KEYDOWN:
         if (show_ && keyOf(wp) != orv::Key::Other) {
             show_->key(keyOf(wp));
@@ -441,8 +436,8 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
 void Viewer::hover(orv::Point p)
 {
     const int what = p.x < 0                                      ? -1
-        : orv::layout::webLabel(screen_).contains(p) ? kWebHover
-                                                     : orv::layout::buttonAt(screen_, p);
+                     : orv::layout::webLabel(screen_).contains(p) ? kWebHover
+                                                                  : orv::layout::buttonAt(screen_, p);
     if (what == hoverButton_)
         return;
     if (hoverButton_ >= 0)
@@ -544,8 +539,8 @@ void Viewer::compose(const RECT& area)
         fill(h, 0x808080u, area);
         fill({h.x + 1, h.y + 1, h.w - 2, h.h - 2}, 0, area);
         GdiFlush();
-        win::drawText(frameDc_, fonts_.label(), hintText(hoverButton_), {h.x + 4, h.y + 2, h.x + h.w, h.y + h.h},
-                      false, white);
+        win::drawText(frameDc_, fonts_.label(), hintText(hoverButton_), {h.x + 4, h.y + 2, h.x + h.w, h.y + h.h}, false,
+                      white);
     }
     GdiFlush();
     SelectClipRgn(frameDc_, nullptr);
@@ -563,8 +558,8 @@ void Viewer::paint()
     area.bottom = std::min<LONG>(screen_.h, area.bottom);
     if (area.left < area.right && area.top < area.bottom) {
         compose(area);
-        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, frameDc_, area.left,
-               area.top, SRCCOPY);
+        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, frameDc_, area.left, area.top,
+               SRCCOPY);
     }
     EndPaint(window_, &ps);
 }

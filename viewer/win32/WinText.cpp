@@ -69,7 +69,7 @@ int lineHeight(HDC dc, HFONT font, int px)
     HGDIOBJ old = SelectObject(dc, font);
     unsigned char head[20] = {}, hhea[8] = {};
     const bool ok = GetFontData(dc, 0x64616568 /* 'head' */, 0, head, sizeof head) == sizeof head
-        && GetFontData(dc, 0x61656868 /* 'hhea' */, 0, hhea, sizeof hhea) == sizeof hhea;
+                    && GetFontData(dc, 0x61656868 /* 'hhea' */, 0, hhea, sizeof hhea) == sizeof hhea;
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     SelectObject(dc, old);

@@ -124,8 +124,7 @@ QJsonObject rect(const Rect& r)
 
 QString pngDataUri(const uint32_t* argb)
 {
-    const QImage img(reinterpret_cast<const uchar*>(argb), kArtWidth, kArtHeight, kArtWidth * 4,
-                     QImage::Format_ARGB32);
+    const QImage img(reinterpret_cast<const uchar*>(argb), kArtWidth, kArtHeight, kArtWidth * 4, QImage::Format_ARGB32);
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
@@ -147,14 +146,14 @@ QByteArray layoutScript(const Model& m)
         {"labelPx", layout::kLabelTextPx},
         {"panelPx", layout::kPanelTextPx},
         {"photoBox", QJsonObject{{"marginDivisor", m.marginDivisor}, {"ratio", m.ratio}}},
-        {"panel", QJsonObject{{"left", m.panelLeft}, {"top", m.panelTop}, {"right", m.panelRight},
-                              {"bottom", m.panelBottom}}},
-        {"escapeLabel", QJsonObject{{"left", m.escLeft}, {"fromBottom", m.escFromBottom}, {"w", m.escSize.w},
-                                    {"h", m.escSize.h}}},
-        {"webLabel", QJsonObject{{"fromRight", m.webFromRight}, {"fromBottom", m.webFromBottom},
-                                 {"w", m.webSize.w}, {"h", m.webSize.h}}},
-        {"toolBar", QJsonObject{{"w", layout::kToolBar.w}, {"h", layout::kToolBar.h},
-                                {"fromBottom", m.barFromBottom}}},
+        {"panel",
+         QJsonObject{{"left", m.panelLeft}, {"top", m.panelTop}, {"right", m.panelRight}, {"bottom", m.panelBottom}}},
+        {"escapeLabel",
+         QJsonObject{{"left", m.escLeft}, {"fromBottom", m.escFromBottom}, {"w", m.escSize.w}, {"h", m.escSize.h}}},
+        {"webLabel",
+         QJsonObject{
+             {"fromRight", m.webFromRight}, {"fromBottom", m.webFromBottom}, {"w", m.webSize.w}, {"h", m.webSize.h}}},
+        {"toolBar", QJsonObject{{"w", layout::kToolBar.w}, {"h", layout::kToolBar.h}, {"fromBottom", m.barFromBottom}}},
         {"button", QJsonObject{{"w", layout::kButton.w}, {"h", layout::kButton.h}}},
         {"picture", QJsonObject{{"w", layout::kButtonPicture.w}, {"h", layout::kButtonPicture.h}}},
         {"texts", QJsonObject{{"loading", Show::loadingText()},
@@ -166,8 +165,8 @@ QByteArray layoutScript(const Model& m)
         {"commands", commands},
     };
     return "// Generated at build time from the viewer's show core; do not edit.\n"
-           "var orvellaLayout = " +
-           QJsonDocument(out).toJson(QJsonDocument::Compact) + ";\n";
+           "var orvellaLayout = "
+           + QJsonDocument(out).toJson(QJsonDocument::Compact) + ";\n";
 }
 
 // The core's own answers, for the test.
@@ -197,9 +196,8 @@ QByteArray cases()
     const std::vector<Size> boxes = {{922, 691}, {720, 540}, {1728, 972}, {972, 729}, {1, 1}};
     for (const Size& b : boxes)
         for (const Size& p : photos)
-            fits.append(QJsonObject{{"photo", QJsonArray{p.w, p.h}},
-                                    {"box", QJsonArray{b.w, b.h}},
-                                    {"fit", rect(layout::fitPhoto(p, b))}});
+            fits.append(QJsonObject{
+                {"photo", QJsonArray{p.w, p.h}}, {"box", QJsonArray{b.w, b.h}}, {"fit", rect(layout::fitPhoto(p, b))}});
     return QJsonDocument(QJsonObject{{"screens", screens}, {"fits", fits}}).toJson(QJsonDocument::Indented);
 }
 
@@ -220,8 +218,8 @@ int main(int argc, char* argv[])
     const Model model = readModel();
     if (!modelHolds(model))
         return 1;
-    if (!write(QString::fromLocal8Bit(argv[1]), layoutScript(model)) ||
-        !write(QString::fromLocal8Bit(argv[2]), cases())) {
+    if (!write(QString::fromLocal8Bit(argv[1]), layoutScript(model))
+        || !write(QString::fromLocal8Bit(argv[2]), cases())) {
         std::fprintf(stderr, "weblayout: cannot write its output\n");
         return 1;
     }

@@ -70,10 +70,14 @@ int wmain(int argc, wchar_t** argv)
     INPUT in[2] = {};
     if (std::wcscmp(argv[1], L"key") == 0 && argc > 2) {
         WORD vk = VK_ESCAPE;
-        if (!std::wcscmp(argv[2], L"left")) vk = VK_LEFT;
-        else if (!std::wcscmp(argv[2], L"right")) vk = VK_RIGHT;
-        else if (!std::wcscmp(argv[2], L"up")) vk = VK_UP;
-        else if (!std::wcscmp(argv[2], L"down")) vk = VK_DOWN;
+        if (!std::wcscmp(argv[2], L"left"))
+            vk = VK_LEFT;
+        else if (!std::wcscmp(argv[2], L"right"))
+            vk = VK_RIGHT;
+        else if (!std::wcscmp(argv[2], L"up"))
+            vk = VK_UP;
+        else if (!std::wcscmp(argv[2], L"down"))
+            vk = VK_DOWN;
         in[0].type = in[1].type = INPUT_KEYBOARD;
         in[0].ki.wVk = in[1].ki.wVk = vk;
         in[1].ki.dwFlags = KEYEVENTF_KEYUP;
