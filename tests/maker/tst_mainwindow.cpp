@@ -232,7 +232,7 @@ void TestMainWindow::listCommands()
 
     Maker m;
     QHash<QString, QString> byName;
-    for (const QString& n : {"A", "B", "C", "X", "Y"})
+    for (const QString n : {"A", "B", "C", "X", "Y"})
         byName[m.folder.photo(n + ".jpg")] = n;
     auto names = [&] {
         QStringList out;
@@ -375,7 +375,7 @@ void TestMainWindow::removeKeepsPreviewOfRemovedPhoto()
     Maker m;
     m.show();
     QStringList paths;
-    for (const QString& n : {"A", "B", "C"})
+    for (const QString n : {"A", "B", "C"})
         paths << m.folder.photo(n + ".jpg", QSize(80, 60), Qt::green);
     m.parts.havePhotos(paths);
     QSignalSpy shown(m.win.previewPane(), &PreviewPane::photoShown);

@@ -800,7 +800,7 @@ void TestMusicWindows::helpTopics()
     QVERIFY(window->browser()->toPlainText().contains(mentions));
     // Every link on the page leads to a page in the help file.
     QString whyNot;
-    for (const QString& other :
+    for (const QString other :
          {"default.html", "projwiz.html", "backdrop.html", "bgsound.html", "cdimport.html", "timer.html"})
         QVERIFY2(!help.topicData("root/" + other, &whyNot).isEmpty(), qPrintable(whyNot));
     // The next topic, asked by another window, moves the help window there.
