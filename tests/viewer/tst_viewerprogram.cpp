@@ -451,9 +451,8 @@ void TestViewerProgram::keysAndToolBar()
     QCOMPARE(v.p.exitCode(), 0);
 }
 
-// Right held down over big photos: the presses come faster than photos
-// decode. The show ends on the photo of the last press, and no photo asked
-// for on the way comes on the screen after it.
+// Right held down, at key-repeat speed: the show ends on the photo of the
+// last press, and no photo passed over comes on the screen after it.
 void TestViewerProgram::heldArrowKeyEndsOnItsPhoto()
 {
     Album a;
@@ -477,10 +476,17 @@ void TestViewerProgram::heldArrowKeyEndsOnItsPhoto()
     QTest::qWait(1500); // anything still on its way would come now
     v.read();
     QCOMPARE(v.trace.filter(" key ").size(), presses);
-    const QStringList photos = v.trace.filter(" photo ");
-    QVERIFY2(photos.last().endsWith(last), qPrintable(photos.join('\n')));
-    // Far fewer photos painted than asked for: the ones passed over were dropped.
-    QVERIFY2(photos.size() < presses / 2, qPrintable(photos.join('\n')));
+    // Once the key is let go, no photo passed over comes to the screen
+    // (how soon the right one comes is bench_viewer's to measure: on a
+    // quick machine every step may rightly be shown).
+    int lastKey = -1;
+    for (int i = 0; i < v.trace.size(); ++i)
+        if (v.trace[i].contains(" key "))
+            lastKey = i;
+    const QStringList after = v.trace.mid(lastKey + 1).filter(" photo ");
+    QVERIFY2(!after.isEmpty(), qPrintable(v.trace.join('\n')));
+    for (const QString& shown : after)
+        QVERIFY2(shown.endsWith(last), qPrintable(v.trace.join('\n')));
 }
 
 void TestViewerProgram::escapeDuringHostileDecode_data()
