@@ -29,15 +29,21 @@ void AlbumCommands::showInfo(const QString& caption, const QString& text)
     prompts_.message(nullptr, caption, text, MsgIcon::Information, MsgButtons::Ok);
 }
 
+bool AlbumCommands::savedBefore(const QString& work)
+{
+    if (projectCommands_.save())
+        return true;
+    showInfo(QStringLiteral("Save Project"),
+             QStringLiteral("You have to save the project before you can %1.").arg(work));
+    return false;
+}
+
 void AlbumCommands::compile()
 {
     if (building_)
         return;
-    if (!projectCommands_.save()) {
-        showInfo(QStringLiteral("Save Project"),
-                 QStringLiteral("You have to save the project before you can compile."));
+    if (!savedBefore(QStringLiteral("compile")))
         return;
-    }
     const ProjectSnapshot snapshot = project_.snapshot();
     AlbumCompiler::clearEarlierAlbum(snapshot.albumFolder, snapshot);
     build({snapshot.albumFolder, snapshot.photoFolder, snapshot.musicFolder});
@@ -52,11 +58,8 @@ void AlbumCommands::burn()
 {
     if (building_)
         return;
-    if (!projectCommands_.save()) {
-        showInfo(QStringLiteral("Save Project"),
-                 QStringLiteral("You have to save the project before you can compile."));
+    if (!savedBefore(QStringLiteral("compile")))
         return;
-    }
     const QString staging = canBurn() ? discWriter_.stagingFolder() : QString();
     if (staging.isEmpty()) {
         prompts_.message(nullptr, QStringLiteral("CD Writer Error"),
@@ -147,11 +150,8 @@ void AlbumCommands::exportVideo()
     if (building_)
         return;
     // The video takes the project's name and lies beside its file.
-    if (!projectCommands_.save()) {
-        showInfo(QStringLiteral("Save Project"),
-                 QStringLiteral("You have to save the project before you can export a video."));
+    if (!savedBefore(QStringLiteral("export a video")))
         return;
-    }
     const auto options = dialogs_.chooseVideoExport(project_.file(), !project_.music().isEmpty());
     if (!options)
         return;

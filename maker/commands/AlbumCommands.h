@@ -59,8 +59,9 @@ private:
     // "Success!", and the album folder shown on the desktop.
     void showSuccess(const QString& root);
     void showInfo(const QString& caption, const QString& text);
-    // Saves first; false (and said) when the project has no file after it.
-    bool saved();
+    // Saves first; false, and the user told what cannot be done ("compile",
+    // "export a video"), when the project has no file after it.
+    bool savedBefore(const QString& work);
     void setBuilding(bool building);
 
     // What the build reports, passed on to the progress window.

@@ -1,5 +1,7 @@
 #include "windows/BackgroundDialog.h"
 
+#include "windows/DialogButtons.h"
+
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,11 +28,7 @@ BackgroundDialog::BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures,
     pictureEdit->setObjectName(QStringLiteral("pictureEdit"));
     pictureEdit->setReadOnly(true);
     fileLabel->setBuddy(pictureEdit);
-    browseButton = new QPushButton(QStringLiteral("..."));
-    browseButton->setObjectName(QStringLiteral("browseButton"));
-    browseButton->setAutoDefault(false);
-    browseButton->setFixedWidth(browseButton->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-    browseButton->setToolTip(QStringLiteral("Choose the picture"));
+    browseButton = DialogButtons::browse(QStringLiteral("browseButton"), QStringLiteral("Choose the picture"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileLabel);
     fileRow->addWidget(pictureEdit, 1);
@@ -42,21 +40,11 @@ BackgroundDialog::BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures,
     tiledRadio->setObjectName(QStringLiteral("tiledRadio"));
     stretchRadio->setChecked(true);
 
-    okButton = new QPushButton(QStringLiteral("OK"));
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"));
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
-    helpButton = new QPushButton(QStringLiteral("Help"));
-    helpButton->setObjectName(QStringLiteral("helpButton"));
-    helpButton->setAutoDefault(false);
-    helpButton->hide();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    const DialogButtons::OkCancelHelp bottom = DialogButtons::okCancelHelp();
+    okButton = bottom.ok;
+    cancelButton = bottom.cancel;
+    helpButton = bottom.help;
+    QHBoxLayout* buttons = bottom.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);

@@ -1,4 +1,6 @@
 #include "windows/CdImportWizard.h"
+
+#include "windows/DialogButtons.h"
 #include "windows/WizardParts.h"
 
 #include "audio/OrvSound.h"
@@ -92,10 +94,7 @@ QImage CdImportWizard::sidePicture(int width, int height)
     QImage img(width, height, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0, QColor(0x1f, 0x3a, 0x5f));
-    sky.setColorAt(0.7, QColor(0x5b, 0x86, 0xb0));
-    sky.setColorAt(1, QColor(0xc9, 0x9a, 0x86));
+    const QLinearGradient sky = WizardParts::duskSky(height);
     p.fillRect(img.rect(), sky);
     const QPointF c(width * 0.5, height * 0.62);
     const qreal r = width * 0.4;
@@ -265,25 +264,13 @@ CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, 
     auto* rule = new QFrame;
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
 
-    auto button = [](const QString& caption, const QString& name) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    backButton = button(QStringLiteral("Back"), QStringLiteral("backButton"));
+    backButton = DialogButtons::make(QStringLiteral("Back"), QStringLiteral("backButton"));
     backButton->setEnabled(false);
-    nextButton = button(QStringLiteral("Next"), QStringLiteral("nextButton"));
-    cancelButton = button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
-    helpButton = button(QStringLiteral("Help"), QStringLiteral("helpButton"));
+    nextButton = DialogButtons::make(QStringLiteral("Next"), QStringLiteral("nextButton"));
+    cancelButton = DialogButtons::make(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    helpButton = DialogButtons::make(QStringLiteral("Help"), QStringLiteral("helpButton"));
     helpButton->setVisible(bool(services_.showTopic));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(backButton);
-    buttons->addWidget(nextButton);
-    buttons->addSpacing(8);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    QHBoxLayout* buttons = DialogButtons::row({backButton, nextButton, nullptr, cancelButton, helpButton});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);

@@ -1,5 +1,7 @@
 #include "windows/MusicDialog.h"
 
+#include "windows/DialogButtons.h"
+
 #include "sound/SoundPreview.h"
 
 #include <QComboBox>
@@ -35,11 +37,7 @@ MusicDialog::MusicDialog(SoundPreview& sound, IPrompts& prompts, FileDialogSetup
     musicEdit->setObjectName(QStringLiteral("musicEdit"));
     musicEdit->setReadOnly(true);
     label1->setBuddy(musicEdit);
-    browseButton = new QPushButton(QStringLiteral("..."));
-    browseButton->setObjectName(QStringLiteral("browseButton"));
-    browseButton->setAutoDefault(false);
-    browseButton->setFixedWidth(browseButton->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-    browseButton->setToolTip(QStringLiteral("Choose the music file"));
+    browseButton = DialogButtons::browse(QStringLiteral("browseButton"), QStringLiteral("Choose the music file"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(musicEdit, 1);
     fileRow->addWidget(browseButton);
@@ -62,21 +60,11 @@ MusicDialog::MusicDialog(SoundPreview& sound, IPrompts& prompts, FileDialogSetup
     deviceRow->addWidget(deviceCombo, 1);
     deviceRow->addWidget(playButton);
 
-    okButton = new QPushButton(QStringLiteral("OK"));
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"));
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
-    helpButton = new QPushButton(QStringLiteral("Help"));
-    helpButton->setObjectName(QStringLiteral("helpButton"));
-    helpButton->setAutoDefault(false);
-    helpButton->hide();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    const DialogButtons::OkCancelHelp bottom = DialogButtons::okCancelHelp();
+    okButton = bottom.ok;
+    cancelButton = bottom.cancel;
+    helpButton = bottom.help;
+    QHBoxLayout* buttons = bottom.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label2);

@@ -1,4 +1,6 @@
 #include "windows/NewProjectWizard.h"
+
+#include "windows/DialogButtons.h"
 #include "windows/WizardParts.h"
 
 #include "commands/FileDialogs.h"
@@ -30,16 +32,6 @@ bool fileExists(const QString& path)
 
 using WizardParts::wrapped;
 
-QPushButton* browseButton(const char* name, const QString& hint)
-{
-    auto* b = new QPushButton(QStringLiteral("..."));
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-    b->setToolTip(hint);
-    return b;
-}
-
 QLineEdit* pathEdit(const char* name)
 {
     auto* e = new QLineEdit;
@@ -66,10 +58,7 @@ QImage NewProjectWizard::sidePicture(int width, int height)
     QImage img(width, height, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0, QColor(0x1f, 0x3a, 0x5f));
-    sky.setColorAt(0.7, QColor(0x5b, 0x86, 0xb0));
-    sky.setColorAt(1, QColor(0xc9, 0x9a, 0x86));
+    const QLinearGradient sky = WizardParts::duskSky(height);
     p.fillRect(img.rect(), sky);
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 6; ++i) {
@@ -163,7 +152,8 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
         l->addWidget(wrapped(
             QStringLiteral("Please use the browse (elipse) button to select a name and location for the project.")));
         projectFileEdit = pathEdit("projectFileEdit");
-        projectFileButton = browseButton("projectFileButton", QStringLiteral("Choose where to save the project"));
+        projectFileButton = DialogButtons::browse(QStringLiteral("projectFileButton"),
+                                                  QStringLiteral("Choose where to save the project"));
         l->addLayout(row({projectFileEdit, projectFileButton}, 0));
         pages->addWidget(makePage(NamePage, QStringLiteral("Project Name and Location"), body, false));
     }
@@ -175,7 +165,8 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
         l->addWidget(wrapped(
             QStringLiteral("Please use the browse (elipse) button to select a background image for the Photo Album.")));
         backgroundEdit = pathEdit("backgroundEdit");
-        backgroundButton = browseButton("backgroundButton", QStringLiteral("Choose the background picture"));
+        backgroundButton =
+            DialogButtons::browse(QStringLiteral("backgroundButton"), QStringLiteral("Choose the background picture"));
         l->addLayout(row({backgroundEdit, backgroundButton}, 0));
         l->addSpacing(6);
         stretchRadio = new QRadioButton(QStringLiteral("Stretch the background image to full screen."));
@@ -207,7 +198,7 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
         auto* fileLabel = new QLabel(QStringLiteral("File:"));
         musicEdit = pathEdit("musicEdit");
         fileLabel->setBuddy(musicEdit);
-        musicButton = browseButton("musicButton", QStringLiteral("Choose the music file"));
+        musicButton = DialogButtons::browse(QStringLiteral("musicButton"), QStringLiteral("Choose the music file"));
         l->addLayout(row({fileLabel, musicEdit, musicButton}, 1));
         playButton = new QPushButton(QStringLiteral("Preview"));
         playButton->setObjectName(QStringLiteral("playButton"));
@@ -258,27 +249,13 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
     auto* rule = new QFrame;
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
 
-    backButton = new QPushButton(QStringLiteral("Back"));
-    backButton->setObjectName(QStringLiteral("backButton"));
-    backButton->setAutoDefault(false);
+    backButton = DialogButtons::make(QStringLiteral("Back"), QStringLiteral("backButton"));
     backButton->setEnabled(false);
-    nextButton = new QPushButton(QStringLiteral("Next"));
-    nextButton->setObjectName(QStringLiteral("nextButton"));
-    nextButton->setAutoDefault(false);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"));
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
-    helpButton = new QPushButton(QStringLiteral("Help"));
-    helpButton->setObjectName(QStringLiteral("helpButton"));
-    helpButton->setAutoDefault(false);
+    nextButton = DialogButtons::make(QStringLiteral("Next"), QStringLiteral("nextButton"));
+    cancelButton = DialogButtons::make(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    helpButton = DialogButtons::make(QStringLiteral("Help"), QStringLiteral("helpButton"));
     helpButton->hide();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(backButton);
-    buttons->addWidget(nextButton);
-    buttons->addSpacing(8);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    QHBoxLayout* buttons = DialogButtons::row({backButton, nextButton, nullptr, cancelButton, helpButton});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);

@@ -1,5 +1,7 @@
 #include "windows/PhotoDelayDialog.h"
 
+#include "windows/DialogButtons.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,21 +38,11 @@ PhotoDelayDialog::PhotoDelayDialog(QWidget* parent) : QDialog(parent)
     row->addWidget(delaySpin);
     row->addStretch(1);
 
-    okButton = new QPushButton(QStringLiteral("OK"));
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"));
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
-    helpButton = new QPushButton(QStringLiteral("Help"));
-    helpButton->setObjectName(QStringLiteral("helpButton"));
-    helpButton->setAutoDefault(false);
-    helpButton->hide();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(helpButton);
+    const DialogButtons::OkCancelHelp bottom = DialogButtons::okCancelHelp();
+    okButton = bottom.ok;
+    cancelButton = bottom.cancel;
+    helpButton = bottom.help;
+    QHBoxLayout* buttons = bottom.row;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);

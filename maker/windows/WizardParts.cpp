@@ -7,6 +7,15 @@
 
 namespace WizardParts {
 
+QLinearGradient duskSky(int height)
+{
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(0x1f, 0x3a, 0x5f));
+    sky.setColorAt(0.7, QColor(0x5b, 0x86, 0xb0));
+    sky.setColorAt(1, QColor(0xc9, 0x9a, 0x86));
+    return sky;
+}
+
 QLabel* wrapped(const QString& text)
 {
     auto* l = new QLabel(text);

@@ -3,6 +3,7 @@
 // welcome page, and pages with a heading and the "Click Next" line.
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QString>
 
 class QFrame;
@@ -11,6 +12,9 @@ class QWidget;
 
 namespace WizardParts {
 
+// The evening sky, top to bottom over height, that both side pictures are
+// painted on.
+QLinearGradient duskSky(int height);
 // Text that wraps, set at the top left.
 QLabel* wrapped(const QString& text);
 // The sunken panel holding the wizard's side picture; image receives the
