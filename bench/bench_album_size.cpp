@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "PackageNames.h"
+#include "AlbumFileNames.h"
 
 int main(int argc, char** argv)
 {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "MakerFixture.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 #include "windows/CompileProgressWindow.h"
 
 namespace {
@@ -122,7 +122,7 @@ int main(int argc, char* argv[])
                      prompts.messages.isEmpty() ? "" : qPrintable(prompts.messages.last().text));
         return 1;
     }
-    const QString package = albums + QStringLiteral("Big/");
+    const QString albumFolder = albums + QStringLiteral("Big/");
     const QString cpTarget = dir.filePath(QStringLiteral("cp-copy"));
     const double mb = double(maker.projectCommands.projectSize()) / 1e6;
 
@@ -139,7 +139,7 @@ int main(int argc, char* argv[])
     // be written back, and the two take turns.
     for (int r = 0; r < rounds; ++r) {
         removeTree(cpTarget);
-        removeTree(package);
+        removeTree(albumFolder);
         QDir().mkpath(cpTarget);
         ::sync();
         QElapsedTimer t;
@@ -167,7 +167,7 @@ int main(int argc, char* argv[])
         }
 
         // Cancel pressed a while into the next compile.
-        removeTree(package);
+        removeTree(albumFolder);
         ::sync();
         prompts.messages.clear();
         QElapsedTimer pressed;
@@ -188,7 +188,7 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    removeTree(package);
+    removeTree(albumFolder);
     removeTree(cpTarget);
 
     const double cp = median(cpMs), compile = median(compileMs);

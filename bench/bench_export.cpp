@@ -6,7 +6,7 @@
 //   bench_export [rounds] [folder]   (folder: keep the generated photos there;
 //                                     0 rounds: only Cancel to stopped)
 
-#include "album/VideoExporter.h"
+#include "video/VideoExporter.h"
 
 #include <QCoreApplication>
 #include <QDir>

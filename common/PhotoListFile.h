@@ -1,5 +1,5 @@
 #pragma once
-// The photo list file (imglist.txt in a package, templist.txt in a preview):
+// The photo list file (imglist.txt in an album, templist.txt in a preview):
 // one entry per line, CR LF after every line, entries used exactly as read.
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "WebPlayerData.h"
 
 #include "FileIo.h"
-#include "PackageNames.h"
+#include "AlbumFileNames.h"
 
 namespace orv {
 
@@ -11,11 +11,11 @@ WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>&
     show.title = title;
     for (const std::string& name : photoCopyNames(photoSources))
         show.photos.push_back(kImagesDir + name);
-    if (!settings.bgPicture.empty())
-        show.background = backgroundPackageName(settings.bgPicture);
-    if (!settings.bgSound.empty())
-        show.music = kWavsDir + fileNamePart(settings.bgSound);
-    show.tiled = settings.bgTiled;
+    if (!settings.background.empty())
+        show.background = backgroundNameInAlbum(settings.background);
+    if (!settings.music.empty())
+        show.music = kWavsDir + fileNamePart(settings.music);
+    show.tiled = settings.backgroundTiled;
     show.delay = settings.delay;
     return show;
 }

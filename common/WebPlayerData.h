@@ -2,17 +2,17 @@
 // The album's web player (index.html) reads the show from a script file
 // beside it, because browsers will not read local files from a page. Each
 // compile writes that script: the title, the photos, the background and its
-// tiling, the music and the delay, as the viewer finds them in the package.
+// tiling, the music and the delay, as the viewer finds them in the album.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "PackageFormat.h"
+#include "AlbumFormat.h"
 
 namespace orv {
 
-// The show as the web player needs it. Paths are relative to the package
+// The show as the web player needs it. Paths are relative to the album
 // root, with "/" between folders, as they lie in the album.
 struct WebShow {
     std::string title; // UTF-8 as far as it is valid
@@ -24,7 +24,7 @@ struct WebShow {
 };
 
 // The show a compile of these settings and photos writes (the same names the
-// package's photo list and configuration give).
+// album's photo list and configuration give).
 WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>& photoSources,
                   const std::string& title);
 

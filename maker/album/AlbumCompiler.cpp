@@ -3,8 +3,8 @@
 #include "album/AlbumSettings.h"
 #include "album/AlbumSize.h"
 #include "common/FileIo.h"
-#include "common/PackageFormat.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFormat.h"
+#include "common/AlbumFileNames.h"
 #include "common/PhotoListFile.h"
 
 #include <QCoreApplication>
@@ -185,7 +185,7 @@ bool AlbumCompiler::holdReplacedSources()
         target(target_.photoFolder + fromNative(orv::photoCopyName(size_t(i), native(project.photos[i]))),
                project.photos[i]);
     if (!project.background.isEmpty())
-        target(root + fromNative(orv::backgroundPackageName(native(project.background))), project.background);
+        target(root + fromNative(orv::backgroundNameInAlbum(native(project.background))), project.background);
     if (!project.music.isEmpty())
         target(target_.musicFolder + fromNative(orv::fileNamePart(native(project.music))), project.music);
     for (const char* name :
@@ -254,7 +254,7 @@ void AlbumCompiler::copyBackground()
 {
     const QString& bg = project_->background;
     if (!bg.isEmpty())
-        copyFile(copySource(bg), target_.root + fromNative(orv::backgroundPackageName(native(bg))));
+        copyFile(copySource(bg), target_.root + fromNative(orv::backgroundNameInAlbum(native(bg))));
 }
 
 void AlbumCompiler::copyMusic()

@@ -168,7 +168,7 @@ bool AlbumFolderWriter::writeManifestLine(const std::string& line)
             text = std::string(kManifestHeader) + '\n' + text; // one write: never a list without its header
     }
     if (manifestFd_ < 0 || ::write(manifestFd_, text.data(), text.size()) != ssize_t(text.size())) {
-        error_ = QStringLiteral("The package's file list \"%1\" cannot be written: %2")
+        error_ = QStringLiteral("The album's file list \"%1\" cannot be written: %2")
                      .arg(root_ + QLatin1String(kManifest), sysError());
         return false;
     }
@@ -300,7 +300,7 @@ void AlbumFolderWriter::releaseHeld()
 bool AlbumFolderWriter::makeFolder(const QString& relative)
 {
     if (!safeRelative(relative) || relative.contains(QLatin1Char('/'))) {
-        error_ = QStringLiteral("\"%1\" is not a folder name of the package.").arg(relative);
+        error_ = QStringLiteral("\"%1\" is not a folder name of the album.").arg(relative);
         return false;
     }
     const int made = ::mkdirat(rootFd_, enc(relative).constData(), 0777) == 0 ? 0 : errno;

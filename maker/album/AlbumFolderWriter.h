@@ -1,6 +1,6 @@
 #pragma once
-// Writes an album package into a folder without ever touching what is not
-// ours: every file a build writes is listed in a manifest in the package
+// Writes an album into a folder without ever touching what is not
+// ours: every file a build writes is listed in a manifest in the album
 // root, and only listed files that are still as we left them are ever
 // replaced or deleted. Nothing below the root is reached through a
 // symbolic link.
@@ -11,11 +11,11 @@
 #include <map>
 #include <vector>
 
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 
 class AlbumFolderWriter {
 public:
-    static constexpr const char* kManifest = orv::kPackageManifest;
+    static constexpr const char* kManifest = orv::kAlbumManifest;
     // First line of every file list we write; a file of that name without
     // it (and not in the older header-less form) is someone else's.
     static constexpr const char* kManifestHeader = "# Orvella album file list 1";

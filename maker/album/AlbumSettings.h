@@ -5,16 +5,16 @@
 
 #include <QFileInfo>
 
-#include "common/PackageFormat.h"
+#include "common/AlbumFormat.h"
 #include "common/WebPlayerData.h"
 #include "project/ProjectSnapshot.h"
 
 inline orv::AlbumSettings albumSettingsOf(const ProjectSnapshot& project)
 {
     orv::AlbumSettings s;
-    s.bgPicture = QFile::encodeName(project.background).toStdString();
-    s.bgTiled = project.backgroundTiled;
-    s.bgSound = QFile::encodeName(project.music).toStdString();
+    s.background = QFile::encodeName(project.background).toStdString();
+    s.backgroundTiled = project.backgroundTiled;
+    s.music = QFile::encodeName(project.music).toStdString();
     s.delay = project.delay;
     return s;
 }

@@ -1,7 +1,7 @@
 #include "album/AlbumSize.h"
 
 #include "album/AlbumSettings.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 
 #include <QFile>
 

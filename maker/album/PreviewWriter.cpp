@@ -2,7 +2,7 @@
 
 #include "album/AlbumSettings.h"
 #include "common/FileIo.h"
-#include "common/PackageFormat.h"
+#include "common/AlbumFormat.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include "commands/ProjectCommands.h"
 #include "commands/ProjectDialogs.h"
 #include "commands/VideoExportView.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 #include "platform/DiscWriter.h"
 #include "platform/Prompts.h"
 #include "platform/Shell.h"

@@ -10,7 +10,7 @@
 
 #include "album/AlbumCompiler.h"
 #include "album/CompileListener.h"
-#include "album/VideoExporter.h"
+#include "video/VideoExporter.h"
 
 class ICompileProgress;
 class IDiscWriter;

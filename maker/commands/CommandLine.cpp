@@ -1,6 +1,6 @@
 #include "commands/CommandLine.h"
 
-#include "album/VideoExporter.h"
+#include "video/VideoExporter.h"
 #include "commands/AlbumCommands.h"
 #include "commands/CompileProgress.h"
 #include "commands/FileDialogs.h"

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "album/VideoExporter.h"
+#include "video/VideoExporter.h"
 
 struct BackgroundChoice {
     QString picture;

@@ -3,7 +3,7 @@
 // how far the export is and answers whether Cancel was pressed, and at the
 // end says how it went.
 
-#include "album/VideoExporter.h"
+#include "video/VideoExporter.h"
 
 class IVideoExportView : public VideoExportListener {
 public:

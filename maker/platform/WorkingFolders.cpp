@@ -1,6 +1,6 @@
 #include "platform/WorkingFolders.h"
 
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/IniFile.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 
 class ProjectFile {
 public:

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 
 struct ProjectSnapshot {
     QString projectFile; // empty for a project never saved

@@ -21,8 +21,8 @@ class QStackedWidget;
 
 // What the wizard uses of the rest of the maker.
 struct ImportServices {
-    std::function<void(const QString& trackFile)> playTrack; // the sound manager's playCdTrack
-    std::function<void()> stopSound;                         // the sound manager's stopSound
+    std::function<void(const QString& trackFile)> playTrack; // the sound preview's playCdTrack
+    std::function<void()> stopSound;                         // the sound preview's stopSound
     std::function<void(const QString& topic, QWidget* owner)> showTopic;
     TrackRipper::StreamOpener openStream; // empty: the CD track itself
 };

@@ -82,7 +82,7 @@ MusicDialog::MusicDialog(SoundPreview& sound, IPrompts& prompts, FileDialogSetup
     resize(401, 233);
     setFixedSize(size().expandedTo(sizeHint()));
 
-    // The device box mirrors the sound manager; no selection on device 0.
+    // The device box mirrors the sound preview; no selection on device 0.
     deviceCombo->addItems(sound_.deviceNames);
     deviceCombo->setCurrentIndex(sound_.device - 1 < deviceCombo->count() ? sound_.device - 1 : -1);
 
@@ -119,7 +119,7 @@ void MusicDialog::togglePreview()
         return;
     }
     // The caption follows the press, not the sound: a failed play has been
-    // reported by the sound manager, and a preview that ended still reads
+    // reported by the sound preview, and a preview that ended still reads
     // "Stop" until pressed.
     if (playButton->text() == QLatin1String("Play")) {
         sound_.playFile(musicFile);

@@ -1,7 +1,7 @@
 #pragma once
 // "Set Background Music": the user picks the album's music file and may
 // listen to it first on a chosen device. It only gathers the answer; the
-// document takes the file. Previews belong to the sound manager.
+// document takes the file. Previews belong to the sound preview.
 
 #include <QDialog>
 #include <functional>

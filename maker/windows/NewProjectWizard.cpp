@@ -266,7 +266,7 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
     resize(540, 368);
     setFixedSize(size().expandedTo(sizeHint()));
 
-    // The device box mirrors the sound manager; no selection on device 0.
+    // The device box mirrors the sound preview; no selection on device 0.
     deviceCombo->addItems(sound_.deviceNames);
     deviceCombo->setCurrentIndex(sound_.device - 1 < deviceCombo->count() ? sound_.device - 1 : -1);
     pages->setCurrentIndex(Welcome);

@@ -3,7 +3,7 @@
 // photos, what the music does, and the file to write. Only gathers the
 // answer; the caller runs the export.
 
-#include "album/VideoExporter.h"
+#include "video/VideoExporter.h"
 
 #include <QDialog>
 

@@ -26,6 +26,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_album: %s\n", qPrintable(r.error));
         return 1;
     }
-    std::printf("%s\n", qPrintable(r.package));
+    std::printf("%s\n", qPrintable(r.folder));
     return 0;
 }

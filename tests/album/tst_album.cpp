@@ -89,7 +89,7 @@ void TestAlbumEndToEnd::playsFromACopy()
     // A copy as a user makes it, to a stick or another disk.
     const QString copy = elsewhere.filePath("Album");
     QProcess cp;
-    cp.start("cp", {"-a", album.package, copy});
+    cp.start("cp", {"-a", album.folder, copy});
     QVERIFY(cp.waitForFinished(60000));
     QCOMPARE(cp.exitCode(), 0);
     for (const char* program : {"viewer", "autorun.sh"})
@@ -148,7 +148,7 @@ void TestAlbumEndToEnd::desktopSeesItsNames()
     const TestAlbum::Result album = TestAlbum::compile(bin, work.path());
     QVERIFY2(album.error.isEmpty(), qPrintable(album.error));
     const QString copy = work.filePath("copy");
-    QCOMPARE(QProcess::execute("cp", {"-a", album.package, copy}), 0);
+    QCOMPARE(QProcess::execute("cp", {"-a", album.folder, copy}), 0);
 
     QProcess bus, monitor, viewer;
     auto stop = qScopeGuard([&] {

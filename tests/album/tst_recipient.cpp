@@ -127,7 +127,7 @@ void TestRecipient::plays()
     int rc = -1;
     run(script_, {"unpack", set, root}, 300000, &rc);
     QCOMPARE(rc, 0);
-    QVERIFY(QProcess::execute("cp", {"-a", album_.package, root + "/home/orvuser/Album"}) == 0);
+    QVERIFY(QProcess::execute("cp", {"-a", album_.folder, root + "/home/orvuser/Album"}) == 0);
     qInfo("root unpacked and album copied in %.1f s", t.elapsed() / 1000.0);
     // Nothing is ever left mounted in a root that is about to be removed.
     auto noMounts = qScopeGuard([&] {

@@ -35,7 +35,7 @@ private:
     };
     bool drive(const QString& scenario, const QString& url, const QJsonObject& options, Run* run,
                const QString& name = QString());
-    QString copyAlbum(const QString& package, const QString& name);
+    QString copyAlbum(const QString& albumFolder, const QString& name);
     QString compileOwn(const QString& name, TestAlbum::AlbumProject project);
     void checkPlays(const Run& run, QSize screen);
 
@@ -121,17 +121,17 @@ void TestWebPlayer::initTestCase()
     const TestAlbum::Result made = TestAlbum::compile(qEnvironmentVariable("ORV_BIN_DIR"), dir_.filePath("made"));
     QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
     expect_ = made.expect;
-    album_ = copyAlbum(made.package, "Album");
+    album_ = copyAlbum(made.folder, "Album");
 }
 
 // The album as its recipient gets it: a copy of the folder, links, modes
 // and times as they were.
-QString TestWebPlayer::copyAlbum(const QString& package, const QString& name)
+QString TestWebPlayer::copyAlbum(const QString& albumFolder, const QString& name)
 {
     const QString to = dir_.filePath("copy/") + name;
     QDir().mkpath(dir_.filePath("copy"));
     QProcess cp;
-    cp.start("cp", {"-a", QDir::cleanPath(package), to});
+    cp.start("cp", {"-a", QDir::cleanPath(albumFolder), to});
     if (!cp.waitForFinished(60000) || cp.exitCode() != 0)
         return {};
     return to + '/';
@@ -140,11 +140,11 @@ QString TestWebPlayer::copyAlbum(const QString& package, const QString& name)
 QString TestWebPlayer::compileOwn(const QString& name, TestAlbum::AlbumProject project)
 {
     QString error;
-    const QString package =
+    const QString albumFolder =
         TestAlbum::compileProject(qEnvironmentVariable("ORV_BIN_DIR"), dir_.filePath("made-" + name), project, &error);
     if (!error.isEmpty())
         qWarning("%s", qPrintable(error));
-    return package.isEmpty() ? QString() : copyAlbum(package, project.name);
+    return albumFolder.isEmpty() ? QString() : copyAlbum(albumFolder, project.name);
 }
 
 // Runs one scenario of webplayer.js; its screenshots stay in the build

@@ -104,10 +104,10 @@ void TestWinViewer::initTestCase()
     album_ = TestAlbum::compile(bin_, work_.filePath("made"));
     QVERIFY2(album_.error.isEmpty(), qPrintable(album_.error));
     // autorun.inf starts viewer.exe, which the album carries.
-    QFile inf(album_.package + "autorun.inf");
+    QFile inf(album_.folder + "autorun.inf");
     QVERIFY(inf.open(QIODevice::ReadOnly));
     QCOMPARE(inf.readAll(), QByteArray("[autorun]\r\nOPEN=viewer.exe\r\n\r\n"));
-    QVERIFY(QFileInfo(album_.package + "viewer.exe").size() == QFileInfo(bin_ + "/viewer.exe").size());
+    QVERIFY(QFileInfo(album_.folder + "viewer.exe").size() == QFileInfo(bin_ + "/viewer.exe").size());
 }
 
 void TestWinViewer::cleanupTestCase()
@@ -142,7 +142,7 @@ void TestWinViewer::plays()
     QFETCH(bool, soundServer);
 
     const QString copy = work_.filePath(QString("copy-%1").arg(QTest::currentDataTag()).replace(' ', '_'));
-    QCOMPARE(QProcess::execute("cp", {"-a", album_.package, copy}), 0);
+    QCOMPARE(QProcess::execute("cp", {"-a", album_.folder, copy}), 0);
     if (garbageMusic) {
         QFile mp3(copy + "/Wavs/music.mp3");
         QVERIFY(mp3.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -226,7 +226,7 @@ void TestWinViewer::plays()
 void TestWinViewer::photoErrorBox()
 {
     const QString copy = work_.filePath("copy-photo-error");
-    QCOMPARE(QProcess::execute("cp", {"-a", album_.package, copy}), 0);
+    QCOMPARE(QProcess::execute("cp", {"-a", album_.folder, copy}), 0);
     QVERIFY(QFile::copy(press_, copy + "/orvpress.exe"));
     {
         QFile photo(copy + "/Images/img1.bmp"); // the second photo

@@ -85,8 +85,8 @@ void TestWebPlayerData::outsideNamesStayData()
     QFETCH(QByteArray, name);
     QFETCH(QString, title);
     AlbumSettings s;
-    s.bgPicture = "/pictures/" + name.toStdString();
-    s.bgSound = "/music/" + name.toStdString();
+    s.background = "/pictures/" + name.toStdString();
+    s.music = "/music/" + name.toStdString();
     const std::string script = webPlayerScript(webShowOf(s, {"/p/x." + name.toStdString()}, name.toStdString()));
 
     for (const char c : script)
@@ -110,16 +110,16 @@ void TestWebPlayerData::outsideNamesStayData()
 void TestWebPlayerData::namesAsTheCompileGivesThem()
 {
     AlbumSettings s;
-    s.bgPicture = "/bg/viewcfg.ini"; // a package file's name: the compile renames it
-    s.bgTiled = true;
-    s.bgSound = "/m/Song One.MP3";
+    s.background = "/bg/viewcfg.ini"; // an album file's name: the compile renames it
+    s.backgroundTiled = true;
+    s.music = "/m/Song One.MP3";
     s.delay = 4500;
     const QJsonObject o =
         parsed(webPlayerScript(webShowOf(s, {"/p/beach.jpg", "/p/Dog.JPG", "/q/noext", "/p/beach.jpg"}, "Summer")));
     QCOMPARE(o.value("title").toString(), QString("Summer"));
     QCOMPARE(o.value("delay").toInt(), 4500);
     QCOMPARE(o.value("tiled").toBool(), true);
-    QCOMPARE(o.value("background").toString(), QString::fromStdString(backgroundPackageName(s.bgPicture)));
+    QCOMPARE(o.value("background").toString(), QString::fromStdString(backgroundNameInAlbum(s.background)));
     QCOMPARE(o.value("background").toString(), QString("background.ini"));
     QCOMPARE(o.value("music").toString(), QString("Wavs/Song%20One.MP3"));
     QCOMPARE(o.value("photos").toArray(),

@@ -11,8 +11,8 @@
 #include "MakerFixture.h"
 #include "album/AlbumCompiler.h"
 #include "commands/CompileProgress.h"
-#include "common/PackageFormat.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFormat.h"
+#include "common/AlbumFileNames.h"
 #include "platform/Shell.h"
 
 // Progress that records what it was shown and can press Cancel at a
@@ -158,7 +158,7 @@ class TestAlbumCommands : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName("Orvella"); }
-    void completePackage();
+    void completeAlbum();
     void mustBeSavedFirst();
     void copiesInChunks();
     void cancelDuringSecondPhoto();
@@ -166,15 +166,15 @@ private slots:
     void sourceChangedWhileCopied();
     void recompileRemovesOnlyOwnFiles();
     void hostileFolderLosesNothing();
-    void packageInsidePhotoFolder();
+    void albumInsidePhotoFolder();
     void shortProjectName();
     void missingSourcesAreReported();
     void fullDiskIsReported();
     void projectIsLockedWhileBuilding();
     void burnStagesAndStartsWriter();
     void burnWithoutWriter();
-    void recompileKeepsSourcesInPackage_data();
-    void recompileKeepsSourcesInPackage();
+    void recompileKeepsSourcesInAlbum_data();
+    void recompileKeepsSourcesInAlbum();
     void reservedBackgroundNames_data();
     void reservedBackgroundNames();
     void foreignFileListIsLeftAlone_data();
@@ -189,7 +189,7 @@ private slots:
     void slowDesktopDoesNotHoldTheWindow();
 };
 
-void TestAlbumCommands::completePackage()
+void TestAlbumCommands::completeAlbum()
 {
     Maker m;
     const QString a = m.file(m.pics + "beach.jpg", 5000), b = m.file(m.pics + "Dog.JPG", 7000);
@@ -416,14 +416,14 @@ void TestAlbumCommands::hostileFolderLosesNothing()
     QVERIFY(text.contains(pkg + "liborvsound.so"));
 }
 
-void TestAlbumCommands::packageInsidePhotoFolder()
+void TestAlbumCommands::albumInsidePhotoFolder()
 {
     // The user keeps the photos in /Albums/Trip/ and saves the project as
-    // /Albums/Trip.orv: the package folder is the photo folder itself.
+    // /Albums/Trip.orv: the album folder is the photo folder itself.
     Maker m;
     const QString trip = m.albums + "Trip/";
     const QString a = m.file(trip + "a.jpg", 300);
-    const QString img = m.file(trip + "Images/img0.jpg", 400, 'u'); // the user's own file of a package name
+    const QString img = m.file(trip + "Images/img0.jpg", 400, 'u'); // the user's own file of an album file's name
     QImage bgImage(4, 4, QImage::Format_RGB32);
     bgImage.fill(Qt::red);
     QVERIFY(bgImage.save(trip + "bg.png"));
@@ -566,7 +566,7 @@ void TestAlbumCommands::burnWithoutWriter()
 QTEST_MAIN(TestAlbumCommands)
 #include "tst_albumcommands.moc"
 
-void TestAlbumCommands::recompileKeepsSourcesInPackage_data()
+void TestAlbumCommands::recompileKeepsSourcesInAlbum_data()
 {
     // Photos of the second project, by their names in the first album's
     // Images/ (p0 ... p3: the first album's photos, 100 to 103 bytes).
@@ -579,7 +579,7 @@ void TestAlbumCommands::recompileKeepsSourcesInPackage_data()
     QTest::newRow("background and music too") << QStringList{"img2.jpg"} << true;
 }
 
-void TestAlbumCommands::recompileKeepsSourcesInPackage()
+void TestAlbumCommands::recompileKeepsSourcesInAlbum()
 {
     // A user picks photos out of an album compiled before and compiles
     // again into the same folder: nothing picked may be lost, every copy
@@ -658,10 +658,10 @@ void TestAlbumCommands::reservedBackgroundNames_data()
 void TestAlbumCommands::reservedBackgroundNames()
 {
     // A background named like a file of the package gets a name of its own,
-    // and viewcfg.ini names that; the package's own files stay intact.
+    // and viewcfg.ini names that; the album's own files stay intact.
     QFETCH(QString, name);
     QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(orv::backgroundPackageName("/some/where/" + name.toStdString())), expected);
+    QCOMPARE(QString::fromStdString(orv::backgroundNameInAlbum("/some/where/" + name.toStdString())), expected);
     Maker m;
     const QString a = m.file(m.pics + "a.jpg", 100);
     const QString bg = m.root.filePath("Bg/") + name;
@@ -736,8 +736,8 @@ void TestAlbumCommands::foreignFileListIsLeftAlone()
 void TestAlbumCommands::readOnlyFolderSaysWhy_data()
 {
     QTest::addColumn<bool>("withFolders");
-    QTest::newRow("empty read-only package folder") << false;
-    QTest::newRow("read-only package folder with Images and Wavs") << true;
+    QTest::newRow("empty read-only album folder") << false;
+    QTest::newRow("read-only album folder with Images and Wavs") << true;
 }
 
 void TestAlbumCommands::readOnlyFolderSaysWhy()

@@ -213,7 +213,7 @@ void TestMusicWindows::soundPlayStopCaptions()
     d.playButton->click();
     QCOMPARE(d.playButton->text(), QString("Play"));
     QCOMPARE(s.snd.previewStream, 0u);
-    // A play that fails still turns the caption; the sound manager has
+    // A play that fails still turns the caption; the sound preview has
     // reported it.
     const QString broken = s.folder.photoDir() + "broken.wav";
     QFile f(broken);

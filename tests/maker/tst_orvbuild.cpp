@@ -5,7 +5,7 @@
 #include <QProcess>
 
 #include "commands/CommandLine.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 #include "platform/SingleInstance.h"
 
 #include <sys/stat.h>

@@ -97,8 +97,8 @@ private slots:
     void missingPhotosAreKept();
     void missingPhotosAreToldOnce();
     void movedProjectKeepsFolderUntilSaved();
-    void packageFolderNames_data();
-    void packageFolderNames();
+    void albumFolderNames_data();
+    void albumFolderNames();
     void photosWithCommasSurvive();
     void staleExactListIsIgnored();
     void badFilesOpenAsDefaults_data();
@@ -501,10 +501,10 @@ void TestProjectCommands::movedProjectKeepsFolderUntilSaved()
     QCOMPARE(f.project->photoFolder(), f.root.filePath("moved/old/Images/"));
 }
 
-void TestProjectCommands::packageFolderNames_data()
+void TestProjectCommands::albumFolderNames_data()
 {
     QTest::addColumn<QString>("project");
-    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("albumFolder");
     QTest::newRow("orv") << "/a/Summer.orv"
                          << "/a/Summer/";
     QTest::newRow("other extension loses four") << "/a/trip.jpeg"
@@ -521,11 +521,11 @@ void TestProjectCommands::packageFolderNames_data()
                                          << "/a/...orv Album/";
 }
 
-void TestProjectCommands::packageFolderNames()
+void TestProjectCommands::albumFolderNames()
 {
     QFETCH(QString, project);
-    QFETCH(QString, package);
-    QCOMPARE(ProjectFile::albumFolderFor(project), package);
+    QFETCH(QString, albumFolder);
+    QCOMPARE(ProjectFile::albumFolderFor(project), albumFolder);
 }
 
 void TestProjectCommands::photosWithCommasSurvive()

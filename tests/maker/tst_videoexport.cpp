@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-#include "album/VideoExporter.h"
+#include "video/VideoExporter.h"
 
 #include "FileSizeLimit.h"
 #include "HostileJpegMarkers.h"

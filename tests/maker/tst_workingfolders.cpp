@@ -6,7 +6,7 @@
 
 #include "MakerFixture.h"
 #include "Scripted.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 #include "platform/WorkingFolders.h"
 
 #include <functional>

@@ -24,7 +24,7 @@
 #include "Pictures.h"
 #include "Scripted.h"
 #include "TestSettings.h"
-#include "common/PackageNames.h"
+#include "common/AlbumFileNames.h"
 
 namespace TestAlbum {
 
@@ -39,7 +39,7 @@ struct Expect {
 };
 
 struct Result {
-    QString package; // the compiled album folder, with a trailing '/'
+    QString folder; // the compiled album folder, with a trailing '/'
     QString error;   // empty on success
     Expect expect;
 };
@@ -88,9 +88,9 @@ struct AlbumProject {
 };
 
 // Compiles project through the maker's own commands into outFolder
-// (outFolder/NAME.orv and the package outFolder/NAME/) from the program
+// (outFolder/NAME.orv and the album outFolder/NAME/) from the program
 // files in programFolder (the build's bin folder: viewer, audio library,
-// ...). Returns the package folder with a trailing '/', or empty with error.
+// ...). Returns the album folder with a trailing '/', or empty with error.
 inline QString compileProject(const QString& programFolder, const QString& outFolder, const AlbumProject& project,
                               QString* error)
 {
@@ -180,7 +180,7 @@ inline Sources writeSources(const QString& src)
 }
 
 // Compiles the album "Album" into outFolder (outFolder/Album.orv and the
-// package outFolder/Album/) from the program files in programFolder
+// album outFolder/Album/) from the program files in programFolder
 // (the build's bin folder: viewer, audio library, ...).
 inline Result compile(const QString& programFolder, const QString& outFolder)
 {
@@ -197,7 +197,7 @@ inline Result compile(const QString& programFolder, const QString& outFolder)
     project.tiled = true;
     project.music = sources.music;
     project.delayMs = r.expect.delayMs;
-    r.package = compileProject(programFolder, out, project, &r.error);
+    r.folder = compileProject(programFolder, out, project, &r.error);
     return r;
 }
 

@@ -93,7 +93,7 @@ public:
     void exitShow() override { ++exits; }
 };
 
-// A package folder with photos A, B, C of different widths so the photo on
+// An album folder with photos A, B, C of different widths so the photo on
 // the screen can be told apart.
 struct TestAlbum {
     QTemporaryDir dir;

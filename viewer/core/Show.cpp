@@ -5,7 +5,7 @@
 
 #include "FileIo.h"
 #include "IniFile.h"
-#include "PackageNames.h"
+#include "AlbumFileNames.h"
 #include "PhotoListFile.h"
 
 namespace orv {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "PackageFormat.h"
+#include "AlbumFormat.h"
 #include "ShowLayout.h"
 
 namespace orv {

@@ -18,7 +18,7 @@
 
 #include "FileIo.h"
 #include "MfMusic.h"
-#include "PackageFormat.h"
+#include "AlbumFormat.h"
 #include "Show.h"
 #include "ShowLayout.h"
 #include "Strings.h"

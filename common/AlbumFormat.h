@@ -1,5 +1,5 @@
 #pragma once
-// Album package contents shared by the maker (writing) and the viewer
+// Album contents shared by the maker (writing) and the viewer
 // (reading): photo copy names, relative folder values, the configuration
 // writers and the viewer's path resolution.
 
@@ -11,11 +11,11 @@
 
 namespace orv {
 
-// What a package or preview needs to know of a project.
+// What an album or preview needs to know of a project.
 struct AlbumSettings {
-    std::string bgPicture; // full path, empty when none
-    bool bgTiled = false;
-    std::string bgSound; // full path, empty when none
+    std::string background; // full path, empty when none
+    bool backgroundTiled = false;
+    std::string music; // full path, empty when none
     int32_t delay = 3000;
 };
 
@@ -26,16 +26,16 @@ std::string fileNamePart(const std::string& path);
 std::string photoCopyName(size_t index, const std::string& sourcePath);
 std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources);
 
-// True when a file of this name in the package root would take the place of
-// one of the package's own files or folders (letter case ignored: albums
+// True when a file of this name in the album folder would take the place of
+// one of the album's own files or folders (letter case ignored: albums
 // also go onto case-blind disks).
-bool isReservedPackageName(const std::string& name);
-// The background's name in the package root: its own file name, or, when
+bool isReservedAlbumName(const std::string& name);
+// The background's name in the album folder: its own file name, or, when
 // that is reserved, "background" with its extension (and a number when
-// needed), so it never collides with the package's own files.
-std::string backgroundPackageName(const std::string& bgPicture);
+// needed), so it never collides with the album's own files.
+std::string backgroundNameInAlbum(const std::string& background);
 
-// Folder value of target relative to root, in the package's own notation:
+// Folder value of target relative to root, in the album's own notation:
 // backslash separators, a trailing backslash, "..\" per level up.
 std::string relativeFolderValue(const std::string& root, const std::string& target);
 
@@ -85,8 +85,8 @@ std::vector<std::string> loadAlbumPhotoList(const AlbumPaths& paths);
 // entry alone while Back and Forward put the folder prefix in front.
 std::string photoPath(const AlbumPaths& paths, const std::string& entry, bool timedAdvance);
 
-// Package values use "\" as separator; on Linux that is "/", on Windows
+// Album values use "\" as separator; on Linux that is "/", on Windows
 // they stand as written.
-std::string packageValueToPath(std::string value);
+std::string albumValueToPath(std::string value);
 
 } // namespace orv

@@ -1,4 +1,4 @@
-#include "album/VideoSoundTrack.h"
+#include "video/VideoSoundTrack.h"
 
 #include "audio/OrvSound.h"
 

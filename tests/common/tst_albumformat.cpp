@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "FileIo.h"
-#include "PackageFormat.h"
-#include "PackageNames.h"
+#include "AlbumFormat.h"
+#include "AlbumFileNames.h"
 #include "PhotoListFile.h"
 
 using namespace orv;
@@ -21,7 +21,7 @@ static QStringList toQ(const std::vector<std::string>& v)
     return out;
 }
 
-class TestPackageFormat : public QObject {
+class TestAlbumFormat : public QObject {
     Q_OBJECT
 private slots:
     void photoListReading_data();
@@ -36,14 +36,14 @@ private slots:
     void autorunFiles();
     void previewFiles();
     void writerReportsUncreatableFile();
-    void packageResolution();
-    void packageDefaultsWithoutConfig();
+    void albumResolution();
+    void albumDefaultsWithoutConfig();
     void previewResolution();
     void previewArgument_data();
     void previewArgument();
 };
 
-void TestPackageFormat::photoListReading_data()
+void TestAlbumFormat::photoListReading_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("entries");
@@ -59,21 +59,21 @@ void TestPackageFormat::photoListReading_data()
     QTest::newRow("single break") << QByteArray("\r\n") << QStringList{""};
 }
 
-void TestPackageFormat::photoListReading()
+void TestAlbumFormat::photoListReading()
 {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, entries);
     QCOMPARE(toQ(parsePhotoList(std::string_view(text.constData(), size_t(text.size())))), entries);
 }
 
-void TestPackageFormat::photoListWriting()
+void TestAlbumFormat::photoListWriting()
 {
     QCOMPARE(QByteArray::fromStdString(formatPhotoList({"img0.jpg", "", "img2.JPG"})),
              QByteArray("img0.jpg\r\n\r\nimg2.JPG\r\n"));
     QCOMPARE(formatPhotoList({}), std::string()); // zero bytes
 }
 
-void TestPackageFormat::copyNames_data()
+void TestAlbumFormat::copyNames_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("source");
@@ -96,7 +96,7 @@ void TestPackageFormat::copyNames_data()
                                   << "img6.";
 }
 
-void TestPackageFormat::copyNames()
+void TestAlbumFormat::copyNames()
 {
     QFETCH(int, index);
     QFETCH(QString, source);
@@ -104,7 +104,7 @@ void TestPackageFormat::copyNames()
     QCOMPARE(QString::fromStdString(photoCopyName(size_t(index), source.toStdString())), name);
 }
 
-void TestPackageFormat::relativeFolders_data()
+void TestAlbumFormat::relativeFolders_data()
 {
     QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("target");
@@ -129,7 +129,7 @@ void TestPackageFormat::relativeFolders_data()
                                << "..\\..\\z\\";
 }
 
-void TestPackageFormat::relativeFolders()
+void TestAlbumFormat::relativeFolders()
 {
     QFETCH(QString, root);
     QFETCH(QString, target);
@@ -137,13 +137,13 @@ void TestPackageFormat::relativeFolders()
     QCOMPARE(QString::fromStdString(relativeFolderValue(root.toStdString(), target.toStdString())), value);
 }
 
-void TestPackageFormat::viewerConfigIsExact()
+void TestAlbumFormat::viewerConfigIsExact()
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/";
     AlbumSettings s;
-    s.bgPicture = "/bg/sky.jpg";
-    s.bgSound = "/music/song.mp3";
+    s.background = "/bg/sky.jpg";
+    s.music = "/music/song.mp3";
     s.delay = 4500;
     QVERIFY(writeViewerConfig(root, root + "Images/", root + "Wavs/", s));
     QCOMPARE(readAll(dir.filePath("viewcfg.ini")),
@@ -153,7 +153,7 @@ void TestPackageFormat::viewerConfigIsExact()
 
     // No background and no music: the keys are there and empty.
     AlbumSettings none;
-    none.bgTiled = true;
+    none.backgroundTiled = true;
     QFile::remove(dir.filePath("viewcfg.ini"));
     QVERIFY(writeViewerConfig(root, root + "Images/", root + "Wavs/", none));
     IniFile ini;
@@ -163,7 +163,7 @@ void TestPackageFormat::viewerConfigIsExact()
     QCOMPARE(ini.readString("Settings", "TiledBg", ""), std::string("1"));
 }
 
-void TestPackageFormat::writersKeepForeignKeys()
+void TestAlbumFormat::writersKeepForeignKeys()
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/";
@@ -175,7 +175,7 @@ void TestPackageFormat::writersKeepForeignKeys()
                         "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"));
 }
 
-void TestPackageFormat::autorunFiles()
+void TestAlbumFormat::autorunFiles()
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/";
@@ -188,15 +188,15 @@ void TestPackageFormat::autorunFiles()
     QVERIFY(readAll(script.filePath()).contains("exec ./viewer"));
 }
 
-void TestPackageFormat::previewFiles()
+void TestAlbumFormat::previewFiles()
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
     QVERIFY(writeFileAtomic(folder + "preview.ini", "[Files]\r\nUserKey=1\r\n"));
     AlbumSettings s;
-    s.bgPicture = "/bg/sky.jpg";
-    s.bgSound = "/m/a.wav";
-    s.bgTiled = true;
+    s.background = "/bg/sky.jpg";
+    s.music = "/m/a.wav";
+    s.backgroundTiled = true;
     QVERIFY(writePreviewConfig(folder, s));
     QCOMPARE(
         readAll(dir.filePath("preview.ini")),
@@ -206,14 +206,14 @@ void TestPackageFormat::previewFiles()
     QCOMPARE(readAll(dir.filePath("templist.txt")), QByteArray("/p/a.jpg\r\n/p/b.jpg\r\n"));
 }
 
-void TestPackageFormat::writerReportsUncreatableFile()
+void TestAlbumFormat::writerReportsUncreatableFile()
 {
     std::string error;
     QVERIFY(!writeAutorunFile("/nonexistent-folder/x/", &error));
     QVERIFY(QString::fromStdString(error).contains("autorun.inf"));
 }
 
-void TestPackageFormat::packageResolution()
+void TestAlbumFormat::albumResolution()
 {
     IniFile cfg;
     cfg.parse("[Files]\r\nBgImage=sky.jpg\r\nWavFile=song.mp3\r\n[Folders]\r\nImages=Pics\\Sub\\\r\nWavs=Wavs\\\r\n"
@@ -236,7 +236,7 @@ void TestPackageFormat::packageResolution()
     QVERIFY(!isRegularFile(resolveAlbum("/tmp/", false, empty).backgroundFile));
 }
 
-void TestPackageFormat::packageDefaultsWithoutConfig()
+void TestAlbumFormat::albumDefaultsWithoutConfig()
 {
     QTemporaryDir dir;
     const std::string album = dir.path().toStdString() + "/";
@@ -252,7 +252,7 @@ void TestPackageFormat::packageDefaultsWithoutConfig()
     QVERIFY(loadAlbumPhotoList(loadAlbumConfig(album + "missing/", false)).empty());
 }
 
-void TestPackageFormat::previewResolution()
+void TestAlbumFormat::previewResolution()
 {
     IniFile cfg;
     cfg.parse("[Files]\r\nBgImage=/bg/sky.jpg\r\nWavFile=/m/a.wav\r\n[Folders]\r\nImages=/pre/\r\nWavs=\r\n");
@@ -272,7 +272,7 @@ void TestPackageFormat::previewResolution()
     QCOMPARE(q.backgroundFile, std::string("C:\\x.jpg"));
 }
 
-void TestPackageFormat::previewArgument_data()
+void TestAlbumFormat::previewArgument_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("preview");
@@ -283,7 +283,7 @@ void TestPackageFormat::previewArgument_data()
     QTest::newRow("dash") << QStringList{"/x/viewer", "-preview"} << false;
 }
 
-void TestPackageFormat::previewArgument()
+void TestAlbumFormat::previewArgument()
 {
     QFETCH(QStringList, args);
     QFETCH(bool, preview);
@@ -296,5 +296,5 @@ void TestPackageFormat::previewArgument()
     QCOMPARE(isPreviewMode(int(argv.size()), argv.data()), preview);
 }
 
-QTEST_APPLESS_MAIN(TestPackageFormat)
-#include "tst_packageformat.moc"
+QTEST_APPLESS_MAIN(TestAlbumFormat)
+#include "tst_albumformat.moc"

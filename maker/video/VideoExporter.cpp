@@ -1,12 +1,12 @@
-#include "album/VideoExporter.h"
+#include "video/VideoExporter.h"
 
-#include "album/VideoCrossFade.h"
-#include "album/VideoEncoder.h"
-#include "album/VideoFramePainter.h"
-#include "album/VideoOutputFile.h"
-#include "album/VideoPhotoFrames.h"
-#include "album/VideoSoundTrack.h"
-#include "album/VideoTimeline.h"
+#include "video/VideoCrossFade.h"
+#include "video/VideoEncoder.h"
+#include "video/VideoFramePainter.h"
+#include "video/VideoOutputFile.h"
+#include "video/VideoPhotoFrames.h"
+#include "video/VideoSoundTrack.h"
+#include "video/VideoTimeline.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,6 +1,6 @@
-#include "PackageFormat.h"
+#include "AlbumFormat.h"
 #include "FileIo.h"
-#include "PackageNames.h"
+#include "AlbumFileNames.h"
 #include "PhotoListFile.h"
 
 #include <algorithm>
@@ -30,10 +30,10 @@ std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources)
     return names;
 }
 
-bool isReservedPackageName(const std::string& name)
+bool isReservedAlbumName(const std::string& name)
 {
     std::vector<std::string> reserved = {kViewerConfig,  kPhotoList,       kAutorunFile,
-                                         kAutorunScript, kPackageManifest, kWebPlayerData};
+                                         kAutorunScript, kAlbumManifest, kWebPlayerData};
     for (const char* program : kProgramFiles)
         reserved.emplace_back(program);
     for (const char* folder : {kImagesDir, kWavsDir}) {
@@ -45,15 +45,15 @@ bool isReservedPackageName(const std::string& name)
     return std::any_of(reserved.begin(), reserved.end(), [&](const std::string& r) { return equalsNoCase(r, name); });
 }
 
-std::string backgroundPackageName(const std::string& bgPicture)
+std::string backgroundNameInAlbum(const std::string& background)
 {
-    const std::string name = fileNamePart(bgPicture);
-    if (name.empty() || !isReservedPackageName(name))
+    const std::string name = fileNamePart(background);
+    if (name.empty() || !isReservedAlbumName(name))
         return name;
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
     std::string candidate = "background" + ext;
-    for (int n = 1; isReservedPackageName(candidate); ++n)
+    for (int n = 1; isReservedAlbumName(candidate); ++n)
         candidate = "background" + std::to_string(n) + ext;
     return candidate;
 }
@@ -90,23 +90,23 @@ std::string relativeFolderValue(const std::string& root, const std::string& targ
 
 void setViewerConfig(IniFile& ini, const AlbumSettings& s, const std::string& imagesValue, const std::string& wavsValue)
 {
-    ini.writeString("Files", "BgImage", s.bgPicture.empty() ? std::string() : backgroundPackageName(s.bgPicture));
+    ini.writeString("Files", "BgImage", s.background.empty() ? std::string() : backgroundNameInAlbum(s.background));
     ini.writeString("Folders", "Images", imagesValue);
     ini.writeString("Folders", "Wavs", wavsValue);
     ini.writeString("Files", "ImageList", kPhotoList);
-    ini.writeString("Files", "WavFile", s.bgSound.empty() ? std::string() : fileNamePart(s.bgSound));
-    ini.writeBool("Settings", "TiledBg", s.bgTiled);
+    ini.writeString("Files", "WavFile", s.music.empty() ? std::string() : fileNamePart(s.music));
+    ini.writeBool("Settings", "TiledBg", s.backgroundTiled);
     ini.writeInteger("Settings", "PicDelay", s.delay);
 }
 
 void setPreviewConfig(IniFile& ini, const AlbumSettings& s)
 {
-    ini.writeString("Files", "BgImage", s.bgPicture);
+    ini.writeString("Files", "BgImage", s.background);
     ini.writeString("Folders", "Images", "");
     ini.writeString("Folders", "Wavs", "");
     ini.writeString("Files", "ImageList", kPreviewList);
-    ini.writeString("Files", "WavFile", s.bgSound);
-    ini.writeBool("Settings", "TiledBg", s.bgTiled);
+    ini.writeString("Files", "WavFile", s.music);
+    ini.writeBool("Settings", "TiledBg", s.backgroundTiled);
     ini.writeInteger("Settings", "PicDelay", s.delay);
 }
 
@@ -181,7 +181,7 @@ bool isPreviewMode(int argc, const char* const* argv)
     return false;
 }
 
-std::string packageValueToPath(std::string value)
+std::string albumValueToPath(std::string value)
 {
 #ifndef _WIN32
     std::replace(value.begin(), value.end(), '\\', '/');
@@ -204,10 +204,10 @@ AlbumPaths resolveAlbum(const std::string& albumFolder, bool previewMode, const 
     } else {
         p.listFile = albumFolder + kPhotoList;
         p.configFile = albumFolder + kViewerConfig;
-        p.imagesFolder = albumFolder + packageValueToPath(config.readString("Folders", "Images", kImagesValue));
-        p.wavsFolder = albumFolder + packageValueToPath(config.readString("Folders", "Wavs", kWavsValue));
-        p.backgroundFile = albumFolder + packageValueToPath(config.readString("Files", "BgImage", kDefaultBackground));
-        p.musicFile = p.wavsFolder + packageValueToPath(config.readString("Files", "WavFile", kDefaultMusic));
+        p.imagesFolder = albumFolder + albumValueToPath(config.readString("Folders", "Images", kImagesValue));
+        p.wavsFolder = albumFolder + albumValueToPath(config.readString("Folders", "Wavs", kWavsValue));
+        p.backgroundFile = albumFolder + albumValueToPath(config.readString("Files", "BgImage", kDefaultBackground));
+        p.musicFile = p.wavsFolder + albumValueToPath(config.readString("Files", "WavFile", kDefaultMusic));
     }
     p.tiledBackground = config.readBool("Settings", "TiledBg", false);
     p.delay = config.readInteger("Settings", "PicDelay", kDefaultDelay);
@@ -230,7 +230,7 @@ std::string photoPath(const AlbumPaths& paths, const std::string& entry, bool ti
 {
     if (paths.previewMode)
         return timedAdvance ? entry : paths.imagesFolder + entry;
-    return paths.imagesFolder + packageValueToPath(entry);
+    return paths.imagesFolder + albumValueToPath(entry);
 }
 
 } // namespace orv

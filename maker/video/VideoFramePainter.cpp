@@ -1,4 +1,4 @@
-#include "album/VideoFramePainter.h"
+#include "video/VideoFramePainter.h"
 
 #include "ShowLayout.h"
 #include "album/PictureReader.h"

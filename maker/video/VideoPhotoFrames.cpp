@@ -1,7 +1,7 @@
-#include "album/VideoPhotoFrames.h"
+#include "video/VideoPhotoFrames.h"
 
-#include "album/VideoEncoder.h"
-#include "album/VideoFramePainter.h"
+#include "video/VideoEncoder.h"
+#include "video/VideoFramePainter.h"
 
 extern "C" {
 #include <libavutil/frame.h>

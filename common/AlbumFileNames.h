@@ -22,13 +22,13 @@ inline constexpr const char* kViewerConfig = "viewcfg.ini";
 inline constexpr const char* kPhotoList = "imglist.txt";
 inline constexpr const char* kAutorunFile = "autorun.inf";
 inline constexpr const char* kAutorunScript = "autorun.sh";
-// The list of files a build wrote, in the package root.
-inline constexpr const char* kPackageManifest = ".orvella-package";
+// The list of files a build wrote, in the album folder.
+inline constexpr const char* kAlbumManifest = ".orvella-package";
 inline constexpr const char* kPreviewConfig = "preview.ini";
 inline constexpr const char* kPreviewList = "templist.txt";
 inline constexpr const char* kDefaultBackground = "bg.jpg";
 inline constexpr const char* kDefaultMusic = "viewsnd.wav";
-// Folder values as they stand in viewcfg.ini; packages stay portable.
+// Folder values as they stand in viewcfg.ini; albums stay portable.
 inline constexpr const char* kImagesValue = "Images\\";
 inline constexpr const char* kWavsValue = "Wavs\\";
 // The same folders on this file system.

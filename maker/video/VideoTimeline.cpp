@@ -1,4 +1,4 @@
-#include "album/VideoTimeline.h"
+#include "video/VideoTimeline.h"
 
 #include <algorithm>
 

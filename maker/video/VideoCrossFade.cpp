@@ -1,4 +1,4 @@
-#include "album/VideoCrossFade.h"
+#include "video/VideoCrossFade.h"
 
 extern "C" {
 #include <libavutil/frame.h>

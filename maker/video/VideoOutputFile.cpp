@@ -1,4 +1,4 @@
-#include "album/VideoOutputFile.h"
+#include "video/VideoOutputFile.h"
 
 #include <QFile>
 #include <QFileInfo>

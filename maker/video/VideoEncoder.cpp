@@ -1,4 +1,4 @@
-#include "album/VideoEncoder.h"
+#include "video/VideoEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
