@@ -2,6 +2,7 @@
 
 #include "common/ColorKey.h"
 #include "common/JpegRisk.h"
+#include "common/PhotoFit.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -20,18 +21,6 @@ void keyOutBottomLeft(QImage& image)
 }
 
 } // namespace
-
-QSize PictureReader::fitSize(const QSize& photo, const QSize& box)
-{
-    if (photo.isEmpty() || box.isEmpty())
-        return QSize();
-    if (photo.width() < box.width() && photo.height() < box.height())
-        return photo;
-    // Compare the aspect ratios in whole numbers: which side limits?
-    if (qint64(photo.width()) * box.height() > qint64(photo.height()) * box.width())
-        return QSize(box.width(), int(qint64(photo.height()) * box.width() / photo.width()));
-    return QSize(int(qint64(photo.width()) * box.height() / photo.height()), box.height());
-}
 
 DecodedPicture PictureReader::read(const PictureRequest& request)
 {
@@ -52,7 +41,9 @@ DecodedPicture PictureReader::read(const PictureRequest& request)
     // while decoding); a keyed bitmap is decoded whole so its key colour
     // stays exact.
     if (!(bitmap && request.keyBitmap) && raw.isValid() && !request.box.isEmpty()) {
-        const QSize shown = fitSize(upright, request.box);
+        const orv::Rect fit = orv::fitPhoto({upright.width(), upright.height()},
+                                            {request.box.width(), request.box.height()});
+        const QSize shown(fit.w, fit.h);
         if (!shown.isEmpty() && shown.width() < upright.width() && shown.height() <= upright.height()) {
             reader.setScaledSize(turned ? shown.transposed() : shown);
             out.scaled = true;

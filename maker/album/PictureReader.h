@@ -32,10 +32,6 @@ public:
     // Whether the file's header names a picture this program reads and
     // will decode; error receives the reason when not.
     static bool canRead(const QString& path, QString* error = nullptr);
-    // Fits photo into box: a photo smaller than the box in both directions
-    // keeps its size; any other is scaled to the largest whole-pixel size
-    // that fits, aspect kept.
-    static QSize fitSize(const QSize& photo, const QSize& box);
 };
 
 Q_DECLARE_METATYPE(DecodedPicture)

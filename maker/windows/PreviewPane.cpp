@@ -1,5 +1,7 @@
 #include "windows/PreviewPane.h"
 
+#include "common/PhotoFit.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -44,10 +46,8 @@ QRect PreviewPane::imageBox() const
 
 QRect PreviewPane::fitPhoto(const QSize& photo, const QSize& box)
 {
-    const QSize size = PictureReader::fitSize(photo, box);
-    if (size.isEmpty())
-        return QRect();
-    return QRect(QPoint((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
+    const orv::Rect r = orv::fitPhoto({photo.width(), photo.height()}, {box.width(), box.height()});
+    return QRect(r.x, r.y, r.w, r.h);
 }
 
 QRect PreviewPane::photoRect() const

@@ -37,9 +37,8 @@ public:
     QRect imageBox() const;
     // Where the photo is drawn, in this widget's coordinates.
     QRect photoRect() const;
-    // A photo smaller than the box in both directions keeps its size; any
-    // other is scaled to the largest whole-pixel size that fits, aspect kept.
-    // The result is centred in a box at (0, 0).
+    // Where a photo lands in a box at (0, 0): the fit rule every player of
+    // the album uses.
     static QRect fitPhoto(const QSize& photo, const QSize& box);
 
 signals:

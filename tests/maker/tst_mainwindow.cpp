@@ -9,6 +9,7 @@
 
 #include "HostileJpegMarkers.h"
 #include "MakerWindowFixture.h"
+#include "PhotoFitCases.h"
 #include "windows/BackgroundDialog.h"
 #include "windows/PhotoDelayDialog.h"
 #include "windows/PreviewPane.h"
@@ -273,23 +274,16 @@ void TestMainWindow::listCommands()
 
 void TestMainWindow::previewFit_data()
 {
-    QTest::addColumn<QSize>("photo");
-    QTest::addColumn<QRect>("drawn");
-    const QSize box(519, 328);
-    QTest::newRow("small stays") << QSize(300, 200) << QRect(109, 64, 300, 200);
-    QTest::newRow("4:3 fits the height") << QSize(1024, 768) << QRect(41, 0, 437, 328);
-    QTest::newRow("one short of the box") << QSize(518, 327) << QRect(0, 0, 518, 327);
-    QTest::newRow("as wide as the box") << QSize(519, 100) << QRect(0, 114, 519, 100);
-    QTest::newRow("panorama fits the width") << QSize(2000, 100) << QRect(0, 151, 519, 25);
-    QTest::newRow("portrait") << QSize(600, 800) << QRect(136, 0, 246, 328);
-    Q_UNUSED(box);
+    addPhotoFitRows();
 }
 
+// The preview places a photo in its pane as the album's players do.
 void TestMainWindow::previewFit()
 {
     QFETCH(QSize, photo);
-    QFETCH(QRect, drawn);
-    QCOMPARE(PreviewPane::fitPhoto(photo, QSize(519, 328)), drawn);
+    QFETCH(QSize, box);
+    QFETCH(QRect, placed);
+    QCOMPARE(PreviewPane::fitPhoto(photo, box), placed);
 }
 
 void TestMainWindow::previewInWindowPane()

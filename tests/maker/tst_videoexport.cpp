@@ -7,9 +7,13 @@
 #include <QtTest>
 
 #include "video/VideoExporter.h"
+#include "video/VideoFramePainter.h"
+
+#include "viewer/core/ShowLayout.h"
 
 #include "FileSizeLimit.h"
 #include "HostileJpegMarkers.h"
+#include "PhotoFitCases.h"
 #include "Pictures.h"
 #include "WavFile.h"
 
@@ -196,6 +200,8 @@ private slots:
     void fileIsWhatPlayersExpect();
     void framesShowTheAlbum_data();
     void framesShowTheAlbum();
+    void framesPlacePhotosByTheFitRule_data();
+    void framesPlacePhotosByTheFitRule();
     void musicFadesOut();
     void crossFadeMixesThePhotos();
     void musicModes_data();
@@ -345,6 +351,50 @@ void TestVideoExport::framesShowTheAlbum()
     QCOMPARE(frame.size(), QSize(1920, 1080));
     const QRgb got = frame.pixel(at);
     QVERIFY2(near(got, colour), qPrintable(describe(got)));
+}
+
+void TestVideoExport::framesPlacePhotosByTheFitRule_data()
+{
+    addPhotoFitRows();
+}
+
+// Each row's box is the photo box of some frame size; a white photo on
+// black in that frame covers exactly the row's rectangle.
+void TestVideoExport::framesPlacePhotosByTheFitRule()
+{
+    QFETCH(QSize, photo);
+    QFETCH(QSize, box);
+    QFETCH(QRect, placed);
+    if (photo.isEmpty())
+        QSKIP("an empty photo is never painted");
+
+    QSize frame;
+    for (int w = box.width(); w < 2 * box.width() + 40 && frame.isEmpty(); ++w) {
+        const orv::Rect b = orv::layout::photoBox({w, 10 * box.height()});
+        if (b.w != box.width())
+            continue;
+        for (int h = box.height(); h < 2 * box.height() + 40; ++h)
+            if (orv::layout::photoBox({w, h}).h == box.height() && orv::layout::photoBox({w, h}).w == b.w) {
+                frame = QSize(w, h);
+                break;
+            }
+    }
+    QVERIFY2(!frame.isEmpty(), "no frame has this photo box");
+    const orv::Rect at = orv::layout::photoBox({frame.width(), frame.height()});
+
+    VideoFramePainter painter(frame);
+    QString error;
+    QVERIFY(painter.setBackground(QString(), false, &error));
+    QImage white(8, 8, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QImage painted = painter.paint(white, photo);
+
+    QRect covered;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            if (qGray(painted.pixel(x, y)) > 128)
+                covered |= QRect(x, y, 1, 1);
+    QCOMPARE(covered, placed.translated(at.x, at.y));
 }
 
 void TestVideoExport::musicFadesOut()

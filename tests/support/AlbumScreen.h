@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "viewer/core/ShowLayout.h"
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -35,39 +37,17 @@
 
 namespace AlbumScreen {
 
-// The fixed box the photos are shown in on a W x H screen.
+// Where the first photo lands: the show core's photo box and fit rule.
 inline QRect photoBox(const QSize& screen)
 {
-    const int margin = screen.width() / 20;
-    const int w = screen.width() - 2 * margin;
-    const int h = int(w * 0.75);
-    return QRect(margin, (screen.height() - h) / 2, w, h);
+    const orv::Rect b = orv::layout::photoBox({screen.width(), screen.height()});
+    return QRect(b.x, b.y, b.w, b.h);
 }
 
-// Where a w x h photo lands inside a box (box coordinates).
 inline QRect fitPhoto(const QSize& photo, const QSize& box)
 {
-    int w = photo.width(), h = photo.height();
-    const int bw = box.width(), bh = box.height();
-    if (w > bw || h > bh) {
-        const double a = double(w) / double(h);
-        if (w > h) {
-            w = bw;
-            h = int(bw / a);
-            if (h > bh) {
-                h = bh;
-                w = int(bh * a);
-            }
-        } else {
-            h = bh;
-            w = int(bh * a);
-            if (w > bw) {
-                w = bw;
-                h = int(bw / a);
-            }
-        }
-    }
-    return QRect((bw - w) / 2, (bh - h) / 2, w, h);
+    const orv::Rect r = orv::layout::fitPhoto({photo.width(), photo.height()}, {box.width(), box.height()});
+    return QRect(r.x, r.y, r.w, r.h);
 }
 
 // The first photo's rectangle on the screen.

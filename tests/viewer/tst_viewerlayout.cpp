@@ -2,6 +2,8 @@
 
 #include "ShowLayout.h"
 
+#include "PhotoFitCases.h"
+
 using namespace orv;
 
 namespace {
@@ -50,22 +52,7 @@ void TestViewerLayout::photoBoxes()
 
 void TestViewerLayout::fit_data()
 {
-    QTest::addColumn<QSize>("photo");
-    QTest::addColumn<QSize>("box");
-    QTest::addColumn<QRect>("placed");
-    QTest::newRow("small stays") << QSize(400, 300) << QSize(922, 691) << QRect(261, 195, 400, 300);
-    QTest::newRow("wide shrinks") << QSize(3000, 2000) << QSize(922, 691) << QRect(0, 38, 922, 614);
-    QTest::newRow("tall shrinks") << QSize(1000, 2000) << QSize(922, 691) << QRect(288, 0, 345, 691);
-    QTest::newRow("exact box") << QSize(922, 691) << QSize(922, 691) << QRect(0, 0, 922, 691);
-    QTest::newRow("wide but limited by height") << QSize(1000, 900) << QSize(922, 691) << QRect(77, 0, 767, 691);
-    QTest::newRow("square") << QSize(2000, 2000) << QSize(922, 691) << QRect(115, 0, 691, 691);
-    QTest::newRow("maker pane 300x200") << QSize(300, 200) << QSize(519, 328) << QRect(109, 64, 300, 200);
-    QTest::newRow("maker pane 1024x768") << QSize(1024, 768) << QSize(519, 328) << QRect(41, 0, 437, 328);
-    QTest::newRow("empty") << QSize(0, 0) << QSize(922, 691) << QRect();
-    // A side that rounds to 0 keeps one pixel, inside the box.
-    QTest::newRow("5000x2 sliver") << QSize(5000, 2) << QSize(922, 691) << QRect(0, 345, 922, 1);
-    QTest::newRow("2x5000 sliver") << QSize(2, 5000) << QSize(922, 691) << QRect(460, 0, 1, 691);
-    QTest::newRow("100000x1 sliver") << QSize(100000, 1) << QSize(922, 691) << QRect(0, 345, 922, 1);
+    addPhotoFitRows();
 }
 
 void TestViewerLayout::fit()

@@ -5,30 +5,9 @@
 
 #include <vector>
 
+#include "PhotoFit.h"
+
 namespace orv {
-
-struct Size {
-    int w = 0, h = 0;
-    bool empty() const { return w <= 0 || h <= 0; }
-    bool operator==(const Size& o) const { return w == o.w && h == o.h; }
-    bool operator!=(const Size& o) const { return !(*this == o); }
-};
-
-struct Point {
-    int x = 0, y = 0;
-    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
-};
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool empty() const { return w <= 0 || h <= 0; }
-    bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
-    Rect translated(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
-    Rect united(const Rect& o) const;
-    Rect intersected(const Rect& o) const;
-    bool operator==(const Rect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
-    bool operator!=(const Rect& o) const { return !(*this == o); }
-};
 
 namespace layout {
 
@@ -41,9 +20,8 @@ inline constexpr int kLabelTextPx = 11;
 
 // The fixed box the photos are shown in, for a screen of the given size.
 Rect photoBox(Size screen);
-// Size and place of a photo inside a box (box coordinates): centred, shrunk
-// to fit, never enlarged; a side that would round to 0 keeps 1 pixel.
-Rect fitPhoto(Size photo, Size box);
+// The one fit rule (common/PhotoFit.h).
+using orv::fitPhoto;
 // Top-left corners of the background tiles, rows top to bottom.
 std::vector<Point> tileOrigins(Size tile, Size screen);
 Point toolBarPos(Size screen, Size toolBar = kToolBar);
