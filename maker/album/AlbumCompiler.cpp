@@ -1,5 +1,7 @@
 #include "album/AlbumCompiler.h"
 
+#include "project/RegularFile.h"
+
 #include "album/AlbumSettings.h"
 #include "album/AlbumSize.h"
 #include "common/FileIo.h"
@@ -30,11 +32,6 @@ std::string native(const QString& s)
 QString fromNative(const std::string& s)
 {
     return QFile::decodeName(QByteArray::fromStdString(s));
-}
-
-bool fileExists(const QString& path)
-{
-    return !path.isEmpty() && orv::isRegularFile(native(path));
 }
 
 QString tr(const char* text)
@@ -293,14 +290,14 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
     }
     if (writer_->slot(rel, source) == AlbumFolderWriter::Slot::SameAsSource) {
         // The file already is where the album needs it.
-        result_.done += AlbumSize::fileSize(source);
+        result_.done += RegularFile::size(source);
         listener_->progressed(result_.total, result_.done);
         return true;
     }
-    const int in = fileExists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const int in = RegularFile::exists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
     if (in < 0) {
         const int err = errno;
-        const QString why = fileExists(source)          ? systemError(err)
+        const QString why = RegularFile::exists(source)          ? systemError(err)
                             : QFileInfo::exists(source) ? tr("it is not a file")
                                                         : tr("the file is missing");
         failed(tr("\"%1\" cannot be read: %2").arg(source, why));

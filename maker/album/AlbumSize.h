@@ -24,16 +24,9 @@ public:
     // The web player's data a compile writes for the project.
     static qint64 webPlayerDataSize(const ProjectSnapshot& project);
 
-    // Bytes of a regular file (links followed); 0 for anything else.
-    static qint64 fileSize(const QString& path);
-    // The paths that name regular files, in their order, with one look at
-    // each file; bytes receives their total.
-    static QStringList existingFiles(const QStringList& paths, qint64* bytes);
     // The bytes of the photos, one look at each; those that are not files
     // now (missing, a FIFO, a folder) count nothing and go into missing.
     static qint64 photoBytes(const QStringList& photos, QSet<QString>* missing);
-    // Whether path names a regular file (links followed).
-    static bool isFile(const QString& path);
 
 private:
     QString programFolder_;

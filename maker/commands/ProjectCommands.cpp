@@ -9,6 +9,7 @@
 #include "platform/WorkingFolders.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
+#include "project/RegularFile.h"
 
 #include <QFileInfo>
 
@@ -16,11 +17,6 @@
 #include <climits>
 
 namespace {
-
-bool fileExists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
 
 // A full path the system could hold: a photo at it may come back.
 bool couldBePhoto(const QString& path)
@@ -52,9 +48,9 @@ void ProjectCommands::addPhotos()
     const QStringList files = prompts_.fileDialog(nullptr, fileDialogs_.pictures());
     if (files.isEmpty())
         return;
-    project_.appendPhotos(AlbumSize::existingFiles(files, nullptr));
+    project_.appendPhotos(RegularFile::filter(files));
     const int last = project_.photos()->count() - 1;
-    if (last >= 0 && fileExists(project_.photos()->at(last))) {
+    if (last >= 0 && RegularFile::exists(project_.photos()->at(last))) {
         emit selectPhoto(last);
         updateProjectSize();
     }
@@ -68,8 +64,8 @@ void ProjectCommands::insertPhotos(int row)
     if (files.isEmpty())
         return;
     row = std::clamp(row, 0, project_.photos()->count());
-    project_.insertPhotos(row, AlbumSize::existingFiles(files, nullptr));
-    if (row < project_.photos()->count() && fileExists(project_.photos()->at(row)))
+    project_.insertPhotos(row, RegularFile::filter(files));
+    if (row < project_.photos()->count() && RegularFile::exists(project_.photos()->at(row)))
         emit selectPhoto(row);
     updateProjectSize();
 }
@@ -100,7 +96,7 @@ bool ProjectCommands::checkPhoto(int row)
     if (row < 0 || row >= photos->count())
         return false;
     const QString path = photos->at(row);
-    const bool there = AlbumSize::isFile(path);
+    const bool there = RegularFile::exists(path);
     photos->setMissing(path, !there);
     return there;
 }
@@ -178,7 +174,7 @@ bool ProjectCommands::querySaveChanges()
 void ProjectCommands::startUp()
 {
     const QString last = settings_.lastFile();
-    const bool canOpenLast = fileExists(last);
+    const bool canOpenLast = RegularFile::exists(last);
     switch (dialogs_.chooseStart(canOpenLast)) {
     case StartChoice::OpenLast:
         if (canOpenLast)
@@ -191,7 +187,7 @@ void ProjectCommands::startUp()
 
 bool ProjectCommands::projectFileIsThere(const QString& path)
 {
-    if (fileExists(path))
+    if (RegularFile::exists(path))
         return true;
     showError(tr("The project file \"%1\" cannot be read: %2").arg(path, tr("there is no such file")));
     return false;
@@ -226,14 +222,14 @@ void ProjectCommands::createProject(const NewProjectAnswers& answers)
     // should the save fail, the project stays unsaved and closing it asks.
     project_.setBackground(answers.background, answers.tiled);
     project_.setMusic(answers.music);
-    project_.appendPhotos(AlbumSize::existingFiles(answers.photos, nullptr));
+    project_.appendPhotos(RegularFile::filter(answers.photos));
     project_.setSaved(false);
     saveTo(answers.projectFile);
 }
 
 void ProjectCommands::openProjectAfterPrompt(const QString& path)
 {
-    if (fileExists(path) && querySaveChanges())
+    if (RegularFile::exists(path) && querySaveChanges())
         openProject(path);
 }
 
@@ -249,7 +245,7 @@ void ProjectCommands::openProjectWithDialog()
 
 void ProjectCommands::openProject(const QString& path)
 {
-    if (locked_ || !fileExists(path))
+    if (locked_ || !RegularFile::exists(path))
         return;
     ProjectFile::Loaded loaded = ProjectFile::load(path);
     if (!loaded.ok) {
@@ -338,7 +334,7 @@ bool ProjectCommands::saveAs()
 
 bool ProjectCommands::save()
 {
-    if (fileExists(project_.file()))
+    if (RegularFile::exists(project_.file()))
         return saveTo(project_.file());
     return saveAs();
 }

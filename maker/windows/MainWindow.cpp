@@ -1,5 +1,7 @@
 #include "windows/MainWindow.h"
 
+#include "project/RegularFile.h"
+
 #include "album/AlbumSize.h"
 #include "album/PictureReader.h"
 #include "commands/AlbumCommands.h"
@@ -34,11 +36,6 @@
 #include <algorithm>
 
 namespace {
-
-bool fileExists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
 
 // Asks for no width of its own, so a row is as wide as the list and a long
 // path is elided instead of scrolled.
@@ -480,7 +477,7 @@ void MainWindow::projectChanged(Project::Changes what)
     if (what & Project::File)
         showProjectFile(project_.file());
     // A background that is not there leaves the one shown.
-    if ((what & Project::Background) && fileExists(project_.background()))
+    if ((what & Project::Background) && RegularFile::exists(project_.background()))
         previewPane_->showBackground(project_.background(), project_.backgroundTiled());
 }
 

@@ -1,5 +1,7 @@
 #include "windows/MusicDialog.h"
 
+#include "project/RegularFile.h"
+
 #include "windows/DialogButtons.h"
 
 #include "sound/SoundPreview.h"
@@ -12,13 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-bool fileExists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-} // namespace
 
 MusicDialog::MusicDialog(SoundPreview& sound, IPrompts& prompts, FileDialogSetup& musicDialog, QWidget* parent)
     : QDialog(parent), sound_(sound), prompts_(prompts), musicDialog_(musicDialog)
@@ -112,7 +107,7 @@ void MusicDialog::browse()
 
 void MusicDialog::togglePreview()
 {
-    if (!fileExists(musicFile)) {
+    if (!RegularFile::exists(musicFile)) {
         prompts_.message(this, QStringLiteral("Invalid File"),
                          QStringLiteral("You must select a valid sound file to preview."), MsgIcon::Information,
                          MsgButtons::Ok);
@@ -137,7 +132,7 @@ void MusicDialog::chooseDevice(int index)
 
 void MusicDialog::confirm()
 {
-    if (!fileExists(musicFile)) {
+    if (!RegularFile::exists(musicFile)) {
         prompts_.message(this, QStringLiteral("Sound File Required"),
                          QStringLiteral("You must select a valid sound file."), MsgIcon::Information, MsgButtons::Ok);
         return;

@@ -1,5 +1,7 @@
 #include "windows/NewProjectWizard.h"
 
+#include "project/RegularFile.h"
+
 #include "windows/DialogButtons.h"
 #include "windows/WizardParts.h"
 
@@ -24,11 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-bool fileExists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
 
 using WizardParts::wrapped;
 
@@ -410,7 +407,7 @@ void NewProjectWizard::chooseDevice(int index)
 
 void NewProjectWizard::play()
 {
-    if (!fileExists(musicFile)) {
+    if (!RegularFile::exists(musicFile)) {
         prompts_.message(this, QStringLiteral("Invalid File"),
                          QStringLiteral("You must select a valid sound file to preview."), MsgIcon::Information,
                          MsgButtons::Ok);

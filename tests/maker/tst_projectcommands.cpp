@@ -116,6 +116,8 @@ private slots:
     void failedWizardSaveLeavesProjectUnsaved();
     void commasMakeNoEmptyEntries();
     void exactListReadInOnePass();
+    void regularFiles_data();
+    void regularFiles();
     void projectSize();
     void hugeFilesDoNotWrap();
     void shellOpen();
@@ -918,12 +920,63 @@ void TestProjectCommands::exactListReadInOnePass()
     QCOMPARE(g.paths(), (QStringList{z, x, y}));
 }
 
+void TestProjectCommands::regularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("regular");
+    QTest::newRow("a photo") << "file" << true;
+    QTest::newRow("a link to a photo") << "link" << true;
+    QTest::newRow("no path") << "empty" << false;
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("a folder named .jpg") << "folder" << false;
+    QTest::newRow("a FIFO named .jpg") << "fifo" << false;
+    QTest::newRow("a link to a folder") << "dirlink" << false;
+    QTest::newRow("a device") << "device" << false;
+}
+
+// One check answers for every room: add, insert, the wizard, the compile.
+void TestProjectCommands::regularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, regular);
+    Fixture f;
+    const QString photo = f.photo("a.jpg", 1000);
+    QString path;
+    if (kind == "file")
+        path = photo;
+    else if (kind == "link")
+        QVERIFY(QFile::link(photo, path = f.pics + "link.jpg"));
+    else if (kind == "missing")
+        path = f.pics + "gone.jpg";
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(path = f.pics + "folder.jpg"));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path = f.pics + "pipe.jpg").constData(), 0600), 0);
+    else if (kind == "dirlink")
+        QVERIFY(QFile::link(f.pics, path = f.pics + "dir.jpg"));
+    else if (kind == "device")
+        path = "/dev/null";
+
+    QCOMPARE(RegularFile::exists(path), regular);
+    QCOMPARE(RegularFile::size(path), regular ? qint64(1000) : qint64(0));
+    qint64 bytes = -1;
+    QStringList others;
+    QCOMPARE(RegularFile::filter({photo, path, photo}, &bytes, &others),
+             regular ? (QStringList{photo, path, photo}) : (QStringList{photo, photo}));
+    QCOMPARE(bytes, regular ? qint64(3000) : qint64(2000));
+    QCOMPARE(others, regular ? QStringList() : QStringList{path});
+
+    // Add Photos keeps only what names a file.
+    f.addPhotos({path, photo});
+    QCOMPARE(f.paths(), regular ? (QStringList{path, photo}) : (QStringList{photo}));
+}
+
 void TestProjectCommands::projectSize()
 {
     Fixture f;
-    QCOMPARE(AlbumSize::fileSize(""), qint64(0));
-    QCOMPARE(AlbumSize::fileSize(f.pics + "missing"), qint64(0));
-    QCOMPARE(AlbumSize::fileSize(f.pics), qint64(0)); // folders are not copied
+    QCOMPARE(RegularFile::size(""), qint64(0));
+    QCOMPARE(RegularFile::size(f.pics + "missing"), qint64(0));
+    QCOMPARE(RegularFile::size(f.pics), qint64(0)); // folders are not copied
     f.commands->updateProjectSize();
     // Both viewers, the audio library and SDL, and the web player's data.
     QCOMPARE(f.commands->projectSize(), qint64(1280) + f.webDataBytes());
@@ -932,7 +985,7 @@ void TestProjectCommands::projectSize()
     f.addPhotos({big, big});
     QCOMPARE(f.commands->projectSize(), qint64(2 * 4096 + 1280) + f.webDataBytes());
     QVERIFY(QFile::link(big, f.pics + "link.jpg"));
-    QCOMPARE(AlbumSize::fileSize(f.pics + "link.jpg"), qint64(4096));
+    QCOMPARE(RegularFile::size(f.pics + "link.jpg"), qint64(4096));
 }
 
 void TestProjectCommands::hugeFilesDoNotWrap()
@@ -944,7 +997,7 @@ void TestProjectCommands::hugeFilesDoNotWrap()
     if (!file.resize(qint64(3) << 30))
         QSKIP("this file system cannot hold a sparse 3 GiB file");
     file.close();
-    QCOMPARE(AlbumSize::fileSize(huge), qint64(3) << 30);
+    QCOMPARE(RegularFile::size(huge), qint64(3) << 30);
     f.maker->havePhotos({huge});
     f.commands->updateProjectSize();
     QCOMPARE(f.commands->projectSize(), (qint64(3) << 30) + 1280 + f.webDataBytes());

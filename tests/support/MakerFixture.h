@@ -18,6 +18,7 @@
 #include "commands/ProjectCommands.h"
 #include "platform/MakerSettings.h"
 #include "platform/WorkingFolders.h"
+#include "project/RegularFile.h"
 #include "project/Project.h"
 
 class ProgramFolder {
@@ -65,7 +66,7 @@ struct MakerParts {
     // Photos already in the project, as if it had been opened with them.
     void havePhotos(const QStringList& paths)
     {
-        project.appendPhotos(AlbumSize::existingFiles(paths, nullptr));
+        project.appendPhotos(RegularFile::filter(paths));
         project.setSaved(true);
     }
     QStringList photos() const { return project.photos()->paths(); }
