@@ -103,7 +103,8 @@ bool AlbumCommands::build(const AlbumTarget& target)
                          MsgIcon::Error, MsgButtons::Ok);
         return false;
     }
-    showSuccess(target.root);
+    if (showsAlbumOnSuccess_)
+        showSuccess(target.root);
     return true;
 }
 
@@ -153,17 +154,22 @@ void AlbumCommands::exportVideo()
     if (!savedBefore(QStringLiteral("export a video")))
         return;
     const auto options = dialogs_.chooseVideoExport(project_.file(), !project_.music().isEmpty());
-    if (!options)
+    if (options)
+        runVideoExport(*options);
+}
+
+void AlbumCommands::exportVideoWith(const VideoExportOptions& options)
+{
+    if (building_)
         return;
+    if (savedBefore(QStringLiteral("export a video")))
+        runVideoExport(options);
+}
+
+void AlbumCommands::runVideoExport(const VideoExportOptions& options)
+{
     // The export reads the project as it is now, whatever happens meanwhile.
-    const ProjectSnapshot snapshot = project_.snapshot();
-    VideoShow show;
-    show.photos = snapshot.photos;
-    show.background = snapshot.background;
-    show.tiled = snapshot.backgroundTiled;
-    show.music = snapshot.music;
-    show.delayMs = snapshot.delay;
-    show.title = QFileInfo(snapshot.projectFile).completeBaseName();
+    const VideoShow show = videoShowOf(project_.snapshot());
 
     // Cancel comes from the progress window or from closing the maker.
     struct Listener : VideoExportListener {
@@ -186,8 +192,8 @@ void AlbumCommands::exportVideo()
     cancelRequested_ = false;
     setBuilding(true);
     if (videoView_)
-        videoView_->begin(options->outputPath);
-    lastVideo_ = videoExporter_.run(show, *options, listener);
+        videoView_->begin(options.outputPath);
+    lastVideo_ = videoExporter_.run(show, options, listener);
     setBuilding(false);
     if (videoView_)
         videoView_->end(lastVideo_);

@@ -37,7 +37,14 @@ public:
     void burn();
     bool canBurn();
     void preview();
+    // Asks how and where, then exports the saved project.
     void exportVideo();
+    // Exports the saved project as told, asking nothing (the command line).
+    void exportVideoWith(const VideoExportOptions& options);
+    // After a compile the window says "Success!" and shows the album folder
+    // on the desktop; the command line says it in its own words (the
+    // folder is in lastResult()) and opens nothing.
+    void setShowsAlbumOnSuccess(bool shows) { showsAlbumOnSuccess_ = shows; }
     // Returns at once; says so, with the address, when the desktop answers
     // that nothing opened it.
     void openAddress(const QString& address);
@@ -62,6 +69,7 @@ private:
     // Saves first; false, and the user told what cannot be done ("compile",
     // "export a video"), when the project has no file after it.
     bool savedBefore(const QString& work);
+    void runVideoExport(const VideoExportOptions& options);
     void setBuilding(bool building);
 
     // What the build reports, passed on to the progress window.
@@ -81,6 +89,7 @@ private:
     ICompileProgress* progress_ = nullptr;
     IVideoExportView* videoView_ = nullptr;
     bool building_ = false;
+    bool showsAlbumOnSuccess_ = true;
     bool cancelRequested_ = false;
     CompileResult lastResult_;
     VideoExportResult lastVideo_;

@@ -1,11 +1,11 @@
 #include "commands/CommandLine.h"
 
-#include "video/VideoExporter.h"
 #include "commands/AlbumCommands.h"
 #include "commands/CompileProgress.h"
 #include "commands/FileDialogs.h"
 #include "commands/ProjectCommands.h"
 #include "commands/ProjectDialogs.h"
+#include "commands/VideoExportView.h"
 #include "platform/DiscWriter.h"
 #include "platform/MakerSettings.h"
 #include "platform/PrintedPrompts.h"
@@ -90,17 +90,14 @@ private:
     }, oldTerm_{};
 };
 
-// Progress on the error stream: one updating line on a terminal, a line
-// every tenth in a log.
-class TextProgress : public VideoExportListener {
+// The export's progress on the error stream (one updating line on a
+// terminal, a line every tenth in a log) and how it ended; the video's path
+// on the output stream.
+class TextVideoView : public IVideoExportView {
 public:
-    explicit TextProgress(FILE* err) : err_(err), terminal_(isatty(fileno(err))) { }
-    ~TextProgress() override
-    {
-        if (terminal_ && shown_)
-            std::fputc('\n', err_);
-    }
+    TextVideoView(FILE* out, FILE* err) : out_(out), err_(err), terminal_(isatty(fileno(err))) { }
 
+    void begin(const QString&) override { lastTenth_ = -1; }
     void progress(double done, double secondsLeft) override
     {
         const int percent = int(done * 100);
@@ -116,8 +113,30 @@ public:
         }
     }
     bool cancelRequested() override { return g_interrupted; }
+    void end(const VideoExportResult& result) override
+    {
+        if (terminal_ && shown_)
+            std::fputc('\n', err_);
+        shown_ = false;
+        for (const QString& note : result.notes)
+            std::fprintf(err_, "orvbuild: %s\n", qPrintable(note));
+        switch (result.outcome) {
+        case VideoExportResult::Outcome::Written:
+            std::fprintf(err_, "orvbuild: Wrote %s (%.1f s).\n", qPrintable(result.outputPath), result.seconds);
+            std::fprintf(out_, "%s\n", qPrintable(result.outputPath));
+            return;
+        case VideoExportResult::Outcome::Cancelled:
+            std::fprintf(err_, "orvbuild: The export was cancelled; no video was written.\n");
+            return;
+        case VideoExportResult::Outcome::Failed: break;
+        }
+        for (const QString& failure : result.failures)
+            std::fprintf(err_, "orvbuild: %s\n", qPrintable(failure));
+        std::fprintf(err_, "orvbuild: No video was written.\n");
+    }
 
 private:
+    FILE* out_;
     FILE* err_;
     bool terminal_;
     bool shown_ = false;
@@ -165,73 +184,6 @@ int noProject(FILE* err, const QString& project)
 {
     std::fprintf(err, "orvbuild: The project \"%s\" cannot be read: the file does not exist.\n",
                  QFile::encodeName(project).constData());
-    return CommandLine::Failed;
-}
-
-int exportVideo(const QStringList& positional, const QCommandLineParser& parser, FILE* out, FILE* err)
-{
-    if (positional.isEmpty() || positional.size() > 2)
-        return usageError(err,
-                          QStringLiteral("--export-video takes a project file and, if you like, the video's name."));
-    const QString project = QFileInfo(positional[0]).absoluteFilePath();
-    VideoExportOptions options;
-    if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &options.format))
-        return usageError(err, QStringLiteral("--format must be 1080p, 720p, 4k, phone or square."));
-    if (parser.isSet(QStringLiteral("music")) && !parseMusic(parser.value(QStringLiteral("music")), &options.music))
-        return usageError(err, QStringLiteral("--music must be loop, fit or none."));
-    if (parser.isSet(QStringLiteral("fade"))) {
-        bool ok = false;
-        const double seconds = parser.value(QStringLiteral("fade")).toDouble(&ok);
-        if (!ok || !(seconds >= 0 && seconds <= 10))
-            return usageError(err, QStringLiteral("--fade takes seconds from 0 to 10."));
-        options.crossFadeMs = int(std::lround(seconds * 1000));
-    }
-    options.skipUnreadable = parser.isSet(QStringLiteral("skip-unreadable"));
-    const QFileInfo projectInfo(project);
-    options.outputPath = positional.size() > 1 ? QFileInfo(positional[1]).absoluteFilePath()
-                                               : projectInfo.absolutePath() + QLatin1Char('/')
-                                                     + projectInfo.completeBaseName() + QStringLiteral(".mp4");
-
-    if (!projectInfo.isFile())
-        return noProject(err, project);
-    // Every photo the file lists, found or not: the export names the ones
-    // it cannot read.
-    const ProjectFile::Loaded loaded = ProjectFile::load(project);
-    if (!loaded.ok) {
-        std::fprintf(err, "orvbuild: The project \"%s\" cannot be read: %s.\n", qPrintable(project),
-                     qPrintable(loaded.error));
-        return CommandLine::Failed;
-    }
-    VideoShow show;
-    show.photos = loaded.content.photos;
-    show.background = loaded.content.background;
-    show.tiled = loaded.content.backgroundTiled;
-    show.music = loaded.content.music;
-    show.delayMs = loaded.content.delay;
-    show.title = projectInfo.completeBaseName();
-
-    InterruptGuard guard;
-    VideoExportResult result;
-    {
-        TextProgress progress(err);
-        VideoExporter exporter;
-        result = exporter.run(show, options, progress);
-    }
-    for (const QString& note : result.notes)
-        std::fprintf(err, "orvbuild: %s\n", qPrintable(note));
-    switch (result.outcome) {
-    case VideoExportResult::Outcome::Written:
-        std::fprintf(err, "orvbuild: Wrote %s (%.1f s).\n", qPrintable(result.outputPath), result.seconds);
-        std::fprintf(out, "%s\n", qPrintable(result.outputPath));
-        return CommandLine::Succeeded;
-    case VideoExportResult::Outcome::Cancelled:
-        std::fprintf(err, "orvbuild: The export was cancelled; no video was written.\n");
-        return CommandLine::Cancelled;
-    case VideoExportResult::Outcome::Failed: break;
-    }
-    for (const QString& failure : result.failures)
-        std::fprintf(err, "orvbuild: %s\n", qPrintable(failure));
-    std::fprintf(err, "orvbuild: No video was written.\n");
     return CommandLine::Failed;
 }
 
@@ -288,33 +240,99 @@ private:
     int lastTenth_ = -1;
 };
 
-int compile(const QString& projectFile, const QString& programFolder, FILE* err)
-{
-    if (!QFileInfo(projectFile).isFile())
-        return noProject(err, projectFile);
-    // The maker's own commands, as the window uses them, answered by no
-    // one: their messages are printed.
+// The maker's own commands, as the window uses them, answered by no one:
+// their messages are printed, the desktop opens nothing, and there is no
+// disc to write.
+struct MakerCommands {
+    explicit MakerCommands(const QString& programFolder)
+        : folders(programFolder), projectCommands(project, folders, settings, prompts, dialogs, fileDialogs),
+          albumCommands(project, projectCommands, folders, prompts, shell, discWriter, dialogs)
+    {
+        albumCommands.setShowsAlbumOnSuccess(false);
+    }
+
+    // False, with the reason said, when the project cannot be opened.
+    bool open(const QString& projectFile, FILE* err)
+    {
+        if (!QFileInfo(projectFile).isFile()) {
+            noProject(err, projectFile);
+            return false;
+        }
+        projectCommands.openProject(projectFile);
+        return project.file() == projectFile; // else why was printed
+    }
+
     PrintedPrompts prompts;
     NoDesktop shell;
     NoDialogs dialogs;
     NoDiscWriter discWriter;
-    TextCompileProgress progress(err);
     MakerSettings settings;
-    WorkingFolders folders(programFolder);
+    WorkingFolders folders;
     FileDialogs fileDialogs;
     Project project;
-    ProjectCommands projectCommands(project, folders, settings, prompts, dialogs, fileDialogs);
-    AlbumCommands albumCommands(project, projectCommands, folders, prompts, shell, discWriter, dialogs);
-    albumCommands.setProgress(&progress);
-    projectCommands.openProject(projectFile);
-    if (project.file() != projectFile)
-        return CommandLine::Failed; // why was printed
+    ProjectCommands projectCommands;
+    AlbumCommands albumCommands;
+};
+
+int exportVideo(const QStringList& positional, const QCommandLineParser& parser, const QString& programFolder,
+                FILE* out, FILE* err)
+{
+    if (positional.isEmpty() || positional.size() > 2)
+        return usageError(err,
+                          QStringLiteral("--export-video takes a project file and, if you like, the video's name."));
+    const QString project = QFileInfo(positional[0]).absoluteFilePath();
+    VideoExportOptions options;
+    if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &options.format))
+        return usageError(err, QStringLiteral("--format must be 1080p, 720p, 4k, phone or square."));
+    if (parser.isSet(QStringLiteral("music")) && !parseMusic(parser.value(QStringLiteral("music")), &options.music))
+        return usageError(err, QStringLiteral("--music must be loop, fit or none."));
+    if (parser.isSet(QStringLiteral("fade"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("fade")).toDouble(&ok);
+        if (!ok || !(seconds >= 0 && seconds <= 10))
+            return usageError(err, QStringLiteral("--fade takes seconds from 0 to 10."));
+        options.crossFadeMs = int(std::lround(seconds * 1000));
+    }
+    options.skipUnreadable = parser.isSet(QStringLiteral("skip-unreadable"));
+    const QFileInfo projectInfo(project);
+    options.outputPath = positional.size() > 1 ? QFileInfo(positional[1]).absoluteFilePath()
+                                               : projectInfo.absolutePath() + QLatin1Char('/')
+                                                     + projectInfo.completeBaseName() + QStringLiteral(".mp4");
+
+    MakerCommands commands(programFolder);
+    if (!commands.open(project, err))
+        return CommandLine::Failed; // why was said
+    TextVideoView view(out, err);
+    commands.albumCommands.setVideoView(&view);
     InterruptGuard guard;
-    albumCommands.compile();
-    const CompileResult& result = albumCommands.lastResult();
+    commands.albumCommands.exportVideoWith(options);
+    switch (commands.albumCommands.lastVideo().outcome) {
+    case VideoExportResult::Outcome::Written: return CommandLine::Succeeded;
+    case VideoExportResult::Outcome::Cancelled: return CommandLine::Cancelled;
+    case VideoExportResult::Outcome::Failed: break;
+    }
+    return CommandLine::Failed;
+}
+
+int compile(const QString& projectFile, const QString& programFolder, FILE* out, FILE* err)
+{
+    MakerCommands commands(programFolder);
+    if (!commands.open(projectFile, err))
+        return CommandLine::Failed;
+    TextCompileProgress progress(err);
+    commands.albumCommands.setProgress(&progress);
+    InterruptGuard guard;
+    commands.albumCommands.compile();
+    const CompileResult& result = commands.albumCommands.lastResult();
     if (result.cancelled)
         return CommandLine::Cancelled;
-    return result.completed ? CommandLine::Succeeded : CommandLine::Failed;
+    if (!result.completed)
+        return CommandLine::Failed;
+    // Said here, not opened on a desktop: the album folder for the script.
+    const QString album = commands.project.snapshot().albumFolder;
+    std::fprintf(err, "orvbuild: The album is in %s\n", QFile::encodeName(album).constData());
+    std::fprintf(out, "%s\n", QFile::encodeName(album).constData());
+    return CommandLine::Succeeded;
 }
 
 } // namespace
@@ -379,10 +397,10 @@ int CommandLine::run(int argc, char** argv, const QString& programFolder, FILE* 
     if (compiling == exporting)
         return usageError(err, QStringLiteral("Give either --compile or --export-video."));
     const QStringList positional = parser.positionalArguments();
+    const QString programs = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
     if (exporting)
-        return exportVideo(positional, parser, out, err);
+        return exportVideo(positional, parser, programs, out, err);
     if (positional.size() != 1)
         return usageError(err, QStringLiteral("--compile takes one project file."));
-    return compile(QFileInfo(positional[0]).absoluteFilePath(),
-                   programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder, err);
+    return compile(QFileInfo(positional[0]).absoluteFilePath(), programs, out, err);
 }

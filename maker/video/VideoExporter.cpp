@@ -8,6 +8,8 @@
 #include "video/VideoSoundTrack.h"
 #include "video/VideoTimeline.h"
 
+#include "project/ProjectSnapshot.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -57,6 +59,18 @@ void freeFrame(AVFrame* f)
 }
 
 } // namespace
+
+VideoShow videoShowOf(const ProjectSnapshot& snapshot)
+{
+    VideoShow show;
+    show.photos = snapshot.photos;
+    show.background = snapshot.background;
+    show.tiled = snapshot.backgroundTiled;
+    show.music = snapshot.music;
+    show.delayMs = snapshot.delay;
+    show.title = QFileInfo(snapshot.projectFile).completeBaseName();
+    return show;
+}
 
 QSize videoFrameSize(VideoFormat format)
 {

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+struct ProjectSnapshot;
+
 // The project as it was when the export started.
 struct VideoShow {
     QStringList photos; // full paths, in show order
@@ -22,6 +24,10 @@ struct VideoShow {
     int delayMs = 3000; // each photo's time on screen
     QString title;      // the project's name, written as the video's title
 };
+
+// The show a snapshot of the project plays: its photos, background, music
+// and delay, with the project's name as the video's title.
+VideoShow videoShowOf(const ProjectSnapshot& snapshot);
 
 enum class VideoFormat { FullHd, Hd, UltraHd, Phone, Square };
 enum class VideoMusic {

@@ -339,23 +339,41 @@ void TestOrvbuild::commandLine()
     for (const QString& a : arguments)
         args << (projects.contains(a) ? tmp_->filePath(projects[a]) : a);
 
+    // A desktop that would open the album folder, and says when asked.
+    const QString desktop = tmp_->filePath("desktop/");
+    QDir().mkpath(desktop);
+    const QString opened = tmp_->filePath("opened");
+    {
+        QFile xdgOpen(desktop + "xdg-open");
+        QVERIFY(xdgOpen.open(QIODevice::WriteOnly));
+        xdgOpen.write(("#!/bin/sh\necho \"$@\" >> '" + opened + "'\n").toUtf8());
+        xdgOpen.setPermissions(xdgOpen.permissions() | QFile::ExeOwner);
+    }
+
     QProcess p;
     QProcessEnvironment env = environment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     env.remove("ORVBUILD_MESSAGES");
+    env.insert("PATH", desktop + ":" + env.value("PATH"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(tmp_->path());
     p.start(folder + "orvbuild", args);
     QVERIFY(p.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QString out = stdOut + QString::fromLocal8Bit(p.readAllStandardError());
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == status, qPrintable(out));
     QVERIFY2(out.contains(said), qPrintable(out));
+    // The command line opens nothing on a desktop and does not say it tried.
+    QVERIFY2(!QFileInfo::exists(opened), qPrintable(out));
+    QVERIFY2(!out.contains("could not be opened"), qPrintable(out));
     const QString album = tmp_->filePath(arguments.contains("BROKEN") ? "Broken/"
                                          : arguments.contains("LOST") ? "Lost/"
                                                                       : "Trip/");
+    if (status == 0 && arguments.first() == "--compile")
+        QCOMPARE(stdOut, album + "\n"); // the album folder, for a script
     if (albumMade) {
         QVERIFY(QFileInfo::exists(album + "viewcfg.ini"));
         QVERIFY(QFileInfo(album + "viewer").isExecutable());

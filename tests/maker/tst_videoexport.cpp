@@ -8,6 +8,7 @@
 
 #include "video/VideoExporter.h"
 #include "video/VideoFramePainter.h"
+#include "project/ProjectSnapshot.h"
 
 #include "viewer/core/ShowLayout.h"
 
@@ -214,6 +215,7 @@ private slots:
     void replacesAnOlderFileWhenComplete();
     void skipsUnreadablePhotosWhenAsked();
     void exportsTheProjectAsItWasAtTheStart();
+    void showIsTheProjectsSnapshot();
 
     void commandLine_data();
     void commandLine();
@@ -792,6 +794,26 @@ static QProcessEnvironment noDisplay()
     env.remove("WAYLAND_DISPLAY");
     env.insert("QT_QPA_PLATFORM", "");
     return env;
+}
+
+// The window and the command line both export videoShowOf(the snapshot):
+// every part of the project reaches the video, named after the project.
+void TestVideoExport::showIsTheProjectsSnapshot()
+{
+    ProjectSnapshot snapshot;
+    snapshot.projectFile = "/albums/Summer 2026.v2.orv";
+    snapshot.photos = {"/p/a.heic", "/p/b.jpg", "/p/a.heic"};
+    snapshot.background = "/bg/tiles.png";
+    snapshot.backgroundTiled = true;
+    snapshot.music = "/m/song.mp3";
+    snapshot.delay = 4500;
+    const VideoShow show = videoShowOf(snapshot);
+    QCOMPARE(show.photos, snapshot.photos);
+    QCOMPARE(show.background, snapshot.background);
+    QVERIFY(show.tiled);
+    QCOMPARE(show.music, snapshot.music);
+    QCOMPARE(show.delayMs, 4500);
+    QCOMPARE(show.title, QString("Summer 2026.v2"));
 }
 
 void TestVideoExport::commandLine_data()
