@@ -85,6 +85,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Orvella"));
     QApplication::setWindowIcon(Artwork::programIcon());
 
+    // Whatever ends the start says so in the exit status, for scripts and
+    // desktop launchers; the box has told the person.
+    int status = 0;
     try {
         DesktopShell shell;
         MakerSettings settings;
@@ -105,7 +108,7 @@ int main(int argc, char* argv[])
         MainWindow window(project, projectCommands, albumCommands, settings, folders, *prompts);
         window.setStartupProject(startupProject);
         if (!window.isReady())
-            return 0; // the default background is missing; its error was shown
+            return 1; // the default background cannot be shown; its error was shown
         albumCommands.setProgress(new CompileProgressWindow(&window));
         albumCommands.setVideoView(new VideoExportProgress(
             [&albumCommands](const QString& video) {
@@ -150,9 +153,11 @@ int main(int argc, char* argv[])
     } catch (const std::exception& e) {
         prompts->message(nullptr, QStringLiteral("Orvella"), QString::fromLocal8Bit(e.what()), MsgIcon::Error,
                          MsgButtons::Ok);
+        status = 1;
     } catch (...) {
         prompts->message(nullptr, QStringLiteral("Orvella"), QString(), MsgIcon::Error, MsgButtons::Ok);
+        status = 1;
     }
     guard.release();
-    return 0;
+    return status;
 }

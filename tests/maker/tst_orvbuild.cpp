@@ -37,6 +37,7 @@ private slots:
     void cleanup();
     void secondStartStepsAside();
     void killedMakerDoesNotBlock();
+    void missingBackgroundEndsAndReleases_data();
     void missingBackgroundEndsAndReleases();
     void guardInProcess();
     void guardFolderIsPrivate_data();
@@ -190,19 +191,34 @@ void TestOrvbuild::killedMakerDoesNotBlock()
     QVERIFY(waitForText(b, "brought to the front"));
 }
 
+void TestOrvbuild::missingBackgroundEndsAndReleases_data()
+{
+    QTest::addColumn<QByteArray>("background"); // bg.jpg's content; empty: none
+    QTest::newRow("bg.jpg missing") << QByteArray();
+    QTest::newRow("bg.jpg unreadable") << QByteArray("not a picture\n");
+}
+
+// The start ends after its message, with a status that says it failed.
 void TestOrvbuild::missingBackgroundEndsAndReleases()
 {
+    QFETCH(QByteArray, background);
     const QString folder = programFolder("nobg", false);
+    if (!background.isEmpty()) {
+        QFile bg(folder + "bg.jpg");
+        QVERIFY(bg.open(QIODevice::WriteOnly));
+        bg.write(background);
+    }
     QProcess* a = start(folder);
     QVERIFY(a->waitForFinished(20000));
     QCOMPARE(a->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(a->exitCode(), 0);
+    QCOMPARE(a->exitCode(), 1);
     stderr_[a] += a->readAllStandardError();
     QVERIFY2(stderr_[a].contains("bg.jpg"), stderr_[a].constData());
     // The working folders of a started maker exist all the same.
     QVERIFY(QDir(folder + "Projects").exists());
 
     // The guard was released: a start with the picture in place runs.
+    QFile::remove(folder + "bg.jpg");
     QVERIFY(QFile::copy(qEnvironmentVariable("ORV_BIN_DIR") + "/bg.jpg", folder + "bg.jpg"));
     QProcess* b = start(folder);
     QVERIFY(QTest::qWaitFor([&] { return stderr_[b].size() > 0 || b->state() == QProcess::Running; }, 10000));
