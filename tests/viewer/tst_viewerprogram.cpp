@@ -750,7 +750,13 @@ void TestViewerProgram::errorBoxes()
         return;
     }
     // The show goes on, and the keyboard is the show's again.
-    QVERIFY2(!v.p.waitForFinished(1000), qPrintable(v.err.right(2000)));
+    if (v.p.waitForFinished(1000)) {
+        v.read();
+        QFAIL(qPrintable(QString("the viewer ended (%1, status %2) after the box was answered:\n")
+                             .arg(v.p.exitStatus() == QProcess::CrashExit ? "crashed" : "exited")
+                             .arg(v.p.exitCode())
+                         + v.err.right(3000)));
+    }
     if (noSound)
         QVERIFY2(v.waitFor("photo " + a.root + "Images/img0.jpg", 5000) >= 0, qPrintable(v.trace.join('\n')));
     QVERIFY(ScreenBoxes::pressKey("Escape"));
