@@ -40,7 +40,7 @@ const char* const kUsage =
     "Without options orvbuild opens its window, with PROJECT.orv open.\n"
     "\n"
     "  --compile PROJECT.orv       write the album folder beside the project file, as\n"
-    "                              Build > Compile does\n"
+    "                              Build > Compile does, and print its path\n"
     "  --export-video PROJECT.orv  write the show as an MP4 video (H.264 and AAC), by\n"
     "                              default PROJECT.mp4 beside the project file\n"
     "  --format F                  1080p (1920x1080, the default), 720p (1280x720),\n"

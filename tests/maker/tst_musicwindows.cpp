@@ -65,7 +65,7 @@ private slots:
 
 namespace {
 
-// One sound manager for the whole run, as in the maker: opening and
+// One sound preview for the whole run, as in the maker: opening and
 // closing sound output for every test would only add waiting.
 struct Shared {
     ScriptedPrompts prompts;
