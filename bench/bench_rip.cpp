@@ -23,6 +23,7 @@
 
 #include "BenchTiming.h"
 #include "CdImage.h"
+#include "Controls.h"
 #include "audio/OrvSound.h"
 #include "sound/TrackRipper.h"
 #include "windows/CdImportWizard.h"
@@ -123,12 +124,13 @@ int main(int argc, char* argv[])
         SilentPrompts prompts;
         prompts.files = {out};
         CdImportWizard w(prompts, dir.path() + QLatin1Char('/'), {});
-        w.driveCombo->setCurrentIndex(w.driveCombo->findText(QStringLiteral("disc.cue (disc image)")));
-        w.trackList->item(0)->setSelected(true);
-        w.wavFileButton->click();
-        w.pages->setCurrentIndex(3);
+        auto* drives = control<QComboBox>(w, "driveCombo");
+        drives->setCurrentIndex(drives->findText(QStringLiteral("disc.cue (disc image)")));
+        control<QListWidget>(w, "trackList")->item(0)->setSelected(true);
+        control<QPushButton>(w, "wavFileButton")->click();
+        control<QStackedWidget>(w, "pages")->setCurrentIndex(3);
         w.show();
-        w.importButton->click();
+        control<QPushButton>(w, "importButton")->click();
         // The wizard says how the rip ended.
         if (prompts.said.size() != 1 || !prompts.said.first().startsWith(QLatin1String("Import Success!"))
             || QFileInfo(out).size() != pcm.size() + 44)

@@ -1,8 +1,9 @@
 #include "windows/BackgroundDialog.h"
 
+#include "project/RegularFile.h"
+
 #include "windows/DialogButtons.h"
 
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,26 +25,25 @@ BackgroundDialog::BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures,
     intro->setWordWrap(true);
 
     auto* fileLabel = new QLabel(QStringLiteral("File:"));
-    pictureEdit = new QLineEdit;
-    pictureEdit->setObjectName(QStringLiteral("pictureEdit"));
-    pictureEdit->setReadOnly(true);
-    fileLabel->setBuddy(pictureEdit);
-    browseButton = DialogButtons::browse(QStringLiteral("browseButton"), QStringLiteral("Choose the picture"));
+    pictureEdit_ = new QLineEdit;
+    pictureEdit_->setObjectName(QStringLiteral("pictureEdit"));
+    pictureEdit_->setReadOnly(true);
+    fileLabel->setBuddy(pictureEdit_);
+    QPushButton* browseButton =
+        DialogButtons::browse(QStringLiteral("browseButton"), QStringLiteral("Choose the picture"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileLabel);
-    fileRow->addWidget(pictureEdit, 1);
+    fileRow->addWidget(pictureEdit_, 1);
     fileRow->addWidget(browseButton);
 
-    stretchRadio = new QRadioButton(QStringLiteral("Stretch the background image to full screen."));
+    auto* stretchRadio = new QRadioButton(QStringLiteral("Stretch the background image to full screen."));
     stretchRadio->setObjectName(QStringLiteral("stretchRadio"));
-    tiledRadio = new QRadioButton(QStringLiteral("Tile the background image across the screen."));
-    tiledRadio->setObjectName(QStringLiteral("tiledRadio"));
+    tiledRadio_ = new QRadioButton(QStringLiteral("Tile the background image across the screen."));
+    tiledRadio_->setObjectName(QStringLiteral("tiledRadio"));
     stretchRadio->setChecked(true);
 
     const DialogButtons::OkCancelHelp bottom = DialogButtons::okCancelHelp();
-    okButton = bottom.ok;
-    cancelButton = bottom.cancel;
-    helpButton = bottom.help;
+    helpButton_ = bottom.help;
     QHBoxLayout* buttons = bottom.row;
 
     auto* layout = new QVBoxLayout(this);
@@ -52,7 +52,7 @@ BackgroundDialog::BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures,
     layout->addLayout(fileRow);
     layout->addSpacing(4);
     layout->addWidget(stretchRadio);
-    layout->addWidget(tiledRadio);
+    layout->addWidget(tiledRadio_);
     layout->addStretch(1);
     layout->addLayout(buttons);
 
@@ -61,15 +61,15 @@ BackgroundDialog::BackgroundDialog(IPrompts& prompts, FileDialogSetup& pictures,
     setFixedSize(size().expandedTo(sizeHint()));
 
     connect(browseButton, &QPushButton::clicked, this, &BackgroundDialog::browse);
-    connect(okButton, &QPushButton::clicked, this, &BackgroundDialog::confirm);
-    connect(cancelButton, &QPushButton::clicked, this, &BackgroundDialog::cancel);
-    connect(helpButton, &QPushButton::clicked, this, &BackgroundDialog::showHelp);
+    connect(bottom.ok, &QPushButton::clicked, this, &BackgroundDialog::confirm);
+    connect(bottom.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton_, &QPushButton::clicked, this, &BackgroundDialog::showHelp);
 }
 
 void BackgroundDialog::setHelp(std::function<void(const QString&, QWidget*)> showTopic)
 {
     showTopic_ = std::move(showTopic);
-    helpButton->setVisible(bool(showTopic_));
+    helpButton_->setVisible(bool(showTopic_));
 }
 
 void BackgroundDialog::browse()
@@ -78,26 +78,19 @@ void BackgroundDialog::browse()
     const QStringList files = prompts_.fileDialog(this, pictures_);
     if (files.isEmpty())
         return;
-    pictureFile = files.first();
-    pictureEdit->setText(pictureFile);
+    pictureFile_ = files.first();
+    pictureEdit_->setText(pictureFile_);
 }
 
 void BackgroundDialog::confirm()
 {
-    if (pictureFile.isEmpty() || !QFileInfo(pictureFile).isFile()) {
+    if (!RegularFile::exists(pictureFile_)) {
         prompts_.message(this, QStringLiteral("Image Required"), QStringLiteral("You must select a valid image file."),
                          MsgIcon::Information, MsgButtons::Ok);
         return;
     }
-    tiled = tiledRadio->isChecked();
-    cancelled = false;
-    done(QDialog::Rejected); // callers read the answer fields, not the result
-}
-
-void BackgroundDialog::cancel()
-{
-    cancelled = true;
-    done(QDialog::Rejected);
+    answer_ = BackgroundChoice{pictureFile_, tiledRadio_->isChecked()};
+    accept();
 }
 
 void BackgroundDialog::showHelp()

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
+
+#include "commands/ProjectDialogs.h"
 
 #include "platform/Prompts.h"
 
@@ -21,28 +24,23 @@ public:
     // The Help button shows only when there is help to show.
     void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic);
 
-    // The answer.
-    QString pictureFile;
-    bool tiled = false;
-    bool cancelled = true;
-
-    QLineEdit* pictureEdit;
-    QPushButton* browseButton; // browse
-    QRadioButton* stretchRadio;
-    QRadioButton* tiledRadio;
-    QPushButton* okButton;     // OK
-    QPushButton* cancelButton; // Cancel
-    QPushButton* helpButton;   // Help
-
-public slots:
-    void browse();
-    void confirm();
-    void cancel();
-    void showHelp();
+    // The picture and its layout when OK closed the dialog; nothing when it
+    // was left any other way.
+    std::optional<BackgroundChoice> answer() const { return answer_; }
 
 private:
+    void browse();
+    void confirm();
+    void showHelp();
+
     IPrompts& prompts_;
     FileDialogSetup& pictures_;
     QString backgroundsFolder_;
     std::function<void(const QString&, QWidget*)> showTopic_;
+    QString pictureFile_;
+    std::optional<BackgroundChoice> answer_;
+
+    QLineEdit* pictureEdit_;
+    QRadioButton* tiledRadio_;
+    QPushButton* helpButton_;
 };

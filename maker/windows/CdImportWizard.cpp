@@ -47,23 +47,27 @@ QLabel* panel(const QString& name)
 // keys wait until the rip is over.
 class PageRipView final : public IRipView {
 public:
-    explicit PageRipView(CdImportWizard& w) : w_(w) { since_.start(); }
+    PageRipView(QLabel* track, QLabel* time, QLabel* file, QLabel* written, QProgressBar* bar)
+        : track_(track), time_(time), file_(file), written_(written), bar_(bar)
+    {
+        since_.start();
+    }
 
-    void showTrack(const QString& text) override { set(w_.trackPanel, text); }
-    void showTime(const QString& text) override { set(w_.timePanel, text); }
-    void showFile(const QString& text) override { set(w_.filePanel, text); }
-    void showWritten(const QString& text) override { set(w_.writtenLabel, text); }
+    void showTrack(const QString& text) override { set(track_, text); }
+    void showTime(const QString& text) override { set(time_, text); }
+    void showFile(const QString& text) override { set(file_, text); }
+    void showWritten(const QString& text) override { set(written_, text); }
     void setBarMaximum(qint64 total) override
     {
         // The bar counts in int; tracks beyond that count in kilobytes.
         shift_ = total > INT_MAX ? 10 : 0;
-        w_.progressBar->setRange(0, total > 0 ? int(total >> shift_) : 100);
-        w_.progressBar->repaint();
+        bar_->setRange(0, total > 0 ? int(total >> shift_) : 100);
+        bar_->repaint();
     }
     void setBarPosition(qint64 position) override
     {
-        w_.progressBar->setValue(int(std::min<qint64>(position >> shift_, w_.progressBar->maximum())));
-        w_.progressBar->repaint();
+        bar_->setValue(int(std::min<qint64>(position >> shift_, bar_->maximum())));
+        bar_->repaint();
         breathe();
     }
 
@@ -81,7 +85,11 @@ private:
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
-    CdImportWizard& w_;
+    QLabel* track_;
+    QLabel* time_;
+    QLabel* file_;
+    QLabel* written_;
+    QProgressBar* bar_;
     int shift_ = 0;
     QElapsedTimer since_;
 };
@@ -138,24 +146,28 @@ CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, 
     setWindowTitle(QStringLiteral("Import from Audio CD"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    saveWavDialog.name = QStringLiteral("saveWavDialog");
-    saveWavDialog.kind = FileDialogSetup::Save;
-    saveWavDialog.title = QStringLiteral("Save Imported File As...");
-    saveWavDialog.filter = QStringLiteral("Wav Files (*.wav)|*.wav");
-    saveWavDialog.defaultSuffix = QStringLiteral("wav");
-    saveWavDialog.confirmOverwrite = true;
-    openImageDialog.name = QStringLiteral("openImageDialog");
-    openImageDialog.kind = FileDialogSetup::OpenOne;
-    openImageDialog.title = QStringLiteral("Open Disc Image");
-    openImageDialog.filter = QStringLiteral("CD Images (*.cue)|*.cue");
+    saveWavDialog_.name = QStringLiteral("saveWavDialog");
+    saveWavDialog_.kind = FileDialogSetup::Save;
+    saveWavDialog_.title = QStringLiteral("Save Imported File As...");
+    saveWavDialog_.filter = QStringLiteral("Wav Files (*.wav)|*.wav");
+    saveWavDialog_.defaultSuffix = QStringLiteral("wav");
+    saveWavDialog_.confirmOverwrite = true;
+    openImageDialog_.name = QStringLiteral("openImageDialog");
+    openImageDialog_.kind = FileDialogSetup::OpenOne;
+    openImageDialog_.title = QStringLiteral("Open Disc Image");
+    openImageDialog_.filter = QStringLiteral("CD Images (*.cue)|*.cue");
 
+    QLabel* picture = nullptr;
     QFrame* PImg = WizardParts::sidePanel(sidePicture(163, 314), &picture);
 
-    pages = new QStackedWidget;
-    pages->setObjectName(QStringLiteral("pages"));
+    // Buttons wired below, once every page is built.
+    QPushButton* imageButton = nullptr;
+    QPushButton* wavFileButton = nullptr;
+    pages_ = new QStackedWidget;
+    pages_->setObjectName(QStringLiteral("pages"));
 
     // 0: welcome
-    pages->addWidget(makePage(
+    pages_->addWidget(makePage(
         0, QStringLiteral("Audio CD Import (Ripper) Wizard"),
         WizardParts::welcomeBody(
             QStringLiteral("This Wizard will help you import a track from a Music CD and save it as a file on your "
@@ -171,32 +183,32 @@ CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, 
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(wrapped(QStringLiteral("Please select the drive to import from, then select the track to "
                                             "import. You may preview the tracks.")));
-        driveCombo = new QComboBox;
-        driveCombo->setObjectName(QStringLiteral("driveCombo"));
-        driveCombo->setEditable(false);
+        driveCombo_ = new QComboBox;
+        driveCombo_->setObjectName(QStringLiteral("driveCombo"));
+        driveCombo_->setEditable(false);
         imageButton = new QPushButton(QStringLiteral("Image..."));
         imageButton->setObjectName(QStringLiteral("imageButton"));
         imageButton->setAutoDefault(false);
         imageButton->setToolTip(QStringLiteral("Open a disc image (.cue) as a drive"));
         auto* driveRow = new QHBoxLayout;
-        driveRow->addWidget(driveCombo, 1);
+        driveRow->addWidget(driveCombo_, 1);
         driveRow->addWidget(imageButton);
         l->addLayout(driveRow);
         l->addWidget(new QLabel(QStringLiteral("Track to Import:")));
-        trackEdit = new QLineEdit;
-        trackEdit->setObjectName(QStringLiteral("trackEdit"));
-        trackEdit->setReadOnly(true);
-        playButton = new QPushButton(QStringLiteral("Preview"));
-        playButton->setObjectName(QStringLiteral("playButton"));
-        playButton->setAutoDefault(false);
+        trackEdit_ = new QLineEdit;
+        trackEdit_->setObjectName(QStringLiteral("trackEdit"));
+        trackEdit_->setReadOnly(true);
+        playButton_ = new QPushButton(QStringLiteral("Preview"));
+        playButton_->setObjectName(QStringLiteral("playButton"));
+        playButton_->setAutoDefault(false);
         auto* trackRow = new QHBoxLayout;
-        trackRow->addWidget(trackEdit, 1);
-        trackRow->addWidget(playButton);
+        trackRow->addWidget(trackEdit_, 1);
+        trackRow->addWidget(playButton_);
         l->addLayout(trackRow);
-        trackList = new QListWidget;
-        trackList->setObjectName(QStringLiteral("trackList"));
-        l->addWidget(trackList, 1);
-        pages->addWidget(makePage(1, QStringLiteral("Select a Track for Import"), body, false));
+        trackList_ = new QListWidget;
+        trackList_->setObjectName(QStringLiteral("trackList"));
+        l->addWidget(trackList_, 1);
+        pages_->addWidget(makePage(1, QStringLiteral("Select a Track for Import"), body, false));
     }
     // 2: target file
     {
@@ -206,17 +218,17 @@ CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, 
         l->addWidget(wrapped(QStringLiteral("Please browse for a folder to save the imported sound file.")));
         l->addSpacing(10);
         l->addWidget(new QLabel(QStringLiteral("Save File As:")));
-        wavFileEdit = new QLineEdit;
-        wavFileEdit->setObjectName(QStringLiteral("wavFileEdit"));
+        wavFileEdit_ = new QLineEdit;
+        wavFileEdit_->setObjectName(QStringLiteral("wavFileEdit"));
         wavFileButton = new QPushButton(QStringLiteral("..."));
         wavFileButton->setObjectName(QStringLiteral("wavFileButton"));
         wavFileButton->setAutoDefault(false);
         wavFileButton->setFixedWidth(32);
         auto* row = new QHBoxLayout;
-        row->addWidget(wavFileEdit, 1);
+        row->addWidget(wavFileEdit_, 1);
         row->addWidget(wavFileButton);
         l->addLayout(row);
-        pages->addWidget(makePage(2, QStringLiteral("Select Name and Location for Import"), body, false));
+        pages_->addWidget(makePage(2, QStringLiteral("Select Name and Location for Import"), body, false));
     }
     // 3: import
     {
@@ -225,23 +237,23 @@ CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, 
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(wrapped(QStringLiteral("Press the \"Import Track\" button to begin the import process.")));
         l->addSpacing(6);
-        trackPanel = panel(QStringLiteral("trackPanel"));
-        timePanel = panel(QStringLiteral("timePanel"));
-        filePanel = panel(QStringLiteral("filePanel"));
-        writtenLabel = panel(QStringLiteral("writtenLabel"));
-        for (QLabel* p : {trackPanel, timePanel, filePanel, writtenLabel})
+        trackPanel_ = panel(QStringLiteral("trackPanel"));
+        timePanel_ = panel(QStringLiteral("timePanel"));
+        filePanel_ = panel(QStringLiteral("filePanel"));
+        writtenLabel_ = panel(QStringLiteral("writtenLabel"));
+        for (QLabel* p : {trackPanel_, timePanel_, filePanel_, writtenLabel_})
             l->addWidget(p);
-        progressBar = new QProgressBar;
-        progressBar->setObjectName(QStringLiteral("progressBar"));
-        progressBar->setRange(0, 100);
-        progressBar->setValue(0);
-        progressBar->setTextVisible(false);
-        l->addWidget(progressBar);
-        importButton = new QPushButton(QStringLiteral("Import Track"));
-        importButton->setObjectName(QStringLiteral("importButton"));
-        importButton->setAutoDefault(false);
-        l->addWidget(importButton, 0, Qt::AlignLeft);
-        pages->addWidget(makePage(3, QString(), body, false));
+        progressBar_ = new QProgressBar;
+        progressBar_->setObjectName(QStringLiteral("progressBar"));
+        progressBar_->setRange(0, 100);
+        progressBar_->setValue(0);
+        progressBar_->setTextVisible(false);
+        l->addWidget(progressBar_);
+        importButton_ = new QPushButton(QStringLiteral("Import Track"));
+        importButton_->setObjectName(QStringLiteral("importButton"));
+        importButton_->setAutoDefault(false);
+        l->addWidget(importButton_, 0, Qt::AlignLeft);
+        pages_->addWidget(makePage(3, QString(), body, false));
     }
     // 4: finish
     {
@@ -251,26 +263,26 @@ CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, 
         l->addWidget(wrapped(QStringLiteral("Select whether to set this file as the background sound and click "
                                             "\"Finish\" to close the Wizard.")));
         l->addSpacing(10);
-        useAsMusicCheck = new QCheckBox(QStringLiteral("Set File as background sound when window closes."));
-        useAsMusicCheck->setObjectName(QStringLiteral("useAsMusicCheck"));
-        l->addWidget(useAsMusicCheck);
-        pages->addWidget(makePage(4, QStringLiteral("Finish and Set Sound"), body, true));
+        useAsMusicCheck_ = new QCheckBox(QStringLiteral("Set File as background sound when window closes."));
+        useAsMusicCheck_->setObjectName(QStringLiteral("useAsMusicCheck"));
+        l->addWidget(useAsMusicCheck_);
+        pages_->addWidget(makePage(4, QStringLiteral("Finish and Set Sound"), body, true));
     }
 
     auto* top = new QHBoxLayout;
     top->addWidget(PImg, 0, Qt::AlignTop);
-    top->addWidget(pages, 1);
+    top->addWidget(pages_, 1);
 
     auto* rule = new QFrame;
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
 
-    backButton = DialogButtons::make(QStringLiteral("Back"), QStringLiteral("backButton"));
-    backButton->setEnabled(false);
-    nextButton = DialogButtons::make(QStringLiteral("Next"), QStringLiteral("nextButton"));
-    cancelButton = DialogButtons::make(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
-    helpButton = DialogButtons::make(QStringLiteral("Help"), QStringLiteral("helpButton"));
+    backButton_ = DialogButtons::make(QStringLiteral("Back"), QStringLiteral("backButton"));
+    backButton_->setEnabled(false);
+    nextButton_ = DialogButtons::make(QStringLiteral("Next"), QStringLiteral("nextButton"));
+    QPushButton* cancelButton = DialogButtons::make(QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    QPushButton* helpButton = DialogButtons::make(QStringLiteral("Help"), QStringLiteral("helpButton"));
     helpButton->setVisible(bool(services_.showTopic));
-    QHBoxLayout* buttons = DialogButtons::row({backButton, nextButton, nullptr, cancelButton, helpButton});
+    QHBoxLayout* buttons = DialogButtons::row({backButton_, nextButton_, nullptr, cancelButton, helpButton});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
@@ -281,21 +293,21 @@ CdImportWizard::CdImportWizard(IPrompts& prompts, const QString& importsFolder, 
     resize(540, 368);
     setFixedSize(size().expandedTo(sizeHint()));
 
-    pages->setCurrentIndex(0);
+    pages_->setCurrentIndex(0);
 
-    connect(backButton, &QPushButton::clicked, this, &CdImportWizard::back);
-    connect(nextButton, &QPushButton::clicked, this, &CdImportWizard::next);
-    connect(cancelButton, &QPushButton::clicked, this, &CdImportWizard::cancel);
+    connect(backButton_, &QPushButton::clicked, this, &CdImportWizard::back);
+    connect(nextButton_, &QPushButton::clicked, this, &CdImportWizard::next);
+    connect(cancelButton, &QPushButton::clicked, this, &CdImportWizard::reject);
     connect(helpButton, &QPushButton::clicked, this, &CdImportWizard::showHelp);
-    connect(playButton, &QPushButton::clicked, this, &CdImportWizard::togglePreview);
+    connect(playButton_, &QPushButton::clicked, this, &CdImportWizard::togglePreview);
     connect(imageButton, &QPushButton::clicked, this, &CdImportWizard::addDiscImage);
     connect(wavFileButton, &QPushButton::clicked, this, &CdImportWizard::chooseWavFile);
-    connect(importButton, &QPushButton::clicked, this, &CdImportWizard::importTrack);
-    connect(trackList, &QListWidget::itemClicked, this, &CdImportWizard::trackChosen);
-    connect(trackList, &QListWidget::itemSelectionChanged, this, &CdImportWizard::trackChosen);
+    connect(importButton_, &QPushButton::clicked, this, &CdImportWizard::importTrack);
+    connect(trackList_, &QListWidget::itemClicked, this, &CdImportWizard::trackChosen);
+    connect(trackList_, &QListWidget::itemSelectionChanged, this, &CdImportWizard::trackChosen);
 
     listDrives();
-    connect(driveCombo, &QComboBox::currentIndexChanged, this, &CdImportWizard::driveChanged);
+    connect(driveCombo_, &QComboBox::currentIndexChanged, this, &CdImportWizard::fillTrackList);
 }
 
 QWidget* CdImportWizard::makePage(int index, const QString& title, QWidget* body, bool last)
@@ -306,23 +318,20 @@ QWidget* CdImportWizard::makePage(int index, const QString& title, QWidget* body
 
 void CdImportWizard::listDrives()
 {
-    const QSignalBlocker quiet(driveCombo);
-    driveCombo->clear();
-    driveCount = 0;
-    while (const char* d = orvsound_cd_drive_description(uint32_t(driveCount))) {
-        driveCombo->addItem(QString::fromUtf8(d));
-        ++driveCount;
-    }
-    driveCombo->setCurrentIndex(driveCount > 0 ? 0 : -1);
+    const QSignalBlocker quiet(driveCombo_);
+    driveCombo_->clear();
+    for (uint32_t i = 0; const char* d = orvsound_cd_drive_description(i); ++i)
+        driveCombo_->addItem(QString::fromUtf8(d));
+    driveCombo_->setCurrentIndex(driveCombo_->count() > 0 ? 0 : -1);
     fillTrackList();
 }
 
 void CdImportWizard::fillTrackList()
 {
-    trackList->clear();
-    trackEdit->clear();
-    trackFile.clear();
-    const int drive = driveCombo->currentIndex();
+    trackList_->clear();
+    trackEdit_->clear();
+    trackFile_.clear();
+    const int drive = driveCombo_->currentIndex();
     if (drive < 0)
         return;
     const char* root = orvsound_cd_drive_root(uint32_t(drive));
@@ -331,21 +340,16 @@ void CdImportWizard::fillTrackList()
     const uint32_t count = orvsound_cd_track_count(root);
     for (uint32_t i = 0; i < count; ++i)
         if (const char* e = orvsound_cd_track_entry(root, i))
-            trackList->addItem(QString::fromUtf8(e));
-}
-
-void CdImportWizard::driveChanged()
-{
-    fillTrackList();
+            trackList_->addItem(QString::fromUtf8(e));
 }
 
 void CdImportWizard::trackChosen()
 {
-    for (int i = 0; i < trackList->count(); ++i) {
-        if (trackList->item(i)->isSelected()) {
-            trackFile = trackList->item(i)->text();
-            trackEdit->setText(trackFile);
-            nextButton->setEnabled(true);
+    for (int i = 0; i < trackList_->count(); ++i) {
+        if (trackList_->item(i)->isSelected()) {
+            trackFile_ = trackList_->item(i)->text();
+            trackEdit_->setText(trackFile_);
+            nextButton_->setEnabled(true);
             return;
         }
     }
@@ -353,7 +357,7 @@ void CdImportWizard::trackChosen()
 
 void CdImportWizard::addDiscImage()
 {
-    const QStringList chosen = prompts_.fileDialog(this, openImageDialog);
+    const QStringList chosen = prompts_.fileDialog(this, openImageDialog_);
     if (chosen.isEmpty())
         return;
     if (!orvsound_cd_add_image(chosen.first().toUtf8().constData())) {
@@ -364,9 +368,9 @@ void CdImportWizard::addDiscImage()
     }
     listDrives();
     const QString root = chosen.first() + QLatin1Char('/');
-    for (int i = 0; i < driveCount; ++i) {
+    for (int i = 0; i < driveCombo_->count(); ++i) {
         if (QString::fromUtf8(orvsound_cd_drive_root(uint32_t(i))) == root) {
-            driveCombo->setCurrentIndex(i);
+            driveCombo_->setCurrentIndex(i);
             break;
         }
     }
@@ -374,7 +378,7 @@ void CdImportWizard::addDiscImage()
 
 void CdImportWizard::togglePreview()
 {
-    if (playButton->text() == QLatin1String("Preview"))
+    if (playButton_->text() == QLatin1String("Preview"))
         startTrackPreview();
     else
         stopTrackPreview();
@@ -382,10 +386,10 @@ void CdImportWizard::togglePreview()
 
 void CdImportWizard::startTrackPreview()
 {
-    if (!trackFile.isEmpty() && orvsound_cd_track_exists(trackFile.toUtf8().constData())) {
+    if (!trackFile_.isEmpty() && orvsound_cd_track_exists(trackFile_.toUtf8().constData())) {
         if (services_.playTrack)
-            services_.playTrack(trackFile);
-        playButton->setText(QStringLiteral("Stop"));
+            services_.playTrack(trackFile_);
+        playButton_->setText(QStringLiteral("Stop"));
     } else {
         prompts_.message(this, QStringLiteral("No Track Selected"),
                          QStringLiteral("Please select a track to preview first."), MsgIcon::Information,
@@ -397,109 +401,110 @@ void CdImportWizard::stopTrackPreview()
 {
     if (services_.stopSound)
         services_.stopSound();
-    playButton->setText(QStringLiteral("Preview"));
+    playButton_->setText(QStringLiteral("Preview"));
 }
 
 void CdImportWizard::chooseWavFile()
 {
     if (scdFolder_.isEmpty())
         scdFolder_ = importsFolder_;
-    saveWavDialog.initialDir = scdFolder_;
-    const QString name = QFileInfo(trackFile).fileName();
+    saveWavDialog_.initialDir = scdFolder_;
+    const QString name = QFileInfo(trackFile_).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    saveWavDialog.fileName = (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".wav");
-    const QStringList chosen = prompts_.fileDialog(this, saveWavDialog);
+    saveWavDialog_.fileName = (dot >= 0 ? name.left(dot) : name) + QStringLiteral(".wav");
+    const QStringList chosen = prompts_.fileDialog(this, saveWavDialog_);
     if (chosen.isEmpty())
         return;
-    targetFile = chosen.first();
-    wavFileEdit->setText(targetFile);
-    nextButton->setEnabled(true);
+    targetFile_ = chosen.first();
+    wavFileEdit_->setText(targetFile_);
+    nextButton_->setEnabled(true);
 }
 
 void CdImportWizard::importTrack()
 {
-    if (!trackFile.isEmpty() && !targetFile.isEmpty()) {
-        backButton->setEnabled(false);
-        importButton->setEnabled(false);
+    if (!trackFile_.isEmpty() && !targetFile_.isEmpty()) {
+        backButton_->setEnabled(false);
+        importButton_->setEnabled(false);
         ripTrack();
         return;
     }
     prompts_.message(this, QStringLiteral("Missing Information!"),
                      QStringLiteral("You must select a track to import and a location and name to save it to."),
                      MsgIcon::Information, MsgButtons::Ok);
-    pages->setCurrentIndex(trackFile.isEmpty() ? 1 : 2);
+    pages_->setCurrentIndex(trackFile_.isEmpty() ? 1 : 2);
 }
 
 void CdImportWizard::ripTrack()
 {
     stopTrackPreview();
     ripping_ = true;
-    PageRipView view(*this);
-    const RipResult r = TrackRipper::rip(trackFile, targetFile, view, services_.openStream);
+    PageRipView view(trackPanel_, timePanel_, filePanel_, writtenLabel_, progressBar_);
+    const RipResult r = TrackRipper::rip(trackFile_, targetFile_, view, services_.openStream);
     ripping_ = false;
     if (r.outcome != RipOutcome::Done) {
-        prompts_.message(this, TrackRipper::failureCaption(r), TrackRipper::failureText(r, trackFile, targetFile),
+        prompts_.message(this, TrackRipper::failureCaption(r), TrackRipper::failureText(r, trackFile_, targetFile_),
                          MsgIcon::Error, MsgButtons::Ok);
         // Nothing was written: the user may go back or try again.
-        backButton->setEnabled(true);
-        importButton->setEnabled(true);
+        backButton_->setEnabled(true);
+        importButton_->setEnabled(true);
         return;
     }
     prompts_.message(this, QStringLiteral("Import Success!"),
-                     trackFile + QStringLiteral("\r\n\r\n was successfully imported (ripped) to\r\n\r\n") + targetFile,
+                     trackFile_ + QStringLiteral("\r\n\r\n was successfully imported (ripped) to\r\n\r\n")
+                         + targetFile_,
                      MsgIcon::Information, MsgButtons::Ok);
     next();
 }
 
 void CdImportWizard::next()
 {
-    const int page = pages->currentIndex();
+    const int page = pages_->currentIndex();
     if (page < LastPage) {
-        pages->setCurrentIndex(page + 1);
+        pages_->setCurrentIndex(page + 1);
         pageChanged();
         return;
     }
-    setAsMusic = useAsMusicCheck->isChecked();
-    cancelled = false;
+    if (useAsMusicCheck_->isChecked())
+        musicChosen_ = targetFile_;
     accept();
 }
 
 void CdImportWizard::back()
 {
-    const int page = pages->currentIndex();
+    const int page = pages_->currentIndex();
     if (page > 0) {
-        pages->setCurrentIndex(page - 1);
+        pages_->setCurrentIndex(page - 1);
         pageChanged();
     }
 }
 
 void CdImportWizard::pageChanged()
 {
-    const int page = pages->currentIndex();
+    const int page = pages_->currentIndex();
     switch (page) {
     case 0:
-        backButton->setEnabled(false);
-        nextButton->setEnabled(true);
+        backButton_->setEnabled(false);
+        nextButton_->setEnabled(true);
         break;
     case 1:
-        backButton->setEnabled(true);
-        nextButton->setEnabled(!trackFile.isEmpty());
+        backButton_->setEnabled(true);
+        nextButton_->setEnabled(!trackFile_.isEmpty());
         break;
     case 2:
-        backButton->setEnabled(true);
-        nextButton->setEnabled(!targetFile.isEmpty());
+        backButton_->setEnabled(true);
+        nextButton_->setEnabled(!targetFile_.isEmpty());
         break;
-    case 3: backButton->setEnabled(true); break;
+    case 3: backButton_->setEnabled(true); break;
     default: break;
     }
     if (page == LastPage) {
-        nextButton->setText(QStringLiteral("Finish"));
-        backButton->setEnabled(false);
+        nextButton_->setText(QStringLiteral("Finish"));
+        backButton_->setEnabled(false);
     } else {
-        nextButton->setText(QStringLiteral("Next"));
+        nextButton_->setText(QStringLiteral("Next"));
     }
     // Focus to the page's first control that takes it.
-    QWidget* current = pages->currentWidget();
+    QWidget* current = pages_->currentWidget();
     current->setFocus();
     for (QWidget* w = current->nextInFocusChain(); w && w != current; w = w->nextInFocusChain()) {
         if (!current->isAncestorOf(w))
@@ -511,12 +516,6 @@ void CdImportWizard::pageChanged()
     }
 }
 
-void CdImportWizard::cancel()
-{
-    cancelled = true;
-    QDialog::reject();
-}
-
 void CdImportWizard::showHelp()
 {
     if (services_.showTopic)
@@ -525,11 +524,10 @@ void CdImportWizard::showHelp()
 
 void CdImportWizard::reject()
 {
-    // Esc and the close box end the wizard as Cancel does, but not while a
-    // rip is writing its file.
+    // Cancel, Esc and the close box end the wizard, but not while a rip is
+    // writing its file.
     if (ripping_)
         return;
-    cancelled = true;
     QDialog::reject();
 }
 
@@ -540,11 +538,4 @@ void CdImportWizard::closeEvent(QCloseEvent* e)
         return;
     }
     QDialog::closeEvent(e);
-}
-
-std::optional<QString> CdImportWizard::musicChosen() const
-{
-    if (cancelled || !setAsMusic)
-        return std::nullopt;
-    return targetFile;
 }

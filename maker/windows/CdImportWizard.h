@@ -35,56 +35,10 @@ public:
     CdImportWizard(IPrompts& prompts, const QString& importsFolder, ImportServices services, QWidget* parent = nullptr);
 
     // The new file, when Finish was pressed with the box ticked that makes
-    // it the project's music.
-    std::optional<QString> musicChosen() const;
-
-    QString trackFile;
-    QString targetFile;
-    int driveCount = 0;
-    bool cancelled = true;
-    bool setAsMusic = false;
-
-    // The save dialog for the WAV file.
-    FileDialogSetup saveWavDialog;
-    // Picks a disc image to list as a drive.
-    FileDialogSetup openImageDialog;
-
-    QStackedWidget* pages;
-    QPushButton* backButton;
-    QPushButton* nextButton;
-    QPushButton* cancelButton;
-    QPushButton* helpButton;
-    QComboBox* driveCombo;
-    QPushButton* imageButton;
-    QLineEdit* trackEdit;
-    QPushButton* playButton;
-    QListWidget* trackList;
-    QLineEdit* wavFileEdit;
-    QPushButton* wavFileButton;
-    QLabel* trackPanel;
-    QLabel* timePanel;
-    QLabel* filePanel;
-    QLabel* writtenLabel;
-    QProgressBar* progressBar;
-    QPushButton* importButton;
-    QCheckBox* useAsMusicCheck;
-    QLabel* picture;
+    // it the project's music; nothing when the wizard was left otherwise.
+    std::optional<QString> musicChosen() const { return musicChosen_; }
 
     static QImage sidePicture(int width, int height);
-
-public slots:
-    void fillTrackList();
-    void ripTrack();
-    void next();
-    void back();
-    void cancel();
-    void showHelp();
-    void driveChanged();
-    void trackChosen();
-    void togglePreview();
-    void addDiscImage();
-    void chooseWavFile();
-    void importTrack();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -92,6 +46,16 @@ protected:
 
 private:
     void listDrives();
+    void fillTrackList();
+    void ripTrack();
+    void next();
+    void back();
+    void showHelp();
+    void trackChosen();
+    void togglePreview();
+    void addDiscImage();
+    void chooseWavFile();
+    void importTrack();
     void pageChanged();
     void startTrackPreview();
     void stopTrackPreview();
@@ -102,4 +66,28 @@ private:
     ImportServices services_;
     QString scdFolder_; // the save dialog's initial folder, set on its first use
     bool ripping_ = false;
+    QString trackFile_;
+    QString targetFile_;
+    std::optional<QString> musicChosen_;
+
+    // The save dialog for the WAV file.
+    FileDialogSetup saveWavDialog_;
+    // Picks a disc image to list as a drive.
+    FileDialogSetup openImageDialog_;
+
+    QStackedWidget* pages_;
+    QPushButton* backButton_;
+    QPushButton* nextButton_;
+    QComboBox* driveCombo_;
+    QLineEdit* trackEdit_;
+    QPushButton* playButton_;
+    QListWidget* trackList_;
+    QLineEdit* wavFileEdit_;
+    QLabel* trackPanel_;
+    QLabel* timePanel_;
+    QLabel* filePanel_;
+    QLabel* writtenLabel_;
+    QProgressBar* progressBar_;
+    QPushButton* importButton_;
+    QCheckBox* useAsMusicCheck_;
 };

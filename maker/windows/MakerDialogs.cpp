@@ -27,9 +27,7 @@ std::optional<BackgroundChoice> MakerDialogs::chooseBackground()
     if (showTopic_)
         dialog.setHelp(showTopic_);
     dialog.exec();
-    if (dialog.cancelled)
-        return std::nullopt;
-    return BackgroundChoice{dialog.pictureFile, dialog.tiled};
+    return dialog.answer();
 }
 
 std::optional<QString> MakerDialogs::chooseMusic()
@@ -38,9 +36,7 @@ std::optional<QString> MakerDialogs::chooseMusic()
     if (showTopic_)
         dialog.setHelp(showTopic_);
     dialog.exec();
-    if (dialog.cancelled)
-        return std::nullopt;
-    return dialog.musicFile;
+    return dialog.answer();
 }
 
 std::optional<int> MakerDialogs::choosePhotoDelay(int current)
@@ -50,9 +46,7 @@ std::optional<int> MakerDialogs::choosePhotoDelay(int current)
     if (showTopic_)
         dialog.setHelp(showTopic_);
     dialog.exec();
-    if (dialog.cancelled)
-        return std::nullopt;
-    return dialog.chosenDelay;
+    return dialog.answer();
 }
 
 std::optional<NewProjectAnswers> MakerDialogs::runNewProjectWizard()

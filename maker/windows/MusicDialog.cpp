@@ -28,37 +28,36 @@ MusicDialog::MusicDialog(SoundPreview& sound, IPrompts& prompts, FileDialogSetup
     label2->setWordWrap(true);
 
     auto* label1 = new QLabel(QStringLiteral("Sound Filename:"));
-    musicEdit = new QLineEdit;
-    musicEdit->setObjectName(QStringLiteral("musicEdit"));
-    musicEdit->setReadOnly(true);
-    label1->setBuddy(musicEdit);
-    browseButton = DialogButtons::browse(QStringLiteral("browseButton"), QStringLiteral("Choose the music file"));
+    musicEdit_ = new QLineEdit;
+    musicEdit_->setObjectName(QStringLiteral("musicEdit"));
+    musicEdit_->setReadOnly(true);
+    label1->setBuddy(musicEdit_);
+    QPushButton* browseButton =
+        DialogButtons::browse(QStringLiteral("browseButton"), QStringLiteral("Choose the music file"));
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(musicEdit, 1);
+    fileRow->addWidget(musicEdit_, 1);
     fileRow->addWidget(browseButton);
 
     auto* label4 = new QLabel(QStringLiteral("To preview a file, select the playback device and use the Play "
                                              "button."));
     label4->setWordWrap(true);
     auto* label3 = new QLabel(QStringLiteral("Playback Device:"));
-    deviceCombo = new QComboBox;
+    auto* deviceCombo = new QComboBox;
     deviceCombo->setObjectName(QStringLiteral("deviceCombo"));
     deviceCombo->setEditable(false);
     deviceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     deviceCombo->setMinimumContentsLength(16);
     label3->setBuddy(deviceCombo);
-    playButton = new QPushButton(QStringLiteral("Play"));
-    playButton->setObjectName(QStringLiteral("playButton"));
-    playButton->setAutoDefault(false);
-    playButton->setEnabled(false);
+    playButton_ = new QPushButton(QStringLiteral("Play"));
+    playButton_->setObjectName(QStringLiteral("playButton"));
+    playButton_->setAutoDefault(false);
+    playButton_->setEnabled(false);
     auto* deviceRow = new QHBoxLayout;
     deviceRow->addWidget(deviceCombo, 1);
-    deviceRow->addWidget(playButton);
+    deviceRow->addWidget(playButton_);
 
     const DialogButtons::OkCancelHelp bottom = DialogButtons::okCancelHelp();
-    okButton = bottom.ok;
-    cancelButton = bottom.cancel;
-    helpButton = bottom.help;
+    helpButton_ = bottom.help;
     QHBoxLayout* buttons = bottom.row;
 
     auto* layout = new QVBoxLayout(this);
@@ -82,17 +81,17 @@ MusicDialog::MusicDialog(SoundPreview& sound, IPrompts& prompts, FileDialogSetup
     deviceCombo->setCurrentIndex(sound_.device - 1 < deviceCombo->count() ? sound_.device - 1 : -1);
 
     connect(browseButton, &QPushButton::clicked, this, &MusicDialog::browse);
-    connect(playButton, &QPushButton::clicked, this, &MusicDialog::togglePreview);
+    connect(playButton_, &QPushButton::clicked, this, &MusicDialog::togglePreview);
     connect(deviceCombo, &QComboBox::currentIndexChanged, this, &MusicDialog::chooseDevice);
-    connect(okButton, &QPushButton::clicked, this, &MusicDialog::confirm);
-    connect(cancelButton, &QPushButton::clicked, this, &MusicDialog::cancel);
-    connect(helpButton, &QPushButton::clicked, this, &MusicDialog::showHelp);
+    connect(bottom.ok, &QPushButton::clicked, this, &MusicDialog::confirm);
+    connect(bottom.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton_, &QPushButton::clicked, this, &MusicDialog::showHelp);
 }
 
 void MusicDialog::setHelp(std::function<void(const QString&, QWidget*)> showTopic)
 {
     showTopic_ = std::move(showTopic);
-    helpButton->setVisible(bool(showTopic_));
+    helpButton_->setVisible(bool(showTopic_));
 }
 
 void MusicDialog::browse()
@@ -100,14 +99,14 @@ void MusicDialog::browse()
     const QStringList files = prompts_.fileDialog(this, musicDialog_);
     if (files.isEmpty())
         return;
-    musicFile = files.first();
-    musicEdit->setText(musicFile);
-    playButton->setEnabled(true);
+    musicFile_ = files.first();
+    musicEdit_->setText(musicFile_);
+    playButton_->setEnabled(true);
 }
 
 void MusicDialog::togglePreview()
 {
-    if (!RegularFile::exists(musicFile)) {
+    if (!RegularFile::exists(musicFile_)) {
         prompts_.message(this, QStringLiteral("Invalid File"),
                          QStringLiteral("You must select a valid sound file to preview."), MsgIcon::Information,
                          MsgButtons::Ok);
@@ -116,12 +115,12 @@ void MusicDialog::togglePreview()
     // The caption follows the press, not the sound: a failed play has been
     // reported by the sound preview, and a preview that ended still reads
     // "Stop" until pressed.
-    if (playButton->text() == QLatin1String("Play")) {
-        sound_.playFile(musicFile);
-        playButton->setText(QStringLiteral("Stop"));
+    if (playButton_->text() == QLatin1String("Play")) {
+        sound_.playFile(musicFile_);
+        playButton_->setText(QStringLiteral("Stop"));
     } else {
         sound_.stopSound();
-        playButton->setText(QStringLiteral("Play"));
+        playButton_->setText(QStringLiteral("Play"));
     }
 }
 
@@ -132,19 +131,13 @@ void MusicDialog::chooseDevice(int index)
 
 void MusicDialog::confirm()
 {
-    if (!RegularFile::exists(musicFile)) {
+    if (!RegularFile::exists(musicFile_)) {
         prompts_.message(this, QStringLiteral("Sound File Required"),
                          QStringLiteral("You must select a valid sound file."), MsgIcon::Information, MsgButtons::Ok);
         return;
     }
-    cancelled = false;
-    done(QDialog::Rejected); // callers read the answer fields, not the result
-}
-
-void MusicDialog::cancel()
-{
-    cancelled = true;
-    done(QDialog::Rejected);
+    answer_ = musicFile_;
+    accept();
 }
 
 void MusicDialog::showHelp()
@@ -153,8 +146,8 @@ void MusicDialog::showHelp()
         showTopic_(QStringLiteral("root/bgsound.html"), this);
 }
 
-void MusicDialog::done(int)
+void MusicDialog::done(int result)
 {
     sound_.stopSound();
-    QDialog::done(QDialog::Rejected);
+    QDialog::done(result);
 }

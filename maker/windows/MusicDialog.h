@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 #include "platform/Prompts.h"
 
@@ -22,32 +23,28 @@ public:
     // The Help button shows only when there is help to show.
     void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic);
 
-    // The answer: musicFile names an existing file when cancelled is false.
-    QString musicFile;
-    bool cancelled = true;
-
-    QLineEdit* musicEdit;
-    QPushButton* browseButton; // browse
-    QComboBox* deviceCombo;
-    QPushButton* playButton;
-    QPushButton* okButton;     // OK
-    QPushButton* cancelButton; // Cancel
-    QPushButton* helpButton;   // Help
-
-public slots:
-    void browse();
-    void togglePreview();
-    void chooseDevice(int index);
-    void confirm();
-    void cancel();
-    void showHelp();
+    // The music file, there when OK closed the dialog; nothing when it was
+    // left any other way.
+    std::optional<QString> answer() const { return answer_; }
 
     // Every way of closing ends here: the preview stops.
     void done(int result) override;
 
 private:
+    void browse();
+    void togglePreview();
+    void chooseDevice(int index);
+    void confirm();
+    void showHelp();
+
     SoundPreview& sound_;
     IPrompts& prompts_;
     FileDialogSetup& musicDialog_;
     std::function<void(const QString&, QWidget*)> showTopic_;
+    QString musicFile_;
+    std::optional<QString> answer_;
+
+    QLineEdit* musicEdit_;
+    QPushButton* playButton_;
+    QPushButton* helpButton_;
 };

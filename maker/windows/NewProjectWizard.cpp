@@ -116,14 +116,14 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
     setWindowTitle(QStringLiteral("New Project Wizard"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    saveDialog = {QStringLiteral("newProject"),
-                  FileDialogSetup::Save,
-                  QStringLiteral("Save As..."),
-                  QStringLiteral("Orvella Project(*.orv)|*.orv"),
-                  QStringLiteral("orv"),
-                  QString(),
-                  QString(),
-                  true};
+    saveDialog_ = {QStringLiteral("newProject"),
+                   FileDialogSetup::Save,
+                   QStringLiteral("Save As..."),
+                   QStringLiteral("Orvella Project(*.orv)|*.orv"),
+                   QStringLiteral("orv"),
+                   QString(),
+                   QString(),
+                   true};
 
     // Left: the picture in a sunken panel.
     QFrame* PImg = WizardParts::sidePanel(sidePicture(163, 314), &picture);
@@ -270,7 +270,7 @@ NewProjectWizard::NewProjectWizard(SoundPreview& sound, IPrompts& prompts, FileD
 
     connect(backButton, &QPushButton::clicked, this, &NewProjectWizard::back);
     connect(nextButton, &QPushButton::clicked, this, &NewProjectWizard::next);
-    connect(cancelButton, &QPushButton::clicked, this, &NewProjectWizard::cancel);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpButton, &QPushButton::clicked, this, &NewProjectWizard::showHelp);
     connect(projectFileButton, &QPushButton::clicked, this, &NewProjectWizard::chooseProjectFile);
     connect(backgroundButton, &QPushButton::clicked, this, &NewProjectWizard::chooseBackground);
@@ -345,12 +345,6 @@ void NewProjectWizard::back()
         setActivePage(activePage() - 1);
 }
 
-void NewProjectWizard::cancel()
-{
-    cancelled = true;
-    done(QDialog::Rejected);
-}
-
 void NewProjectWizard::showHelp()
 {
     if (showTopic_)
@@ -359,12 +353,12 @@ void NewProjectWizard::showHelp()
 
 void NewProjectWizard::chooseProjectFile()
 {
-    saveDialog.initialDir = folders_.projects();
-    const QStringList files = prompts_.fileDialog(this, saveDialog);
+    saveDialog_.initialDir = folders_.projects();
+    const QStringList files = prompts_.fileDialog(this, saveDialog_);
     if (files.isEmpty())
         return;
-    projectFile = files.first();
-    projectFileEdit->setText(projectFile);
+    projectFile_ = files.first();
+    projectFileEdit->setText(projectFile_);
 }
 
 void NewProjectWizard::chooseBackground()
@@ -373,8 +367,8 @@ void NewProjectWizard::chooseBackground()
     const QStringList files = prompts_.fileDialog(this, fileDialogs_.pictures());
     if (files.isEmpty())
         return;
-    backgroundFile = files.first();
-    backgroundEdit->setText(backgroundFile);
+    backgroundFile_ = files.first();
+    backgroundEdit->setText(backgroundFile_);
 }
 
 void NewProjectWizard::chooseMusic()
@@ -382,8 +376,8 @@ void NewProjectWizard::chooseMusic()
     const QStringList files = prompts_.fileDialog(this, fileDialogs_.music());
     if (files.isEmpty())
         return;
-    musicFile = files.first();
-    musicEdit->setText(musicFile);
+    musicFile_ = files.first();
+    musicEdit->setText(musicFile_);
     // A preview that is playing goes on; Stop keeps its state.
     playButton->setEnabled(true);
 }
@@ -407,13 +401,13 @@ void NewProjectWizard::chooseDevice(int index)
 
 void NewProjectWizard::play()
 {
-    if (!RegularFile::exists(musicFile)) {
+    if (!RegularFile::exists(musicFile_)) {
         prompts_.message(this, QStringLiteral("Invalid File"),
                          QStringLiteral("You must select a valid sound file to preview."), MsgIcon::Information,
                          MsgButtons::Ok);
         return;
     }
-    sound_.playFile(musicFile);
+    sound_.playFile(musicFile_);
     playButton->setEnabled(false);
     stopButton->setEnabled(true);
 }
@@ -433,35 +427,27 @@ void NewProjectWizard::gap(const QString& caption, const QString& text, Page pag
 
 void NewProjectWizard::finish()
 {
-    if (projectFile.isEmpty())
+    if (projectFile_.isEmpty())
         return gap(QStringLiteral("Need File Name"),
                    QStringLiteral("You must select a file name and a location to save the file."), NamePage);
-    if (backgroundFile.isEmpty())
+    if (backgroundFile_.isEmpty())
         return gap(QStringLiteral("Need Background Image"),
                    QStringLiteral("You need to select a background image file for the project."), BackgroundPage);
-    if (musicFile.isEmpty())
+    if (musicFile_.isEmpty())
         return gap(QStringLiteral("Need Background Sound"),
                    QStringLiteral("You need to select a background sound file for the project."), MusicPage);
     if (photoList->count() == 0)
         return gap(QStringLiteral("Need Photos"), QStringLiteral("You need to add some photos to the project."),
                    PhotosPage);
 
-    tiled = tiledRadio->isChecked();
-    cancelled = false;
-    done(QDialog::Rejected);
+    answers_ = NewProjectAnswers{projectFile_, backgroundFile_, tiledRadio->isChecked(), musicFile_, photos_};
+    accept();
 }
 
-std::optional<NewProjectAnswers> NewProjectWizard::answers() const
-{
-    if (cancelled)
-        return std::nullopt;
-    return NewProjectAnswers{projectFile, backgroundFile, tiled, musicFile, photos_};
-}
-
-void NewProjectWizard::done(int)
+void NewProjectWizard::done(int result)
 {
     // A preview started here ends with the wizard, as in the music dialog.
     if (stopButton->isEnabled())
         sound_.stopSound();
-    QDialog::done(QDialog::Rejected);
+    QDialog::done(result);
 }

@@ -34,17 +34,7 @@ public:
     void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic);
 
     // What Finish gathered; nothing when the wizard was left otherwise.
-    std::optional<NewProjectAnswers> answers() const;
-
-    // The answers as they are being filled in.
-    QString projectFile;
-    QString backgroundFile;
-    QString musicFile;
-    bool tiled = false;
-    bool cancelled = true;
-
-    // The wizard's own save dialog for the project file.
-    FileDialogSetup saveDialog;
+    std::optional<NewProjectAnswers> answers() const { return answers_; }
 
     int activePage() const;
     void setActivePage(int page); // runs the page change
@@ -77,7 +67,6 @@ public slots:
     void pageChanged();
     void back();
     void next();
-    void cancel();
     void showHelp();
     void chooseProjectFile();
     void chooseBackground();
@@ -99,6 +88,13 @@ private:
     IPrompts& prompts_;
     FileDialogs& fileDialogs_;
     const WorkingFolders& folders_;
+    // The answers as they are being filled in.
+    QString projectFile_;
+    QString backgroundFile_;
+    QString musicFile_;
     QStringList photos_; // as chosen, names whole
+    std::optional<NewProjectAnswers> answers_;
+    // The wizard's own save dialog for the project file.
+    FileDialogSetup saveDialog_;
     std::function<void(const QString&, QWidget*)> showTopic_;
 };

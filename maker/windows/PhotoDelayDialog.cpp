@@ -24,24 +24,22 @@ PhotoDelayDialog::PhotoDelayDialog(QWidget* parent) : QDialog(parent)
     intro->setWordWrap(true);
 
     auto* label = new QLabel(QStringLiteral("Timer Setting:"));
-    delaySpin = new StepOnlySpinBox;
-    delaySpin->setObjectName(QStringLiteral("delaySpin"));
-    delaySpin->setRange(kMinDelay, kMaxDelay);
-    delaySpin->setSingleStep(kStep);
-    delaySpin->setWrapping(false);
-    delaySpin->setGroupSeparatorShown(false);
-    delaySpin->setValue(chosenDelay);
-    delaySpin->setMinimumWidth(delaySpin->fontMetrics().horizontalAdvance(QStringLiteral("100000")) + 40);
-    label->setBuddy(delaySpin);
+    delaySpin_ = new StepOnlySpinBox;
+    delaySpin_->setObjectName(QStringLiteral("delaySpin"));
+    delaySpin_->setRange(kMinDelay, kMaxDelay);
+    delaySpin_->setSingleStep(kStep);
+    delaySpin_->setWrapping(false);
+    delaySpin_->setGroupSeparatorShown(false);
+    delaySpin_->setValue(3000);
+    delaySpin_->setMinimumWidth(delaySpin_->fontMetrics().horizontalAdvance(QStringLiteral("100000")) + 40);
+    label->setBuddy(delaySpin_);
     auto* row = new QHBoxLayout;
     row->addWidget(label);
-    row->addWidget(delaySpin);
+    row->addWidget(delaySpin_);
     row->addStretch(1);
 
     const DialogButtons::OkCancelHelp bottom = DialogButtons::okCancelHelp();
-    okButton = bottom.ok;
-    cancelButton = bottom.cancel;
-    helpButton = bottom.help;
+    helpButton_ = bottom.help;
     QHBoxLayout* buttons = bottom.row;
 
     auto* layout = new QVBoxLayout(this);
@@ -52,35 +50,28 @@ PhotoDelayDialog::PhotoDelayDialog(QWidget* parent) : QDialog(parent)
 
     resize(337, 144);
     setFixedSize(size().expandedTo(sizeHint()));
-    delaySpin->setFocus();
+    delaySpin_->setFocus();
 
-    connect(okButton, &QPushButton::clicked, this, &PhotoDelayDialog::confirm);
-    connect(cancelButton, &QPushButton::clicked, this, &PhotoDelayDialog::cancel);
-    connect(helpButton, &QPushButton::clicked, this, &PhotoDelayDialog::showHelp);
+    connect(bottom.ok, &QPushButton::clicked, this, &PhotoDelayDialog::confirm);
+    connect(bottom.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(helpButton_, &QPushButton::clicked, this, &PhotoDelayDialog::showHelp);
 }
 
 void PhotoDelayDialog::setDelay(int delay)
 {
-    chosenDelay = delay;
-    delaySpin->setValue(delay); // the spin box keeps it within its range
+    delaySpin_->setValue(delay); // the spin box keeps it within its range
 }
 
 void PhotoDelayDialog::setHelp(std::function<void(const QString&, QWidget*)> showTopic)
 {
     showTopic_ = std::move(showTopic);
-    helpButton->setVisible(bool(showTopic_));
+    helpButton_->setVisible(bool(showTopic_));
 }
 
 void PhotoDelayDialog::confirm()
 {
-    cancelled = false;
-    chosenDelay = delaySpin->value();
-    done(QDialog::Rejected); // callers read the answer fields, not the result
-}
-
-void PhotoDelayDialog::cancel()
-{
-    done(QDialog::Rejected);
+    answer_ = delaySpin_->value();
+    accept();
 }
 
 void PhotoDelayDialog::showHelp()

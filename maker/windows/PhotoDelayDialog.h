@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QSpinBox>
 #include <functional>
+#include <optional>
 
 class QPushButton;
 
@@ -29,20 +30,17 @@ public:
     void setDelay(int delay);
     void setHelp(std::function<void(const QString& topic, QWidget* owner)> showTopic);
 
-    // The answer.
-    int chosenDelay = 3000;
-    bool cancelled = true;
-
-    StepOnlySpinBox* delaySpin;
-    QPushButton* okButton;     // OK
-    QPushButton* cancelButton; // Cancel
-    QPushButton* helpButton;   // Help
-
-public slots:
-    void confirm();
-    void cancel();
-    void showHelp();
+    // The delay shown when OK closed the dialog; nothing when it was left
+    // any other way.
+    std::optional<int> answer() const { return answer_; }
 
 private:
+    void confirm();
+    void showHelp();
+
     std::function<void(const QString&, QWidget*)> showTopic_;
+    std::optional<int> answer_;
+
+    StepOnlySpinBox* delaySpin_;
+    QPushButton* helpButton_;
 };

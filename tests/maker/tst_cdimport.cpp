@@ -15,6 +15,7 @@
 #include "FileSizeLimit.h"
 
 #include "CdImage.h"
+#include "Controls.h"
 #include "MakerFixture.h"
 #include "Scripted.h"
 #include "TestSettings.h"
@@ -56,6 +57,41 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+// The wizard's controls, found by their names.
+struct Controls {
+    explicit Controls(const CdImportWizard& w)
+        : pages(control<QStackedWidget>(w, "pages")), backButton(control<QPushButton>(w, "backButton")),
+          nextButton(control<QPushButton>(w, "nextButton")), cancelButton(control<QPushButton>(w, "cancelButton")),
+          helpButton(control<QPushButton>(w, "helpButton")), driveCombo(control<QComboBox>(w, "driveCombo")),
+          imageButton(control<QPushButton>(w, "imageButton")), trackEdit(control<QLineEdit>(w, "trackEdit")),
+          playButton(control<QPushButton>(w, "playButton")), trackList(control<QListWidget>(w, "trackList")),
+          wavFileEdit(control<QLineEdit>(w, "wavFileEdit")), wavFileButton(control<QPushButton>(w, "wavFileButton")),
+          trackPanel(control<QLabel>(w, "trackPanel")), timePanel(control<QLabel>(w, "timePanel")),
+          filePanel(control<QLabel>(w, "filePanel")), writtenLabel(control<QLabel>(w, "writtenLabel")),
+          progressBar(control<QProgressBar>(w, "progressBar")), importButton(control<QPushButton>(w, "importButton")),
+          useAsMusicCheck(control<QCheckBox>(w, "useAsMusicCheck"))
+    { }
+    QStackedWidget* pages;
+    QPushButton* backButton;
+    QPushButton* nextButton;
+    QPushButton* cancelButton;
+    QPushButton* helpButton;
+    QComboBox* driveCombo;
+    QPushButton* imageButton;
+    QLineEdit* trackEdit;
+    QPushButton* playButton;
+    QListWidget* trackList;
+    QLineEdit* wavFileEdit;
+    QPushButton* wavFileButton;
+    QLabel* trackPanel;
+    QLabel* timePanel;
+    QLabel* filePanel;
+    QLabel* writtenLabel;
+    QProgressBar* progressBar;
+    QPushButton* importButton;
+    QCheckBox* useAsMusicCheck;
+};
+
 } // namespace
 
 class TestCdImport : public QObject {
@@ -77,14 +113,14 @@ private:
     std::unique_ptr<CdImportWizard> wizard(ScriptedPrompts& prompts, ImportServices services = {})
     {
         auto w = std::make_unique<CdImportWizard>(prompts, m_dir.filePath(QStringLiteral("Imports/")), services);
-        const int i = w->driveCombo->findText(QStringLiteral("disc.cue (disc image)"));
-        w->driveCombo->setCurrentIndex(i);
+        auto* drives = control<QComboBox>(*w, "driveCombo");
+        drives->setCurrentIndex(drives->findText(QStringLiteral("disc.cue (disc image)")));
         return w;
     }
-    static void next(CdImportWizard& w, int times = 1)
+    static void next(const Controls& c, int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            QTest::mouseClick(w.nextButton, Qt::LeftButton);
+            QTest::mouseClick(c.nextButton, Qt::LeftButton);
     }
 
 private slots:
@@ -280,42 +316,55 @@ private slots:
     {
         ScriptedPrompts prompts;
         CdImportWizard w(prompts, QStringLiteral("/imports/"), {});
+        const Controls c(w);
         QCOMPARE(w.windowTitle(), QStringLiteral("Import from Audio CD"));
-        QCOMPARE(w.pages->currentIndex(), 0);
-        QVERIFY(!w.backButton->isEnabled());
-        QVERIFY(w.nextButton->isEnabled());
-        QCOMPARE(w.nextButton->text(), QStringLiteral("Next"));
-        QVERIFY(w.cancelled);
-        QVERIFY(w.trackFile.isEmpty() && w.targetFile.isEmpty());
-        QCOMPARE(w.progressBar->value(), 0);
-        QVERIFY(!w.useAsMusicCheck->isChecked());
-        QVERIFY(!w.helpButton->isVisible() && w.helpButton->isHidden()); // no help to show
-        QVERIFY(w.driveCount >= 1);
-        QCOMPARE(w.driveCombo->count(), w.driveCount);
-        QCOMPARE(w.driveCombo->currentIndex(), 0);
+        QCOMPARE(c.pages->currentIndex(), 0);
+        QVERIFY(!c.backButton->isEnabled());
+        QVERIFY(c.nextButton->isEnabled());
+        QCOMPARE(c.nextButton->text(), QStringLiteral("Next"));
+        QVERIFY(!w.musicChosen());
+        QVERIFY(c.trackEdit->text().isEmpty() && c.wavFileEdit->text().isEmpty());
+        QCOMPARE(c.progressBar->value(), 0);
+        QVERIFY(!c.useAsMusicCheck->isChecked());
+        QVERIFY(!c.helpButton->isVisible() && c.helpButton->isHidden()); // no help to show
+        // Every drive the audio layer knows is listed.
+        int drives = 0;
+        while (orvsound_cd_drive_description(uint32_t(drives)))
+            ++drives;
+        QVERIFY(drives >= 1);
+        QCOMPARE(c.driveCombo->count(), drives);
+        QCOMPARE(c.driveCombo->currentIndex(), 0);
         // The image comes after the system's drives.
-        QCOMPARE(w.driveCombo->itemText(w.driveCount - 1), QStringLiteral("disc.cue (disc image)"));
-        QCOMPARE(w.saveWavDialog.title, QStringLiteral("Save Imported File As..."));
-        QCOMPARE(w.saveWavDialog.filter, QStringLiteral("Wav Files (*.wav)|*.wav"));
-        QCOMPARE(w.saveWavDialog.defaultSuffix, QStringLiteral("wav"));
-        QVERIFY(w.saveWavDialog.confirmOverwrite);
+        QCOMPARE(c.driveCombo->itemText(drives - 1), QStringLiteral("disc.cue (disc image)"));
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton);
+        QCOMPARE(prompts.dialogs.size(), 1);
+        QCOMPARE(prompts.dialogs[0].title, QStringLiteral("Save Imported File As..."));
+        QCOMPARE(prompts.dialogs[0].filter, QStringLiteral("Wav Files (*.wav)|*.wav"));
+        QCOMPARE(prompts.dialogs[0].defaultSuffix, QStringLiteral("wav"));
+        QVERIFY(prompts.dialogs[0].confirmOverwrite);
     }
 
     void choosingADriveListsItsTracks()
     {
         ScriptedPrompts prompts;
-        auto w = wizard(prompts);
-        QCOMPARE(w->trackList->count(), 2);
-        QCOMPARE(w->trackList->item(0)->text(), entry(m_cue, 1));
-        QCOMPARE(w->trackList->item(1)->text(), entry(m_cue, 2));
-        next(*w);
-        QCOMPARE(w->pages->currentIndex(), 1);
-        QVERIFY(w->backButton->isEnabled());
-        QVERIFY(!w->nextButton->isEnabled());
-        w->trackList->item(1)->setSelected(true);
-        QCOMPARE(w->trackFile, entry(m_cue, 2));
-        QCOMPARE(w->trackEdit->text(), entry(m_cue, 2));
-        QVERIFY(w->nextButton->isEnabled());
+        QStringList played;
+        ImportServices s;
+        s.playTrack = [&](const QString& t) { played << t; };
+        auto w = wizard(prompts, s);
+        const Controls c(*w);
+        QCOMPARE(c.trackList->count(), 2);
+        QCOMPARE(c.trackList->item(0)->text(), entry(m_cue, 1));
+        QCOMPARE(c.trackList->item(1)->text(), entry(m_cue, 2));
+        next(c);
+        QCOMPARE(c.pages->currentIndex(), 1);
+        QVERIFY(c.backButton->isEnabled());
+        QVERIFY(!c.nextButton->isEnabled());
+        c.trackList->item(1)->setSelected(true);
+        QCOMPARE(c.trackEdit->text(), entry(m_cue, 2));
+        QVERIFY(c.nextButton->isEnabled());
+        // The chosen track is the one the wizard plays.
+        QTest::mouseClick(c.playButton, Qt::LeftButton);
+        QCOMPARE(played, QStringList{entry(m_cue, 2)});
     }
 
     // Choosing a track, then another drive: Next stays, the track is gone,
@@ -328,24 +377,29 @@ private slots:
         ScriptedPrompts prompts;
         prompts.files.enqueue({target(QStringLiteral("a.wav"))});
         auto w = wizard(prompts);
-        next(*w);
-        w->trackList->item(0)->setSelected(true);
-        w->driveCombo->setCurrentIndex(w->driveCombo->findText(QStringLiteral("other.cue (disc image)")));
-        QVERIFY(w->trackFile.isEmpty());
-        QVERIFY(w->trackEdit->text().isEmpty());
-        QCOMPARE(w->trackList->count(), 1);
-        QVERIFY(w->nextButton->isEnabled());
-        next(*w);
-        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
-        next(*w);
-        QCOMPARE(w->pages->currentIndex(), 3);
-        QTest::mouseClick(w->importButton, Qt::LeftButton);
+        const Controls c(*w);
+        next(c);
+        c.trackList->item(0)->setSelected(true);
+        c.driveCombo->setCurrentIndex(c.driveCombo->findText(QStringLiteral("other.cue (disc image)")));
+        // No track is left to preview.
+        QTest::mouseClick(c.playButton, Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("No Track Selected"));
+        prompts.messages.clear();
+        QVERIFY(c.trackEdit->text().isEmpty());
+        QCOMPARE(c.trackList->count(), 1);
+        QVERIFY(c.nextButton->isEnabled());
+        next(c);
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton);
+        next(c);
+        QCOMPARE(c.pages->currentIndex(), 3);
+        QTest::mouseClick(c.importButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Missing Information!"));
         QCOMPARE(prompts.messages[0].text,
                  QStringLiteral("You must select a track to import and a location and name to save it to."));
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
-        QCOMPARE(w->pages->currentIndex(), 1);
+        QCOMPARE(c.pages->currentIndex(), 1);
         QVERIFY(!QFileInfo::exists(target(QStringLiteral("a.wav"))));
     }
 
@@ -353,19 +407,20 @@ private slots:
     {
         ScriptedPrompts prompts;
         auto w = wizard(prompts);
-        next(*w);
-        w->trackList->item(0)->setSelected(true);
-        next(*w);
-        QVERIFY(!w->nextButton->isEnabled());
-        w->nextButton->setEnabled(true); // as if a target had been chosen and not kept
-        next(*w);
-        QTest::mouseClick(w->importButton, Qt::LeftButton);
+        const Controls c(*w);
+        next(c);
+        c.trackList->item(0)->setSelected(true);
+        next(c);
+        QVERIFY(!c.nextButton->isEnabled());
+        c.nextButton->setEnabled(true); // as if a target had been chosen and not kept
+        next(c);
+        QTest::mouseClick(c.importButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Missing Information!"));
-        QCOMPARE(w->pages->currentIndex(), 2);
+        QCOMPARE(c.pages->currentIndex(), 2);
         // A direct jump: the buttons keep what they had on page 3.
-        QVERIFY(w->backButton->isEnabled());
-        QVERIFY(w->nextButton->isEnabled());
+        QVERIFY(c.backButton->isEnabled());
+        QVERIFY(c.nextButton->isEnabled());
     }
 
     void pageRules()
@@ -373,46 +428,54 @@ private slots:
         ScriptedPrompts prompts;
         prompts.files.enqueue({target(QStringLiteral("p.wav"))});
         auto w = wizard(prompts);
-        next(*w);
-        QCOMPARE(w->pages->currentIndex(), 1);
-        w->trackList->item(0)->setSelected(true);
-        next(*w);
-        QCOMPARE(w->pages->currentIndex(), 2);
-        QVERIFY(!w->nextButton->isEnabled());
+        const Controls c(*w);
+        next(c);
+        QCOMPARE(c.pages->currentIndex(), 1);
+        c.trackList->item(0)->setSelected(true);
+        next(c);
+        QCOMPARE(c.pages->currentIndex(), 2);
+        QVERIFY(!c.nextButton->isEnabled());
         // Typing sets nothing; only the dialog does.
-        w->wavFileEdit->setText(QStringLiteral("/tmp/typed.wav"));
-        QVERIFY(w->targetFile.isEmpty());
-        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
-        QCOMPARE(w->targetFile, target(QStringLiteral("p.wav")));
-        QCOMPARE(w->wavFileEdit->text(), w->targetFile);
-        QVERIFY(w->nextButton->isEnabled());
-        next(*w);
-        QCOMPARE(w->pages->currentIndex(), 3);
-        QVERIFY(w->backButton->isEnabled());
-        QVERIFY(w->nextButton->isEnabled()); // usable without importing
-        QCOMPARE(w->nextButton->text(), QStringLiteral("Next"));
-        next(*w);
-        QCOMPARE(w->pages->currentIndex(), 4);
-        QCOMPARE(w->nextButton->text(), QStringLiteral("Finish"));
-        QVERIFY(!w->backButton->isEnabled());
+        c.wavFileEdit->setText(QStringLiteral("/tmp/typed.wav"));
+        QTest::mouseClick(c.backButton, Qt::LeftButton);
+        next(c);
+        QCOMPARE(c.pages->currentIndex(), 2);
+        QVERIFY(!c.nextButton->isEnabled());
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton);
+        QCOMPARE(c.wavFileEdit->text(), target(QStringLiteral("p.wav")));
+        QVERIFY(c.nextButton->isEnabled());
+        next(c);
+        QCOMPARE(c.pages->currentIndex(), 3);
+        QVERIFY(c.backButton->isEnabled());
+        QVERIFY(c.nextButton->isEnabled()); // usable without importing
+        QCOMPARE(c.nextButton->text(), QStringLiteral("Next"));
+        next(c);
+        QCOMPARE(c.pages->currentIndex(), 4);
+        QCOMPARE(c.nextButton->text(), QStringLiteral("Finish"));
+        QVERIFY(!c.backButton->isEnabled());
         QCOMPARE(prompts.messages.size(), 0);
-        QVERIFY(!QFileInfo::exists(w->targetFile));
+        QVERIFY(!QFileInfo::exists(target(QStringLiteral("p.wav"))));
+        // The file is the one the dialog gave.
+        c.useAsMusicCheck->setChecked(true);
+        next(c);
+        QCOMPARE(w->musicChosen(), std::optional<QString>(target(QStringLiteral("p.wav"))));
     }
 
     void backWalksToTheStart()
     {
         ScriptedPrompts prompts;
         auto w = wizard(prompts);
-        next(*w);
-        w->trackList->item(0)->setSelected(true);
-        next(*w);
-        QTest::mouseClick(w->backButton, Qt::LeftButton);
-        QCOMPARE(w->pages->currentIndex(), 1);
-        QVERIFY(w->nextButton->isEnabled()); // a track is chosen
-        QTest::mouseClick(w->backButton, Qt::LeftButton);
-        QCOMPARE(w->pages->currentIndex(), 0);
-        QVERIFY(!w->backButton->isEnabled());
-        QVERIFY(w->nextButton->isEnabled());
+        const Controls c(*w);
+        next(c);
+        c.trackList->item(0)->setSelected(true);
+        next(c);
+        QTest::mouseClick(c.backButton, Qt::LeftButton);
+        QCOMPARE(c.pages->currentIndex(), 1);
+        QVERIFY(c.nextButton->isEnabled()); // a track is chosen
+        QTest::mouseClick(c.backButton, Qt::LeftButton);
+        QCOMPARE(c.pages->currentIndex(), 0);
+        QVERIFY(!c.backButton->isEnabled());
+        QVERIFY(c.nextButton->isEnabled());
     }
 
     void saveDialogProposesTheTrackName()
@@ -420,23 +483,29 @@ private slots:
         ScriptedPrompts prompts;
         const QString imports = m_dir.filePath(QStringLiteral("Imports/"));
         auto w = wizard(prompts);
-        QTest::mouseClick(w->wavFileButton, Qt::LeftButton); // no track yet
+        const Controls c(*w);
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton); // no track yet
         QCOMPARE(prompts.dialogs.size(), 1);
         QCOMPARE(prompts.dialogs[0].fileName, QStringLiteral(".wav"));
         QCOMPARE(prompts.dialogs[0].initialDir, imports);
         QCOMPARE(prompts.dialogs[0].name, QStringLiteral("saveWavDialog"));
         QCOMPARE(prompts.dialogs[0].kind, FileDialogSetup::Save);
-        QVERIFY(w->targetFile.isEmpty()); // cancelled: nothing changes
+        QVERIFY(c.wavFileEdit->text().isEmpty()); // cancelled: nothing changes
 
-        w->trackList->item(1)->setSelected(true);
+        c.trackList->item(1)->setSelected(true);
         prompts.files.enqueue({target(QStringLiteral("elsewhere.wav"))});
-        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton);
         QCOMPARE(prompts.dialogs[1].fileName, QStringLiteral("Track 02.wav"));
         QCOMPARE(prompts.dialogs[1].initialDir, imports);
-        QCOMPARE(w->targetFile, target(QStringLiteral("elsewhere.wav")));
-        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
+        QCOMPARE(c.wavFileEdit->text(), target(QStringLiteral("elsewhere.wav")));
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton);
         QCOMPARE(prompts.dialogs[2].initialDir, imports); // kept for later presses
-        QCOMPARE(w->targetFile, target(QStringLiteral("elsewhere.wav")));
+        QCOMPARE(c.wavFileEdit->text(), target(QStringLiteral("elsewhere.wav")));
+        // The cancelled third press kept the file to the end.
+        next(c, 4);
+        c.useAsMusicCheck->setChecked(true);
+        next(c);
+        QCOMPARE(w->musicChosen(), std::optional<QString>(target(QStringLiteral("elsewhere.wav"))));
     }
 
     void preview()
@@ -448,21 +517,22 @@ private slots:
         s.playTrack = [&](const QString& t) { played << t; };
         s.stopSound = [&] { ++stops; };
         auto w = wizard(prompts, s);
-        QTest::mouseClick(w->playButton, Qt::LeftButton);
+        const Controls c(*w);
+        QTest::mouseClick(c.playButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("No Track Selected"));
         QCOMPARE(prompts.messages[0].text, QStringLiteral("Please select a track to preview first."));
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
         QVERIFY(played.isEmpty());
-        QCOMPARE(w->playButton->text(), QStringLiteral("Preview"));
+        QCOMPARE(c.playButton->text(), QStringLiteral("Preview"));
 
-        w->trackList->item(0)->setSelected(true);
-        QTest::mouseClick(w->playButton, Qt::LeftButton);
+        c.trackList->item(0)->setSelected(true);
+        QTest::mouseClick(c.playButton, Qt::LeftButton);
         QCOMPARE(played, QStringList{entry(m_cue, 1)});
-        QCOMPARE(w->playButton->text(), QStringLiteral("Stop"));
-        QTest::mouseClick(w->playButton, Qt::LeftButton);
+        QCOMPARE(c.playButton->text(), QStringLiteral("Stop"));
+        QTest::mouseClick(c.playButton, Qt::LeftButton);
         QCOMPARE(stops, 1);
-        QCOMPARE(w->playButton->text(), QStringLiteral("Preview"));
+        QCOMPARE(c.playButton->text(), QStringLiteral("Preview"));
     }
 
     void previewOfAGoneDiscSaysNoTrack()
@@ -475,10 +545,11 @@ private slots:
         ImportServices s;
         s.playTrack = [&](const QString& t) { played << t; };
         CdImportWizard w(prompts, QString(), s);
-        w.driveCombo->setCurrentIndex(w.driveCombo->findText(QStringLiteral("gone.cue (disc image)")));
-        w.trackList->item(0)->setSelected(true);
+        const Controls c(w);
+        c.driveCombo->setCurrentIndex(c.driveCombo->findText(QStringLiteral("gone.cue (disc image)")));
+        c.trackList->item(0)->setSelected(true);
         QVERIFY(QFile::remove(disc.filePath(QStringLiteral("gone.bin"))));
-        QTest::mouseClick(w.playButton, Qt::LeftButton);
+        QTest::mouseClick(c.playButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("No Track Selected"));
         QVERIFY(played.isEmpty());
@@ -519,44 +590,45 @@ private slots:
         s.playTrack = [](const QString&) {};
         s.stopSound = [&] { ++stops; };
         auto w = wizard(prompts, s);
-        next(*w);
-        w->trackList->item(0)->setSelected(true);
-        QTest::mouseClick(w->playButton, Qt::LeftButton);
-        next(*w);
-        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
-        next(*w);
+        const Controls c(*w);
+        next(c);
+        c.trackList->item(0)->setSelected(true);
+        QTest::mouseClick(c.playButton, Qt::LeftButton);
+        next(c);
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton);
+        next(c);
         w->show();
-        QTest::mouseClick(w->importButton, Qt::LeftButton);
+        QTest::mouseClick(c.importButton, Qt::LeftButton);
 
         QCOMPARE(stops, 1); // the preview stopped when the rip began
-        QCOMPARE(w->playButton->text(), QStringLiteral("Preview"));
+        QCOMPARE(c.playButton->text(), QStringLiteral("Preview"));
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Import Success!"));
         QCOMPARE(prompts.messages[0].text,
                  entry(m_cue, 1) + "\r\n\r\n was successfully imported (ripped) to\r\n\r\n" + out);
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
-        QCOMPARE(w->pages->currentIndex(), 4);
-        QCOMPARE(w->nextButton->text(), QStringLiteral("Finish"));
-        QVERIFY(!w->backButton->isEnabled());
-        QVERIFY(!w->importButton->isEnabled());
-        QCOMPARE(w->writtenLabel->text(), QStringLiteral("Import Complete!"));
-        QCOMPARE(w->timePanel->text(), QStringLiteral("Track is: 0 Minutes and 3 Seconds in play length"));
-        QCOMPARE(w->trackPanel->text(), "From: " + entry(m_cue, 1));
-        QCOMPARE(w->filePanel->text(), "To: " + out);
-        QCOMPARE(w->progressBar->value(), 0);
-        QCOMPARE(w->progressBar->maximum(), m_track1.size());
+        QCOMPARE(c.pages->currentIndex(), 4);
+        QCOMPARE(c.nextButton->text(), QStringLiteral("Finish"));
+        QVERIFY(!c.backButton->isEnabled());
+        QVERIFY(!c.importButton->isEnabled());
+        QCOMPARE(c.writtenLabel->text(), QStringLiteral("Import Complete!"));
+        QCOMPARE(c.timePanel->text(), QStringLiteral("Track is: 0 Minutes and 3 Seconds in play length"));
+        QCOMPARE(c.trackPanel->text(), "From: " + entry(m_cue, 1));
+        QCOMPARE(c.filePanel->text(), "To: " + out);
+        QCOMPARE(c.progressBar->value(), 0);
+        QCOMPARE(c.progressBar->maximum(), m_track1.size());
 
-        w->useAsMusicCheck->setChecked(tick);
+        c.useAsMusicCheck->setChecked(tick);
         if (close == QLatin1String("finish"))
-            next(*w);
+            next(c);
         else if (close == QLatin1String("cancel"))
-            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+            QTest::mouseClick(c.cancelButton, Qt::LeftButton);
         else if (close == QLatin1String("escape"))
             QTest::keyClick(w.get(), Qt::Key_Escape);
         else
             w->close();
         QVERIFY(!w->isVisible());
-        QCOMPARE(w->cancelled, close != QLatin1String("finish"));
+        QCOMPARE(w->result() == QDialog::Accepted, close == QLatin1String("finish"));
         // The import command takes what the wizard answers.
         dialogs.cdImports.enqueue(w->musicChosen());
         maker.projectCommands.importCdTrack();
@@ -574,15 +646,16 @@ private slots:
         ScriptedPrompts prompts;
         prompts.files.enqueue({target(QStringLiteral("never.wav"))});
         auto w = wizard(prompts);
-        next(*w);
-        w->trackList->item(0)->setSelected(true);
-        next(*w);
-        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
-        next(*w, 2);
-        w->useAsMusicCheck->setChecked(true);
-        next(*w);
-        QVERIFY(!w->cancelled);
-        QVERIFY(w->setAsMusic);
+        const Controls c(*w);
+        next(c);
+        c.trackList->item(0)->setSelected(true);
+        next(c);
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton);
+        next(c, 2);
+        c.useAsMusicCheck->setChecked(true);
+        next(c);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QVERIFY(w->musicChosen().has_value());
         QCOMPARE(w->musicChosen(), std::optional<QString>(target(QStringLiteral("never.wav"))));
     }
 
@@ -591,21 +664,22 @@ private slots:
         ScriptedPrompts prompts;
         prompts.files.enqueue({m_dir.filePath(QStringLiteral("nowhere/x.wav"))});
         auto w = wizard(prompts);
-        next(*w);
-        w->trackList->item(0)->setSelected(true);
-        next(*w);
-        QTest::mouseClick(w->wavFileButton, Qt::LeftButton);
-        next(*w);
-        QTest::mouseClick(w->importButton, Qt::LeftButton);
+        const Controls c(*w);
+        next(c);
+        c.trackList->item(0)->setSelected(true);
+        next(c);
+        QTest::mouseClick(c.wavFileButton, Qt::LeftButton);
+        next(c);
+        QTest::mouseClick(c.importButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Import Failed!"));
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Error);
         QVERIFY(prompts.messages[0].text.startsWith(m_dir.filePath(QStringLiteral("nowhere/x.wav"))));
-        QCOMPARE(w->pages->currentIndex(), 3);
-        QCOMPARE(w->writtenLabel->text(), QStringLiteral("Import Failed!"));
+        QCOMPARE(c.pages->currentIndex(), 3);
+        QCOMPARE(c.writtenLabel->text(), QStringLiteral("Import Failed!"));
         // Nothing was written: back and again are open.
-        QVERIFY(w->backButton->isEnabled());
-        QVERIFY(w->importButton->isEnabled());
+        QVERIFY(c.backButton->isEnabled());
+        QVERIFY(c.importButton->isEnabled());
     }
 
     void helpShowsItsTopic()
@@ -618,8 +692,9 @@ private slots:
             QVERIFY(owner);
         };
         auto w = wizard(prompts, s);
-        QVERIFY(!w->helpButton->isHidden());
-        QTest::mouseClick(w->helpButton, Qt::LeftButton);
+        const Controls c(*w);
+        QVERIFY(!c.helpButton->isHidden());
+        QTest::mouseClick(c.helpButton, Qt::LeftButton);
         QCOMPARE(topics, QStringList{"root/cdimport.html"});
     }
 
@@ -632,13 +707,14 @@ private slots:
         prompts.files.enqueue({disc.filePath(QStringLiteral("opened.bin"))}); // not an image
         prompts.files.enqueue({cue});
         auto w = wizard(prompts);
-        QTest::mouseClick(w->imageButton, Qt::LeftButton);
+        const Controls c(*w);
+        QTest::mouseClick(c.imageButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
-        QTest::mouseClick(w->imageButton, Qt::LeftButton);
+        QTest::mouseClick(c.imageButton, Qt::LeftButton);
         QCOMPARE(prompts.dialogs[1].filter, QStringLiteral("CD Images (*.cue)|*.cue"));
-        QCOMPARE(w->driveCombo->currentText(), QStringLiteral("opened.cue (disc image)"));
-        QCOMPARE(w->trackList->count(), 3);
-        QCOMPARE(w->trackList->item(2)->text(), entry(cue, 3));
+        QCOMPARE(c.driveCombo->currentText(), QStringLiteral("opened.cue (disc image)"));
+        QCOMPARE(c.trackList->count(), 3);
+        QCOMPARE(c.trackList->item(2)->text(), entry(cue, 3));
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QtWidgets>
 
+#include "Controls.h"
 #include "HostileJpegMarkers.h"
 #include "MakerWindowFixture.h"
 #include "PhotoFitCases.h"
@@ -861,12 +862,12 @@ void TestMainWindow::backgroundDialogThroughDocument()
     m.prompts.files.enqueue({pic});
     QStringList shownIn;
     whenShown<BackgroundDialog>([&](BackgroundDialog* d) {
-        QVERIFY(d->pictureEdit->text().isEmpty());
-        QVERIFY(d->stretchRadio->isChecked());
-        QVERIFY(d->helpButton->isHidden()); // no help here
-        d->browseButton->click();
-        d->tiledRadio->setChecked(true);
-        d->okButton->click();
+        QVERIFY(control<QLineEdit>(*d, "pictureEdit")->text().isEmpty());
+        QVERIFY(control<QRadioButton>(*d, "stretchRadio")->isChecked());
+        QVERIFY(control<QPushButton>(*d, "helpButton")->isHidden()); // no help here
+        control<QPushButton>(*d, "browseButton")->click();
+        control<QRadioButton>(*d, "tiledRadio")->setChecked(true);
+        control<QPushButton>(*d, "okButton")->click();
     });
     m.actions.setBackground->trigger();
     QCOMPARE(m.project.background(), pic);
@@ -878,8 +879,8 @@ void TestMainWindow::backgroundDialogThroughDocument()
     const QString other = ProgramFolder::picture(m.folder.path() + "Backgrounds/other.jpg", QSize(20, 20), Qt::red);
     m.prompts.files.enqueue({other});
     whenShown<BackgroundDialog>([](BackgroundDialog* d) {
-        d->browseButton->click();
-        d->cancelButton->click();
+        control<QPushButton>(*d, "browseButton")->click();
+        control<QPushButton>(*d, "cancelButton")->click();
     });
     m.actions.setBackground->trigger();
     QCOMPARE(m.project.background(), pic);
@@ -896,12 +897,13 @@ void TestMainWindow::timerDialogThroughDocument()
     QString afterUp;
     bool focused = false;
     whenShown<PhotoDelayDialog>([&](PhotoDelayDialog* d) {
-        shown = d->delaySpin->value();
+        auto* spin = control<QSpinBox>(*d, "delaySpin");
+        shown = spin->value();
         QWidget* f = d->focusWidget();
-        focused = f && (f == d->delaySpin || d->delaySpin->isAncestorOf(f));
-        QTest::keyClick(d->delaySpin, Qt::Key_Up);
-        afterUp = d->delaySpin->text();
-        QTest::keyClick(d->delaySpin, Qt::Key_Return);
+        focused = f && (f == spin || spin->isAncestorOf(f));
+        QTest::keyClick(spin, Qt::Key_Up);
+        afterUp = spin->text();
+        QTest::keyClick(spin, Qt::Key_Return);
     });
     m.actions.photoDelay->trigger();
     QCOMPARE(shown, 4500);

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include "Controls.h"
 #include "MakerFixture.h"
 #include "Scripted.h"
 #include "windows/BackgroundDialog.h"
@@ -31,6 +32,8 @@ struct BgSetup {
                         {},         "/elsewhere/",
                         {},         false};
     BackgroundDialog dialog{prompts, opd, folder.path() + "Backgrounds/"};
+
+    template <typename T = QPushButton> T* find(const char* name) { return control<T>(dialog, name); }
 };
 } // namespace
 
@@ -38,13 +41,13 @@ void TestMakerDialogs::backgroundNeedsAPicture()
 {
     BgSetup s;
     s.dialog.show();
-    s.dialog.okButton->click();
+    s.find("okButton")->click();
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, QString("Image Required"));
     QCOMPARE(s.prompts.messages[0].text, QString("You must select a valid image file."));
     QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
     QVERIFY(s.dialog.isVisible());
-    QVERIFY(s.dialog.cancelled);
+    QVERIFY(!s.dialog.answer());
 }
 
 void TestMakerDialogs::backgroundChosenAndTiled()
@@ -53,17 +56,17 @@ void TestMakerDialogs::backgroundChosenAndTiled()
     const QString a = s.folder.photo("a.jpg"), b = s.folder.photo("b.bmp");
     s.prompts.files.enqueue({a, b}); // several marked: the first counts
     s.dialog.show();
-    s.dialog.browseButton->click();
+    s.find("browseButton")->click();
     QCOMPARE(s.prompts.dialogs[0].name, QString("pictures"));
     QCOMPARE(s.prompts.dialogs[0].initialDir, s.folder.path() + "Backgrounds/");
-    QCOMPARE(s.dialog.pictureEdit->text(), a);
-    QVERIFY(s.dialog.pictureEdit->isReadOnly());
-    QTest::mouseClick(s.dialog.tiledRadio, Qt::LeftButton);
+    QCOMPARE(s.find<QLineEdit>("pictureEdit")->text(), a);
+    QVERIFY(s.find<QLineEdit>("pictureEdit")->isReadOnly());
+    QTest::mouseClick(s.find<QRadioButton>("tiledRadio"), Qt::LeftButton);
     QTest::keyClick(&s.dialog, Qt::Key_Return); // OK is the Enter button
     QVERIFY(!s.dialog.isVisible());
-    QVERIFY(!s.dialog.cancelled);
-    QCOMPARE(s.dialog.pictureFile, a);
-    QVERIFY(s.dialog.tiled);
+    QVERIFY(s.dialog.answer().has_value());
+    QCOMPARE(s.dialog.answer()->picture, a);
+    QVERIFY(s.dialog.answer()->tiled);
     QVERIFY(s.prompts.messages.isEmpty());
 }
 
@@ -73,13 +76,13 @@ void TestMakerDialogs::backgroundPictureVanished()
     const QString a = s.folder.photo("a.jpg");
     s.prompts.files.enqueue({a});
     s.dialog.show();
-    s.dialog.browseButton->click();
+    s.find("browseButton")->click();
     QFile::remove(a);
-    s.dialog.okButton->click();
+    s.find("okButton")->click();
     QCOMPARE(s.prompts.messages.size(), 1);
     QVERIFY(s.dialog.isVisible());
-    QCOMPARE(s.dialog.pictureFile, a);
-    QVERIFY(s.dialog.cancelled);
+    QCOMPARE(s.find<QLineEdit>("pictureEdit")->text(), a);
+    QVERIFY(!s.dialog.answer());
 }
 
 void TestMakerDialogs::backgroundCancel()
@@ -88,13 +91,13 @@ void TestMakerDialogs::backgroundCancel()
         BgSetup s;
         s.prompts.files.enqueue({s.folder.photo("a.jpg")});
         s.dialog.show();
-        s.dialog.browseButton->click();
+        s.find("browseButton")->click();
         if (escape)
             QTest::keyClick(&s.dialog, Qt::Key_Escape);
         else
-            s.dialog.cancelButton->click();
+            s.find("cancelButton")->click();
         QVERIFY(!s.dialog.isVisible());
-        QVERIFY(s.dialog.cancelled);
+        QVERIFY(!s.dialog.answer());
     }
 }
 
@@ -121,16 +124,17 @@ void TestMakerDialogs::timerSteps()
     PhotoDelayDialog d;
     d.setDelay(start);
     d.show();
-    QCOMPARE(d.delaySpin->value(), shownAtStart);
+    auto* spin = control<QSpinBox>(d, "delaySpin");
+    QCOMPARE(spin->value(), shownAtStart);
     // Typing does nothing; only the arrows step.
-    QTest::keyClicks(d.delaySpin, "7");
-    QCOMPARE(d.delaySpin->value(), shownAtStart);
-    QTest::keyClick(d.delaySpin, Qt::Key(key));
-    QCOMPARE(d.delaySpin->text(), QString::number(chosen)); // plain digits
-    d.okButton->click();
+    QTest::keyClicks(spin, "7");
+    QCOMPARE(spin->value(), shownAtStart);
+    QTest::keyClick(spin, Qt::Key(key));
+    QCOMPARE(spin->text(), QString::number(chosen)); // plain digits
+    control<QPushButton>(d, "okButton")->click();
     QVERIFY(!d.isVisible());
-    QVERIFY(!d.cancelled);
-    QCOMPARE(d.chosenDelay, chosen);
+    QVERIFY(d.answer().has_value());
+    QCOMPARE(*d.answer(), chosen);
 }
 
 void TestMakerDialogs::timerCancel()
@@ -138,10 +142,10 @@ void TestMakerDialogs::timerCancel()
     PhotoDelayDialog d;
     d.setDelay(4500);
     d.show();
-    QTest::keyClick(d.delaySpin, Qt::Key_Up);
+    QTest::keyClick(control<QSpinBox>(d, "delaySpin"), Qt::Key_Up);
     QTest::keyClick(&d, Qt::Key_Escape);
     QVERIFY(!d.isVisible());
-    QVERIFY(d.cancelled);
+    QVERIFY(!d.answer());
 }
 
 void TestMakerDialogs::opener_data()

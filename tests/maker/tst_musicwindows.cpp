@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include "Controls.h"
 #include "MakerFixture.h"
 #include "Scripted.h"
 #include "WavFile.h"
@@ -101,17 +102,20 @@ struct Setup {
     QString wav(const QString& name, double seconds = 3.0) { return writeToneWav(folder.photoDir() + name, seconds); }
 };
 
-// Every page of the wizard filled in.
-void fillWizard(Setup& s, NewProjectWizard& w, const QString& project, const QStringList& photos)
+// Every page of the wizard filled in; returns what was chosen.
+NewProjectAnswers fillWizard(Setup& s, NewProjectWizard& w, const QString& project, const QStringList& photos)
 {
-    s.prompts.files.enqueue({project});
+    NewProjectAnswers chosen{project, s.folder.photo("bg.jpg", QSize(64, 48), Qt::darkBlue), false, s.wav("music.wav"),
+                             photos};
+    s.prompts.files.enqueue({chosen.projectFile});
     w.projectFileButton->click();
-    s.prompts.files.enqueue({s.folder.photo("bg.jpg", QSize(64, 48), Qt::darkBlue)});
+    s.prompts.files.enqueue({chosen.background});
     w.backgroundButton->click();
-    s.prompts.files.enqueue({s.wav("music.wav")});
+    s.prompts.files.enqueue({chosen.music});
     w.musicButton->click();
     s.prompts.files.enqueue(photos);
     w.photosButton->click();
+    return chosen;
 }
 
 // Acts on the wizard that the next command shows, as the user would.
@@ -156,18 +160,20 @@ void TestMusicWindows::soundOkNeedsAFile()
     Setup s;
     MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     d.show();
+    auto* edit = control<QLineEdit>(d, "musicEdit");
+    auto* play = control<QPushButton>(d, "playButton");
     QCOMPARE(d.windowTitle(), QString("Set Background Music"));
-    QVERIFY(d.musicEdit->text().isEmpty());
-    QVERIFY(d.musicEdit->isReadOnly());
-    QVERIFY(!d.playButton->isEnabled());
-    QCOMPARE(d.playButton->text(), QString("Play"));
+    QVERIFY(edit->text().isEmpty());
+    QVERIFY(edit->isReadOnly());
+    QVERIFY(!play->isEnabled());
+    QCOMPARE(play->text(), QString("Play"));
     QTest::keyClick(&d, Qt::Key_Return); // OK is the Enter button
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, QString("Sound File Required"));
     QCOMPARE(s.prompts.messages[0].text, QString("You must select a valid sound file."));
     QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
     QVERIFY(d.isVisible());
-    QVERIFY(d.cancelled);
+    QVERIFY(!d.answer());
 }
 
 void TestMusicWindows::soundChosenAndTaken()
@@ -181,21 +187,23 @@ void TestMusicWindows::soundChosenAndTaken()
     f.close();
     MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     d.show();
-    d.browseButton->click(); // cancelled: nothing changes
-    QVERIFY(d.musicFile.isEmpty());
-    QVERIFY(!d.playButton->isEnabled());
+    auto* browse = control<QPushButton>(d, "browseButton");
+    auto* play = control<QPushButton>(d, "playButton");
+    browse->click(); // cancelled: nothing changes
+    QVERIFY(control<QLineEdit>(d, "musicEdit")->text().isEmpty());
+    QVERIFY(!play->isEnabled());
     s.prompts.files.enqueue({file});
-    d.browseButton->click();
+    browse->click();
     QCOMPARE(s.prompts.dialogs.size(), 2);
     QCOMPARE(s.prompts.dialogs[1].name, QString("music"));
     QCOMPARE(s.prompts.dialogs[1].filter, QString("Wav Files (*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3"));
     QCOMPARE(s.prompts.dialogs[1].defaultSuffix, QString("wav"));
-    QCOMPARE(d.musicEdit->text(), file);
-    QVERIFY(d.playButton->isEnabled());
-    d.okButton->click();
+    QCOMPARE(control<QLineEdit>(d, "musicEdit")->text(), file);
+    QVERIFY(play->isEnabled());
+    control<QPushButton>(d, "okButton")->click();
     QVERIFY(!d.isVisible());
-    QVERIFY(!d.cancelled);
-    QCOMPARE(d.musicFile, file);
+    QVERIFY(d.answer().has_value());
+    QCOMPARE(*d.answer(), file);
     QVERIFY(s.prompts.messages.isEmpty());
 }
 
@@ -203,15 +211,17 @@ void TestMusicWindows::soundPlayStopCaptions()
 {
     Setup s;
     MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
+    auto* browse = control<QPushButton>(d, "browseButton");
+    auto* play = control<QPushButton>(d, "playButton");
     s.prompts.files.enqueue({s.wav("a.wav")});
-    d.browseButton->click();
-    d.playButton->click();
-    QCOMPARE(d.playButton->text(), QString("Stop"));
+    browse->click();
+    play->click();
+    QCOMPARE(play->text(), QString("Stop"));
     const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_PLAYING));
-    d.playButton->click();
-    QCOMPARE(d.playButton->text(), QString("Play"));
+    play->click();
+    QCOMPARE(play->text(), QString("Play"));
     QCOMPARE(s.snd.previewStream, 0u);
     // A play that fails still turns the caption; the sound preview has
     // reported it.
@@ -221,9 +231,9 @@ void TestMusicWindows::soundPlayStopCaptions()
     f.write("RIFF but no sound");
     f.close();
     s.prompts.files.enqueue({broken});
-    d.browseButton->click();
-    d.playButton->click();
-    QCOMPARE(d.playButton->text(), QString("Stop"));
+    browse->click();
+    play->click();
+    QCOMPARE(play->text(), QString("Stop"));
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, QString("Sound Error"));
 }
@@ -245,18 +255,18 @@ void TestMusicWindows::soundClosingStopsPreview()
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     s.prompts.files.enqueue({s.wav("a.wav")});
-    d.browseButton->click();
-    d.playButton->click();
+    control<QPushButton>(d, "browseButton")->click();
+    control<QPushButton>(d, "playButton")->click();
     const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     if (how == 0)
-        d.cancelButton->click();
+        control<QPushButton>(d, "cancelButton")->click();
     else if (how == 1)
         QTest::keyClick(&d, Qt::Key_Escape);
     else
         d.close();
     QVERIFY(!d.isVisible());
-    QVERIFY(d.cancelled);
+    QVERIFY(!d.answer());
     QCOMPARE(s.snd.previewStream, 0u);
     QCOMPARE(orvsound_is_active(stream), uint32_t(OS_ACTIVE_STOPPED));
     QCOMPARE(s.project.music(), before);
@@ -268,12 +278,12 @@ void TestMusicWindows::soundOkWhilePlaying()
     MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
     const QString file = s.wav("a.wav");
     s.prompts.files.enqueue({file});
-    d.browseButton->click();
-    d.playButton->click();
+    control<QPushButton>(d, "browseButton")->click();
+    control<QPushButton>(d, "playButton")->click();
     QVERIFY(s.snd.previewStream != 0);
-    d.okButton->click();
-    QVERIFY(!d.cancelled);
-    QCOMPARE(d.musicFile, file);
+    control<QPushButton>(d, "okButton")->click();
+    QVERIFY(d.answer().has_value());
+    QCOMPARE(*d.answer(), file);
     QCOMPARE(s.snd.previewStream, 0u);
 }
 
@@ -298,36 +308,39 @@ void TestMusicWindows::soundFileVanished()
     d.show();
     const QString file = s.wav("a.wav");
     s.prompts.files.enqueue({file});
-    d.browseButton->click();
+    control<QPushButton>(d, "browseButton")->click();
     QVERIFY(QFile::remove(file));
-    (pressPlay ? d.playButton : d.okButton)->click();
+    auto* play = control<QPushButton>(d, "playButton");
+    (pressPlay ? play : control<QPushButton>(d, "okButton"))->click();
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, caption);
     QCOMPARE(s.prompts.messages[0].text, text);
     QCOMPARE(s.prompts.messages[0].icon, MsgIcon::Information);
-    QCOMPARE(d.playButton->text(), QString("Play"));
+    QCOMPARE(play->text(), QString("Play"));
     QCOMPARE(s.snd.previewStream, 0u);
     QVERIFY(d.isVisible());
-    QVERIFY(d.cancelled);
+    QVERIFY(!d.answer());
 }
 
 void TestMusicWindows::soundSecondFileWhilePlaying()
 {
     Setup s;
     MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
+    auto* browse = control<QPushButton>(d, "browseButton");
+    auto* play = control<QPushButton>(d, "playButton");
     s.prompts.files.enqueue({s.wav("a.wav")});
-    d.browseButton->click();
-    d.playButton->click();
+    browse->click();
+    play->click();
     const uint32_t first = s.snd.previewStream;
     s.prompts.files.enqueue({s.wav("b.wav")});
-    d.browseButton->click();
+    browse->click();
     QCOMPARE(s.snd.previewStream, first); // the first goes on
     QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_PLAYING));
-    QCOMPARE(d.playButton->text(), QString("Stop"));
-    d.playButton->click(); // stops the first
+    QCOMPARE(play->text(), QString("Stop"));
+    play->click(); // stops the first
     QCOMPARE(s.snd.previewStream, 0u);
     QCOMPARE(orvsound_is_active(first), uint32_t(OS_ACTIVE_STOPPED));
-    QCOMPARE(d.playButton->text(), QString("Play"));
+    QCOMPARE(play->text(), QString("Play"));
 }
 
 void TestMusicWindows::soundDeviceBox_data()
@@ -350,20 +363,21 @@ void TestMusicWindows::soundDeviceBox()
     s.snd.deviceNames = names;
     s.snd.device = device;
     MusicDialog d(s.snd, s.prompts, s.parts.fileDialogs.music());
-    QCOMPARE(d.deviceCombo->count(), names.size());
-    QCOMPARE(d.deviceCombo->currentIndex(), selected);
+    auto* devices = control<QComboBox>(d, "deviceCombo");
+    QCOMPARE(devices->count(), names.size());
+    QCOMPARE(devices->currentIndex(), selected);
     QCOMPARE(s.snd.device, device); // opening changes nothing
     if (names.size() > 1) {
-        d.deviceCombo->setCurrentIndex(1);
+        devices->setCurrentIndex(1);
         QCOMPARE(s.snd.device, 2);
-        d.deviceCombo->setCurrentIndex(0);
+        devices->setCurrentIndex(0);
         QCOMPARE(s.snd.device, 1);
     }
     // Previews are still attempted whatever the box shows.
     s.prompts.files.enqueue({s.wav("a.wav")});
-    d.browseButton->click();
-    d.playButton->click();
-    QCOMPARE(d.playButton->text(), QString("Stop"));
+    control<QPushButton>(d, "browseButton")->click();
+    control<QPushButton>(d, "playButton")->click();
+    QCOMPARE(control<QPushButton>(d, "playButton")->text(), QString("Stop"));
 }
 
 void TestMusicWindows::soundChosenThroughTheMainWindow()
@@ -381,8 +395,8 @@ void TestMusicWindows::soundChosenThroughTheMainWindow()
         shown = true;
         QCOMPARE(d->parentWidget(), &win);
         s.prompts.files.enqueue({file});
-        d->browseButton->click();
-        d->okButton->click();
+        control<QPushButton>(*d, "browseButton")->click();
+        control<QPushButton>(*d, "okButton")->click();
     });
     QVERIFY(win.soundMenu()->actions().contains(win.actions()->setMusic));
     win.actions()->setMusic->trigger();
@@ -489,7 +503,7 @@ void TestMusicWindows::wizardGaps()
     QVERIFY(w.backButton->isEnabled());
     QCOMPARE(w.nextButton->text(), QString("Next"));
     QVERIFY(w.isVisible());
-    QVERIFY(w.cancelled);
+    QVERIFY(!w.answers());
     QVERIFY(!QFile::exists(project));
     QVERIFY(s.project.file().isEmpty());
 }
@@ -499,7 +513,8 @@ void TestMusicWindows::wizardBrowsing()
     Setup s;
     NewProjectWizard w(s.snd, s.prompts, s.parts.fileDialogs, s.parts.folders);
     s.parts.fileDialogs.music().initialDir = "/music/";
-    fillWizard(s, w, s.folder.path() + "Projects/p.orv", {s.folder.photo("a.jpg"), s.folder.photo("b.jpg")});
+    const NewProjectAnswers chosen =
+        fillWizard(s, w, s.folder.path() + "Projects/p.orv", {s.folder.photo("a.jpg"), s.folder.photo("b.jpg")});
     QCOMPARE(s.prompts.dialogs.size(), 4);
     const ShownDialog& sd = s.prompts.dialogs[0];
     QCOMPARE(sd.name, QString("newProject"));
@@ -514,18 +529,24 @@ void TestMusicWindows::wizardBrowsing()
     QCOMPARE(s.prompts.dialogs[2].name, QString("music"));
     QCOMPARE(s.prompts.dialogs[2].initialDir, QString("/music/")); // the wizard sets none
     QCOMPARE(s.prompts.dialogs[3].name, QString("jpegPhotos"));
-    QCOMPARE(w.projectFileEdit->text(), w.projectFile);
-    QCOMPARE(w.backgroundEdit->text(), w.backgroundFile);
-    QCOMPARE(w.musicEdit->text(), w.musicFile);
+    QCOMPARE(w.projectFileEdit->text(), chosen.projectFile);
+    QCOMPARE(w.backgroundEdit->text(), chosen.background);
+    QCOMPARE(w.musicEdit->text(), chosen.music);
     QCOMPARE(w.photoList->count(), 2);
     // Cancelled dialogs change nothing; a second Add Photos appends.
-    const QString file = w.projectFile;
     w.projectFileButton->click();
-    QCOMPARE(w.projectFile, file);
+    QCOMPARE(w.projectFileEdit->text(), chosen.projectFile);
     s.prompts.files.enqueue({s.folder.photo("a.jpg")});
     w.photosButton->click();
     QCOMPARE(w.photoList->count(), 3);
     QCOMPARE(w.photoList->item(2)->text(), w.photoList->item(0)->text());
+    // Finish answers with the files chosen, the project file kept.
+    w.setActivePage(NewProjectWizard::FinishPage);
+    w.nextButton->click();
+    QVERIFY(w.answers().has_value());
+    QCOMPARE(w.answers()->projectFile, chosen.projectFile);
+    QCOMPARE(w.answers()->background, chosen.background);
+    QCOMPARE(w.answers()->music, chosen.music);
 }
 
 void TestMusicWindows::wizardPreview()
@@ -543,7 +564,8 @@ void TestMusicWindows::wizardPreview()
     const uint32_t stream = s.snd.previewStream;
     QVERIFY(stream != 0);
     // Choosing another file leaves the preview and Stop as they are.
-    s.prompts.files.enqueue({s.wav("b.wav")});
+    const QString b = s.wav("b.wav");
+    s.prompts.files.enqueue({b});
     w.musicButton->click();
     QCOMPARE(s.snd.previewStream, stream);
     QVERIFY(w.stopButton->isEnabled());
@@ -552,7 +574,7 @@ void TestMusicWindows::wizardPreview()
     QVERIFY(w.playButton->isEnabled());
     QVERIFY(!w.stopButton->isEnabled());
     // The file gone at preview time.
-    QVERIFY(QFile::remove(w.musicFile));
+    QVERIFY(QFile::remove(b));
     w.playButton->click();
     QCOMPARE(s.prompts.messages.size(), 1);
     QCOMPARE(s.prompts.messages[0].caption, QString("Invalid File"));
@@ -599,10 +621,10 @@ void TestMusicWindows::wizardFinishCreatesProject()
         w.nextButton->click();
         QVERIFY(s.prompts.messages.isEmpty());
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.cancelled);
-        QVERIFY(w.tiled);
-        background = w.backgroundFile;
-        music = w.musicFile;
+        QVERIFY(w.answers().has_value());
+        QVERIFY(w.answers()->tiled);
+        background = w.answers()->background;
+        music = w.answers()->music;
     });
     s.commands.newProjectWithWizard();
     QCOMPARE(s.project.file(), project);
@@ -635,7 +657,7 @@ void TestMusicWindows::wizardKeepsOpenProject()
         fillWizard(s, w, project, {c});
         w.setActivePage(NewProjectWizard::FinishPage);
         w.nextButton->click();
-        QVERIFY(!w.cancelled);
+        QVERIFY(w.answers().has_value());
     });
     s.commands.newProjectWithWizard();
     QCOMPARE(s.project.photos()->paths(), (QStringList{a, b, c}));
@@ -677,7 +699,7 @@ void TestMusicWindows::wizardClosingCreatesNothing()
     else
         w.close();
     QVERIFY(!w.isVisible());
-    QVERIFY(w.cancelled);
+    QVERIFY(!w.answers());
     QVERIFY(!QFile::exists(project));
     QVERIFY(s.project.file().isEmpty());
     QCOMPARE(s.project.photos()->paths(), QStringList{a});
@@ -918,11 +940,11 @@ void TestMusicWindows::helpButtons()
         owner = &win;
     } else if (window == "bgset") {
         bgset.show();
-        bgset.helpButton->click();
+        control<QPushButton>(bgset, "helpButton")->click();
         owner = &bgset;
     } else if (window == "sound") {
         sound.show();
-        sound.helpButton->click();
+        control<QPushButton>(sound, "helpButton")->click();
         owner = &sound;
     } else if (window == "wizard") {
         wizard.show();
@@ -930,7 +952,7 @@ void TestMusicWindows::helpButtons()
         owner = &wizard;
     } else {
         timer.show();
-        timer.helpButton->click();
+        control<QPushButton>(timer, "helpButton")->click();
         owner = &timer;
     }
     QCOMPARE(asked, QStringList{topic});
