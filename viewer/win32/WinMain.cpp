@@ -11,14 +11,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "AlbumFormat.h"
 #include "FileIo.h"
 #include "MfMusic.h"
-#include "AlbumFormat.h"
 #include "Show.h"
 #include "ShowLayout.h"
 #include "Strings.h"
@@ -150,11 +151,7 @@ public:
     }
     void photoError(const std::string& message) override;
     void messageBox(const std::string& caption, const std::string& text) override;
-    void exitShow() override
-    {
-        if (window_)
-            DestroyWindow(window_);
-    }
+    void exitShow() override;
 
 private:
     static LRESULT CALLBACK proc(HWND, UINT, WPARAM, LPARAM);
@@ -172,6 +169,7 @@ private:
     }
     static const char* hintText(int what) { return what == kWebHover ? kCredit : orv::kCommands[what].hint; }
     void showErrors();
+    void closeErrorBox();
 
     RECT monitor_;
     orv::Size screen_;
@@ -197,6 +195,7 @@ private:
     // Photo errors wait for the box before them to be closed.
     std::deque<std::string> errors_;
     bool errorBoxOpen_ = false;
+    bool exitAfterBox_ = false;
 };
 
 // The tool bar art as premultiplied pixels, the form the frame blends.
@@ -318,12 +317,46 @@ void Viewer::showErrors()
     if (errorBoxOpen_)
         return;
     errorBoxOpen_ = true;
-    while (!errors_.empty()) {
+    while (!errors_.empty() && !exitAfterBox_) {
         const std::wstring text = win::widen(errors_.front());
         errors_.pop_front();
         MessageBoxW(window_, text.c_str(), kTitle, MB_OK | MB_ICONERROR);
     }
     errorBoxOpen_ = false;
+    if (exitAfterBox_) {
+        errors_.clear();
+        DestroyWindow(window_);
+    }
+}
+
+void Viewer::exitShow()
+{
+    if (!window_)
+        return;
+    if (errorBoxOpen_) {
+        // Escape or a close request reached the window while an error box
+        // waits: the box is closed and the window goes once the box's loop
+        // has returned. Destroyed from inside that loop, the window went but
+        // the box stayed on the screen, and the program with it, for seconds.
+        exitAfterBox_ = true;
+        closeErrorBox();
+        return;
+    }
+    DestroyWindow(window_);
+}
+
+void Viewer::closeErrorBox()
+{
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM owner) -> BOOL {
+            wchar_t cls[16] = L"";
+            GetClassNameW(w, cls, 16);
+            if (std::wcscmp(cls, L"#32770") == 0 && GetWindow(w, GW_OWNER) == reinterpret_cast<HWND>(owner))
+                EndDialog(w, IDOK);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(window_));
 }
 
 void Viewer::messageBox(const std::string& caption, const std::string& text)
@@ -366,6 +399,7 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
         if ((wp & 0xfff0) == SC_SCREENSAVE)
             return 0;
         break;
+    case WM_CLOSE: exitShow(); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: paint(); return 0;
     case WM_TIMER:
