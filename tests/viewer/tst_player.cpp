@@ -59,14 +59,18 @@ public:
     QList<Rect> repaints;
     QStringList missing;
     int exitCode = -1;
-    int mostAtOnce = 0;
-    std::vector<DecodeJob> running;
+    int mostAtOnce = 0, mostWantedAtOnce = 0;
+    std::vector<DecodeJob> running; // oldest first
 
     void startDecode(const DecodeJob& job) override
     {
         started << job;
         running.push_back(job);
         mostAtOnce = std::max(mostAtOnce, int(running.size()));
+        int wanted = 0;
+        for (const DecodeJob& j : running)
+            wanted += !cancelled.contains(j.id);
+        mostWantedAtOnce = std::max(mostWantedAtOnce, wanted);
     }
     void cancelDecode(uint64_t id) override { cancelled << id; }
     void repaint(const Rect& area) override { repaints << area; }
@@ -75,8 +79,8 @@ public:
     bool fileExists(const std::string& path) override { return !missing.contains(QString::fromStdString(path)); }
     void exit(int code) override { exitCode = code; }
 
-    // The decode at the platform ends: a picture of the photo's size, or
-    // the reason it cannot be shown.
+    // The oldest decode at the platform ends: a picture of the photo's
+    // size, or the reason it cannot be shown.
     void finish(const std::string& error = {})
     {
         QVERIFY(!running.empty());
@@ -92,6 +96,13 @@ public:
         player->decoded(job.id, std::move(r));
     }
     QString runningPhoto() const { return running.empty() ? QString() : QString::fromStdString(running.front().path); }
+    QStringList runningPhotos() const
+    {
+        QStringList out;
+        for (const DecodeJob& j : running)
+            out << QString::fromStdString(j.path) + (cancelled.contains(j.id) ? " (cancelled)" : "");
+        return out;
+    }
 };
 
 const std::string kImages = "/album/Images/";
@@ -155,6 +166,7 @@ class TestPlayer : public QObject {
     Q_OBJECT
 private slots:
     void heldArrowKeyDecodesOnlyWhatIsWanted();
+    void heldBackKeyDecodesTheAwaitedPhotoFirst();
     void lateResultOfACancelledDecodeIsDropped();
     void awaitedPhotoIsDecodedBeforeTheNextOne();
     void badPhotoMidShow();
@@ -169,15 +181,16 @@ private slots:
 };
 
 // Twelve presses of Right, 20 ms apart, over photos that take longer than
-// that to decode: one decode at a time at the platform, each passed-over
-// photo cancelled, and the last press's photo the next to be decoded and
-// the one that comes on the screen.
+// that to decode: each photo passed over is cancelled, one wanted decode at
+// a time is at the platform (beside at most one cancelled that has not
+// stopped yet: a browser cannot stop one), and the last press's photo is
+// the next to be decoded and the one that comes on the screen.
 void TestPlayer::heldArrowKeyDecodesOnlyWhatIsWanted()
 {
     Rig r(album(30));
     r.playFirstPhoto();
     QCOMPARE(r.width(), 40);
-    QCOMPARE(r.platform.runningPhoto(), photo(1)); // decoded ahead
+    QCOMPARE(r.platform.runningPhotos(), QStringList{photo(1)}); // decoded ahead
     const int startedBefore = r.platform.started.size();
     for (int press = 0; press < 12; ++press) {
         r.clock.now += 20;
@@ -185,20 +198,45 @@ void TestPlayer::heldArrowKeyDecodesOnlyWhatIsWanted()
         r.player.service();
         QVERIFY(r.player.decodesWaiting() <= 2);
     }
-    // The photo after the last press is awaited; img1, at the platform
-    // since before the first press, was passed over and cancelled.
     QCOMPARE(r.player.show().current(), 12);
-    QCOMPARE(r.platform.mostAtOnce, 1);
-    QCOMPARE(r.platform.started.size(), startedBefore);
-    QCOMPARE(r.platform.cancelled, QList<uint64_t>{r.platform.started.last().id});
-    r.platform.finish(); // img1's late result
+    QCOMPARE(r.platform.mostWantedAtOnce, 1);
+    QCOMPARE(r.platform.mostAtOnce, 2);
+    // img1 and img2, each awaited once, were passed over and cancelled.
+    QCOMPARE(r.platform.runningPhotos(), QStringList({photo(1) + " (cancelled)", photo(2) + " (cancelled)"}));
+    QCOMPARE(r.platform.started.size(), startedBefore + 1);
+    r.platform.finish(); // img1's late result: dropped, and room for the awaited photo
     QCOMPARE(r.width(), 40);
-    QCOMPARE(r.platform.runningPhoto(), photo(12));
+    QCOMPARE(r.platform.runningPhotos(), QStringList({photo(2) + " (cancelled)", photo(12)}));
+    r.platform.finish();
+    QCOMPARE(r.width(), 40);
     r.platform.finish();
     QCOMPARE(r.width(), 40 + 120);
-    QCOMPARE(r.platform.runningPhoto(), photo(13)); // the next one, ahead
-    // Over the whole hold, three decodes: img1 (cancelled), img12, img13.
-    QCOMPARE(r.platform.started.size(), startedBefore + 2);
+    QCOMPARE(r.platform.runningPhotos(), QStringList{photo(13)}); // the next one, ahead
+    // Over the whole hold, four decodes: img2, img12 and img13 besides img1.
+    QCOMPARE(r.platform.started.size(), startedBefore + 3);
+}
+
+// Left held: the photo after the awaited one is the next, still wanted,
+// but its decode gives way to the awaited photo's and is asked for again.
+void TestPlayer::heldBackKeyDecodesTheAwaitedPhotoFirst()
+{
+    Rig r(album(30));
+    r.playFirstPhoto();
+    for (int press = 0; press < 6; ++press) {
+        r.clock.now += 20;
+        r.player.key(Key::Left);
+        while (r.platform.running.size() == 2) // a platform that stops at once
+            r.platform.finish();
+    }
+    QCOMPARE(r.player.show().current(), 24);
+    QCOMPARE(r.platform.mostWantedAtOnce, 1);
+    QCOMPARE(r.platform.runningPhotos(), QStringList{photo(24)});
+    r.platform.finish();
+    QCOMPARE(r.width(), 40 + 240);
+    QCOMPARE(r.platform.runningPhotos(), QStringList{photo(25)}); // the next one again
+    r.platform.finish();
+    r.player.key(Key::Right);
+    QCOMPARE(r.width(), 40 + 250);
 }
 
 void TestPlayer::lateResultOfACancelledDecodeIsDropped()
@@ -207,9 +245,10 @@ void TestPlayer::lateResultOfACancelledDecodeIsDropped()
     r.playFirstPhoto();
     r.player.key(Key::Right); // img1, decoded ahead: at the platform
     r.player.key(Key::Right); // img2 awaited, img1 cancelled
-    const uint64_t img1 = r.platform.started.last().id;
+    const uint64_t img1 = r.platform.started.at(r.platform.started.size() - 2).id;
     QCOMPARE(r.platform.cancelled, QList<uint64_t>{img1});
-    QCOMPARE(r.player.decoding(), img1); // still the platform's until it answers
+    QCOMPARE(r.platform.runningPhotos(), QStringList({photo(1) + " (cancelled)", photo(2)}));
+    QCOMPARE(r.player.decodesAtPlatform(), size_t(2)); // img1 is the platform's until it answers
     // A result that comes after all (a decode cannot always stop in time)
     // changes nothing, nor does one for a job never asked for or answered twice.
     r.platform.finish();
@@ -217,16 +256,13 @@ void TestPlayer::lateResultOfACancelledDecodeIsDropped()
     r.player.decoded(img1, {std::make_shared<SizedPicture>(Size{50, 30}), {}});
     r.player.decoded(999, {std::make_shared<SizedPicture>(Size{50, 30}), {}});
     QCOMPARE(r.width(), 40);
-    QCOMPARE(r.platform.runningPhoto(), photo(2));
     r.platform.finish();
     QCOMPARE(r.width(), 60);
-    // Back to img1: decoded anew, as the late result was dropped, once
-    // img3 (decoded ahead, no longer wanted) has left the platform.
-    QCOMPARE(r.platform.runningPhoto(), photo(3));
+    // Back to img1: decoded anew, as the late result was dropped.
+    QCOMPARE(r.platform.runningPhotos(), QStringList{photo(3)});
     r.player.key(Key::Left);
+    QCOMPARE(r.platform.runningPhotos(), QStringList({photo(3) + " (cancelled)", photo(1)}));
     r.platform.finish();
-    QCOMPARE(r.width(), 60);
-    QCOMPARE(r.platform.runningPhoto(), photo(1));
     r.platform.finish();
     QCOMPARE(r.width(), 50);
 }
@@ -237,14 +273,16 @@ void TestPlayer::awaitedPhotoIsDecodedBeforeTheNextOne()
     Rig r(album(6));
     r.playFirstPhoto();
     QCOMPARE(r.platform.runningPhoto(), photo(1));
-    r.player.key(Key::Left); // img5 awaited (the one before img0), img0 the next: on the screen already
-    r.player.key(Key::Left); // img4 awaited, img5 next
-    QCOMPARE(r.platform.runningPhoto(), photo(1));
+    r.player.key(Key::Left); // img5 awaited (the one before img0); img1 is no longer wanted
+    QCOMPARE(r.platform.runningPhotos(), QStringList({photo(1) + " (cancelled)", photo(5)}));
+    r.player.key(Key::Left); // img4 awaited; img5, the next now, gives way
+    QCOMPARE(r.platform.runningPhotos(), QStringList({photo(1) + " (cancelled)", photo(5) + " (cancelled)"}));
     r.platform.finish();
-    QCOMPARE(r.platform.runningPhoto(), photo(4));
+    QCOMPARE(r.platform.runningPhotos(), QStringList({photo(5) + " (cancelled)", photo(4)}));
+    r.platform.finish();
     r.platform.finish();
     QCOMPARE(r.width(), 80);
-    QCOMPARE(r.platform.runningPhoto(), photo(5));
+    QCOMPARE(r.platform.runningPhotos(), QStringList{photo(5)});
 }
 
 // A photo that cannot be decoded: a box that says which and why, the photo

@@ -78,18 +78,34 @@ void Player::enqueue(DecodeJob job)
 
 void Player::pump()
 {
-    if (running_.id != 0 || queue_.empty())
+    // The photo the show awaits goes first: a decode under way for another
+    // photo (the next one, when an arrow key goes back) gives way to it and
+    // is asked for again after it.
+    const std::string& awaited = show_.awaited();
+    const bool awaitedQueued = !awaited.empty() && std::any_of(queue_.begin(), queue_.end(), [&](const DecodeJob& j) {
+        return j.path == awaited;
+    });
+    if (awaitedQueued)
+        for (Running& r : atPlatform_) {
+            if (r.cancelled || r.job.kind != DecodeJob::Kind::Photo)
+                continue;
+            r.cancelled = true;
+            platform_.cancelDecode(r.job.id);
+            DecodeJob again = r.job;
+            again.id = ++lastId_;
+            photoJobs_[again.path] = again.id;
+            queue_.push_back(std::move(again));
+        }
+    const bool wantedAtPlatform =
+        std::any_of(atPlatform_.begin(), atPlatform_.end(), [](const Running& r) { return !r.cancelled; });
+    if (wantedAtPlatform || atPlatform_.size() >= kAtPlatform || queue_.empty())
         return;
-    // With an arrow key held down the next photo may have been asked for
-    // before the one the show now awaits.
-    auto next = std::find_if(queue_.begin(), queue_.end(),
-                             [&](const DecodeJob& j) { return !show_.awaited().empty() && j.path == show_.awaited(); });
+    auto next = std::find_if(queue_.begin(), queue_.end(), [&](const DecodeJob& j) { return j.path == awaited; });
     if (next == queue_.end())
         next = queue_.begin();
-    running_ = std::move(*next);
+    const DecodeJob job = std::move(*next);
     queue_.erase(next);
-    runningCancelled_ = false;
-    const DecodeJob job = running_;
+    atPlatform_.push_back({job, false});
     platform_.startDecode(job);
 }
 
@@ -113,22 +129,26 @@ void Player::cancelDecode(const std::string& path)
         queue_.erase(queued);
         return;
     }
-    if (running_.id == id && !runningCancelled_) {
-        // Stays the platform's until its result comes: the next decode
-        // does not start beside one that cannot stop at once.
-        runningCancelled_ = true;
-        platform_.cancelDecode(id);
-    }
+    const auto at = std::find_if(atPlatform_.begin(), atPlatform_.end(),
+                                 [&](const Running& r) { return r.job.id == id && !r.cancelled; });
+    if (at == atPlatform_.end())
+        return;
+    // Stays the platform's until it answers: the next may start beside it,
+    // but no more (a browser's decode cannot be stopped).
+    at->cancelled = true;
+    platform_.cancelDecode(id);
+    pump();
 }
 
 void Player::decoded(uint64_t id, DecodeResult result)
 {
-    if (id == 0 || id != running_.id)
-        return; // not asked for, or reported twice
-    const DecodeJob job = std::move(running_);
-    running_ = {};
-    const bool cancelled = runningCancelled_;
-    runningCancelled_ = false;
+    const auto at = std::find_if(atPlatform_.begin(), atPlatform_.end(),
+                                 [&](const Running& r) { return id != 0 && r.job.id == id; });
+    if (at == atPlatform_.end())
+        return; // not asked for, or answered twice
+    const DecodeJob job = std::move(at->job);
+    const bool cancelled = at->cancelled;
+    atPlatform_.erase(at);
     if (job.kind == DecodeJob::Kind::Background) {
         backgroundDecoded(std::move(result));
     } else if (!cancelled) {

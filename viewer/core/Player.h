@@ -1,8 +1,8 @@
 #pragma once
 // The player around the show: what the SDL window, the Win32 window and the
-// web page have in common. It decodes one picture at a time through its
-// platform (the photo the show awaits first, then the next one; a decode no
-// longer wanted is cancelled and its result dropped), starts the show once
+// web page have in common. It decodes one wanted picture at a time through
+// its platform (the photo the show awaits first, then the next one; a
+// decode no longer wanted is cancelled and its result dropped), starts the show once
 // the background is there and the sound question answered, follows the
 // pointer over the tool bar and the web address (hover, hint, clicks),
 // queues the boxes (one at a time; a page shows them as notes instead), and
@@ -122,9 +122,13 @@ public:
     bool failed() const { return failed_; }
     int hover() const { return hover_; }
     bool boxOpen() const { return boxOpen_; }
-    // The decode at the platform (0: none) and those waiting their turn.
-    uint64_t decoding() const { return running_.id; }
+    // Decodes at the platform (a cancelled one until it has answered) and
+    // those waiting their turn.
+    size_t decodesAtPlatform() const { return atPlatform_.size(); }
     size_t decodesWaiting() const { return queue_.size(); }
+    // A decode the platform cannot stop at once (a browser's) may go on
+    // beside the next: at most this many at the platform, one of them wanted.
+    static constexpr size_t kAtPlatform = 2;
 
 private:
     // ShowPlatform
@@ -156,8 +160,11 @@ private:
     Show show_;
 
     std::deque<DecodeJob> queue_;
-    DecodeJob running_; // id 0: none
-    bool runningCancelled_ = false;
+    struct Running {
+        DecodeJob job;
+        bool cancelled = false;
+    };
+    std::vector<Running> atPlatform_;
     std::map<std::string, uint64_t> photoJobs_; // the job each awaited photo waits for
     uint64_t lastId_ = 0;
     PictureRef background_;
