@@ -7,7 +7,6 @@
 #include <emscripten/emscripten.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -94,17 +93,19 @@ Page& page()
 orv::Album gAlbum;
 std::string gScene;
 
+// (No printf: it would be the biggest part of the page's core.)
 void appendJsonString(std::string& out, const std::string& s)
 {
+    static const char hex[] = "0123456789abcdef";
     out += '"';
     for (unsigned char c : s) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
         } else if (c < 0x20 || c == '<') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
         } else {
             out += char(c);
         }
@@ -112,12 +113,10 @@ void appendJsonString(std::string& out, const std::string& s)
     out += '"';
 }
 
-void appendRect(std::string& out, const char* prefix, const orv::Rect& r)
+void appendRect(std::string& out, const std::string& prefix, const orv::Rect& r)
 {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "\"%sx\":%d,\"%sy\":%d,\"%sw\":%d,\"%sh\":%d", prefix, r.x, prefix, r.y, prefix, r.w,
-                  prefix, r.h);
-    out += buf;
+    out += '"' + prefix + "x\":" + std::to_string(r.x) + ",\"" + prefix + "y\":" + std::to_string(r.y) + ",\"" + prefix
+           + "w\":" + std::to_string(r.w) + ",\"" + prefix + "h\":" + std::to_string(r.h);
 }
 
 const char* kindName(orv::PaintItem::Kind k)
