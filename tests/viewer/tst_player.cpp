@@ -7,40 +7,15 @@
 #include <optional>
 
 #include "Player.h"
+#include "ShowFakes.h"
 
 using namespace orv;
 
 namespace {
 
-class FakeClock : public Clock {
-public:
-    int64_t now = 1000;
-    int64_t nowMs() const override { return now; }
-};
-
-class FakeMusic : public Music {
-public:
-    bool device = true;
-    QStringList calls;
-    bool init(int d) override
-    {
-        calls << QString("init %1").arg(d);
-        return device || d == 0;
-    }
-    void start(const std::string& path) override { calls << "start " + QString::fromStdString(path); }
-    void pause() override { calls << "pause"; }
-    void resume() override { calls << "resume"; }
-    void release() override { }
-};
-
-class SizedPicture : public Picture {
-public:
-    explicit SizedPicture(Size s) : s_(s) { }
-    Size size() const override { return s_; }
-
-private:
-    Size s_;
-};
+using FakeClock = ShowFakes::Clock;
+using FakeMusic = ShowFakes::Music;
+using ShowFakes::SizedPicture;
 
 // Photo i of the album is 40 + 10 i pixels wide, so the one on the screen
 // tells which it is.
@@ -355,7 +330,7 @@ void TestPlayer::startWaitsForBackgroundAndSound()
     QFETCH(QString, background);
     QFETCH(bool, soundDevice);
     Rig r(album(3, 3000, background.isEmpty() ? std::string() : "/album/bg.jpg"));
-    r.music.device = soundDevice;
+    r.music.initResult = soundDevice;
     r.player.begin();
     QVERIFY(r.platform.mostAtOnce <= 1);
     if (!background.isEmpty()) {
@@ -510,7 +485,7 @@ void TestPlayer::scene()
 void TestPlayer::notesInsteadOfBoxes()
 {
     Rig r(album(3), {1920, 1080}, {LayoutStyle::Apart, true});
-    r.music.device = false;
+    r.music.initResult = false;
     r.player.begin();
     QVERIFY(r.platform.boxes.isEmpty());
     QVERIFY(r.player.show().showTimerActive()); // nothing to answer: the show starts

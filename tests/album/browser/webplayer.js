@@ -261,17 +261,23 @@ async function empty(page) {
   await step(page, 'tick', true);
 }
 
-// The page at one size (options.width x options.height): the first
-// photo, then the hint of the Exit button, then a note over the photo.
-async function sizes(page) {
+// The start screen (looked at once the page has had a while), the
+// loading text just after the click, and the first photo.
+async function startToFirstPhoto(page, whileMs) {
   await page.goto(url, { waitUntil: 'load' });
-  await sleep(300);
+  await sleep(whileMs);
   await step(page, 'start', true);
   await page.click('#play-album');
   await sleep(500);
   await step(page, 'loading', true);
   await waitForPhotos(page, 1, options.delay + 10000);
   await step(page, 'first', true);
+}
+
+// The page at one size (options.width x options.height): up to the first
+// photo, then the hint of the Exit button.
+async function sizes(page) {
+  await startToFirstPhoto(page, 300);
   await page.hover('#toolbar button:nth-child(5)');
   await sleep(200);
   await step(page, 'hint', true);
@@ -334,14 +340,7 @@ async function held(page) {
 // Music the browser cannot play: a note on the start screen, and one on
 // the screen once the show runs, which goes on.
 async function musicNote(page) {
-  await page.goto(url, { waitUntil: 'load' });
-  await sleep(1500);
-  await step(page, 'start', true);
-  await page.click('#play-album');
-  await sleep(500);
-  await step(page, 'loading', true);
-  await waitForPhotos(page, 1, options.delay + 10000);
-  await step(page, 'first', true);
+  await startToFirstPhoto(page, 1500);
 }
 
 // For bench/webplayer.sh, not a test: in rounds, each on a fresh page
