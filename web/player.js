@@ -63,10 +63,18 @@
     };
   }
 
-  // Every call into the core may change when its timers are next due.
+  // Every call into the core may change when its timers are next due and
+  // what is on the screen, which is painted once the core has returned.
+  var depth = 0;
   function call(name) {
     if (!core || !running) return;
-    core[name].apply(null, Array.prototype.slice.call(arguments, 1));
+    depth++;
+    try {
+      core[name].apply(null, Array.prototype.slice.call(arguments, 1));
+    } finally {
+      depth--;
+    }
+    if (depth === 0 && paintPending) paint();
     schedule();
   }
 
@@ -84,11 +92,7 @@
   var platform = {
     startDecode: function (id, path, boxW, boxH) { loader.start(id, path, boxW, boxH); },
     cancelDecode: function (id) { loader.cancel(id); },
-    repaint: function () {
-      if (paintPending) return;
-      paintPending = true;
-      requestAnimationFrame(paint);
-    },
+    repaint: function () { paintPending = true; },
     textWidth: function (text, px) {
       measure.font = px + 'px ' + getComputedStyle(document.body).fontFamily;
       return Math.ceil(measure.measureText(text).width);
@@ -161,6 +165,11 @@
 
     function finish(job, result, error) {
       jobs.delete(job.id);
+      if (job.stale) {
+        // Of a show that has ended: the core that asked is gone.
+        if (result && result.bitmap) result.bitmap.close();
+        return;
+      }
       if (job.cancelled || !running) {
         if (result && result.bitmap) result.bitmap.close();
         call('decoded', job.id, 0, 0, 'cancelled');
@@ -209,6 +218,14 @@
         stats.aborted++;
         if (job.controller) job.controller.abort();
         if (job.img) job.img.src = '';
+      },
+      // The show ended: what it asked for is of no use to the next one.
+      forget: function () {
+        var self = this;
+        jobs.forEach(function (job) {
+          self.cancel(job.id);
+          job.stale = true;
+        });
       }
     };
   })();
@@ -309,6 +326,7 @@
     musicStarted = false;
     if (wakeLock) { wakeLock.release().catch(function () {}); wakeLock = null; }
     leaveFullScreen();
+    loader.forget();
     core.end();
     pictures.clear();
     photoLayer.replaceChildren();

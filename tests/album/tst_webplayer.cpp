@@ -361,6 +361,10 @@ void TestWebPlayer::playsFromFile()
     QVERIFY(!escape.value("fullscreen").toBool());
     QCOMPARE(escape.value("wakeLocks").toInt(), 0);
     QCOMPARE(escape.value("active").toString(), QString("play-album"));
+    // Played again, from the first photo.
+    const QJsonObject replayed = run.step("again");
+    QCOMPARE(photoOf(replayed), QString("Images/img0.jpg"));
+    QCOMPARE(rectOf(replayed.value("photo").toObject().value("rect")), corePhotoRect(screen, expect_.photoSize));
 }
 
 QString TestWebPlayer::serve(QProcess& server, const QString& folder)

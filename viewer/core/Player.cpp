@@ -65,7 +65,7 @@ void Player::run(Command c)
         show_.run(c);
 }
 
-// ---- decodes: one at a time, the awaited photo first ----
+// ---- decodes: one wanted at a time, the awaited photo first ----
 
 void Player::enqueue(DecodeJob job)
 {

@@ -62,8 +62,9 @@ class PlayerPlatform {
 public:
     virtual ~PlayerPlatform() = default;
     // Decodes off the player's thread and hands the result to
-    // Player::decoded: exactly once per job, cancelled or not, so the
-    // player knows when the platform is free again.
+    // Player::decoded, later, never from inside a call of the player's:
+    // exactly once per job, cancelled or not, so the player knows when the
+    // platform is free again.
     virtual void startDecode(const DecodeJob& job) = 0;
     // The job is no longer wanted: stop it if it can (its result is dropped).
     virtual void cancelDecode(uint64_t id) = 0;

@@ -210,6 +210,11 @@ async function landscape(page) {
   await page.keyboard.press('Escape');
   await sleep(300);
   await step(page, 'escape', true);
+  // Played again: the show starts afresh.
+  const before = await photoCount(page);
+  await page.click('#play-album');
+  await waitForPhotos(page, before + 1, delay + 10000);
+  await step(page, 'again', true);
 }
 
 async function swipe(page, fromX, toX, y) {
