@@ -7,7 +7,9 @@
 // it; hostile JPEGs through the decoder the Qt viewer used (QImageReader)
 // and through ours, each in a child process.
 //
-//   bench_viewer [photos]        (needs DISPLAY; scripts/test's Xvfb or your own)
+//   bench_viewer [photos] [--held]   (needs DISPLAY; scripts/test's Xvfb or your own)
+// --held: only the held arrow key. ORV_VIEWER_BESIDE=<another viewer>: that
+// one is held too, in turns with this build's, and the two set side by side.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -320,14 +322,14 @@ void decodeTable(const char* title, const QString& pattern, bool everyWay)
 }
 
 // The album's viewer, telling what reaches the screen when (ORV_VIEWER_TRACE).
-void startViewer(QProcess& v, const QString& root)
+void startViewer(QProcess& v, const QString& root, const QString& program = "viewer")
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORV_VIEWER_TRACE", "1");
     env.insert("SDL_AUDIODRIVER", "dummy");
     env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     v.setProcessEnvironment(env);
-    v.start(root + "viewer", {});
+    v.start(root + program, {});
     v.waitForStarted();
 }
 
@@ -371,7 +373,8 @@ int main(int argc, char* argv[])
             makePhoto(QString::fromLocal8Bit(argv[2]), i);
         return 0;
     }
-    const int photos = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
+    const bool heldOnly = app.arguments().contains("--held");
+    const int photos = argc > 1 && argv[1][0] != '-' ? std::max(3, atoi(argv[1])) : 20;
     const QString bin = QStringLiteral(ORV_BIN_DIR);
 
     QTemporaryDir dir;
@@ -403,7 +406,7 @@ int main(int argc, char* argv[])
     long viewerPeak = -1;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::printf("no DISPLAY: the program figures are left out\n");
-    } else {
+    } else if (!heldOnly) {
         QProcess v;
         startViewer(v, root);
         QString err;
@@ -431,60 +434,93 @@ int main(int argc, char* argv[])
     }
 
     // Holding Right: presses at key-repeat rate, then the time from the last
-    // press to the photo at the show's position on the screen.
-    std::vector<double> lags;
-    int lagRounds = 0;
-    // The last press must land on a photo that is decoded after it: not the
-    // one on screen when the round began (still held, painted at once) nor
-    // the one decoded ahead of it. Each round so moves on by two.
+    // press to the photo at the show's position on the screen. The last
+    // press must land on a photo that is decoded after it: not the one on
+    // screen when the round began (still held, painted at once) nor the one
+    // decoded ahead of it. Each round so moves on by two.
     const int presses = 40 - 40 % photos + 2, repeatMs = 35;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
-        QFile c(root + "viewcfg.ini");
-        c.open(QIODevice::WriteOnly);
-        c.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=600000\r\n");
-        c.close();
-        QProcess v;
-        startViewer(v, root);
-        QString err;
+    auto heldRound = [&](QProcess& v, QString& err) -> double {
         auto lines = [&] {
             v.waitForReadyRead(20);
             err += QString::fromUtf8(v.readAllStandardError());
             return err.split('\n');
         };
+        err.clear();
+        for (int i = 0; i < presses; ++i) {
+            ScreenBoxes::pressKey("Right");
+            QThread::msleep(repeatMs);
+        }
+        // The last "key" line names the entry it asked for; then wait for that photo.
+        double lastKeyAt = -1, paintedAt = -1;
+        QString wanted;
+        int keys = 0;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && !err.contains(" message Loading"))
-            lines();
-        for (lagRounds = 0; lagRounds < 7 && v.state() == QProcess::Running; ++lagRounds) {
-            err.clear();
-            for (int i = 0; i < presses; ++i) {
-                ScreenBoxes::pressKey("Right");
-                QThread::msleep(repeatMs);
-            }
-            // The last "key" line names the entry it asked for; then wait for that photo.
-            double lastKeyAt = -1, paintedAt = -1;
-            QString wanted;
-            int keys = 0;
-            t.restart();
-            while (t.elapsed() < 10000 && paintedAt < 0) {
-                keys = 0;
-                for (const QString& l : lines()) {
-                    const QStringList f = l.split(' ');
-                    if (f.value(2) == "key") {
-                        ++keys;
-                        lastKeyAt = f.value(1).toDouble();
-                        wanted = QString("img%1.jpg").arg(f.value(3));
-                    } else if (keys == presses && f.value(2) == "photo" && f.value(3).endsWith("/" + wanted)) {
-                        paintedAt = f.value(1).toDouble();
-                    }
+        while (t.elapsed() < 10000 && paintedAt < 0) {
+            keys = 0;
+            for (const QString& l : lines()) {
+                const QStringList f = l.split(' ');
+                if (f.value(2) == "key") {
+                    ++keys;
+                    lastKeyAt = f.value(1).toDouble();
+                    wanted = QString("img%1.jpg").arg(f.value(3));
+                } else if (keys == presses && f.value(2) == "photo" && f.value(3).endsWith("/" + wanted)) {
+                    paintedAt = f.value(1).toDouble();
                 }
             }
-            if (keys == presses && paintedAt >= lastKeyAt)
-                lags.push_back(paintedAt - lastKeyAt);
-            QThread::msleep(300);
         }
-        v.kill();
-        v.waitForFinished();
+        QThread::msleep(300);
+        return keys == presses && paintedAt >= lastKeyAt ? paintedAt - lastKeyAt : -1;
+    };
+    // ORV_VIEWER_BESIDE names another build of the viewer, held alike in
+    // turns with this one, so the two are compared under the same load.
+    const QString beside = qEnvironmentVariable("ORV_VIEWER_BESIDE");
+    std::vector<double> lags, besideLags;
+    int lagRounds = 0;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QFile c(root + "viewcfg.ini");
+        c.open(QIODevice::WriteOnly);
+        c.write("[Files]\r\nBgImage=\r\n[Settings]\r\nPicDelay=600000\r\n");
+        c.close();
+        if (!beside.isEmpty()) {
+            QFile::remove(root + "viewer-beside");
+            QFile::copy(beside, root + "viewer-beside");
+            QFile::setPermissions(root + "viewer-beside", QFile::permissions(beside));
+        }
+        for (lagRounds = 0; lagRounds < 7; ++lagRounds) {
+            for (const QString& program :
+                 beside.isEmpty() ? QStringList{"viewer"} : QStringList{"viewer", "viewer-beside"}) {
+                QProcess v;
+                startViewer(v, root, program);
+                QString err;
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < 10000 && !err.contains(" message Loading")) {
+                    v.waitForReadyRead(20);
+                    err += QString::fromUtf8(v.readAllStandardError());
+                }
+                const double lag = heldRound(v, err);
+                if (lag >= 0)
+                    (program == "viewer" ? lags : besideLags).push_back(lag);
+                v.kill();
+                v.waitForFinished();
+            }
+        }
+    }
+    if (heldOnly) {
+        QFile loadavg("/proc/loadavg");
+        loadavg.open(QIODevice::ReadOnly);
+        std::printf("album of %d JPEGs of %dx%d on a %dx%d screen; %d cores, load average %s\n", photos, kPhoto.width(),
+                    kPhoto.height(), kScreen.w, kScreen.h, QThread::idealThreadCount(),
+                    loadavg.readAll().trimmed().constData());
+        std::printf("%-48s %10.1f   (%zu of %d rounds of %d presses %d ms apart; goal <= 200)\n",
+                    "held Right: last press to its photo painted", median(lags), lags.size(), lagRounds, presses,
+                    repeatMs);
+        if (!beside.isEmpty())
+            std::printf("%-48s %10.1f   (%zu rounds, in turns with the above; ratio %.2f)\n",
+                        qPrintable("the same, " + QFileInfo(beside).fileName()), median(besideLags), besideLags.size(),
+                        median(lags) / median(besideLags));
+        return 0;
     }
 
     QFile loadavg("/proc/loadavg");
@@ -496,6 +532,10 @@ int main(int argc, char* argv[])
     std::printf("%-48s %10.1f   (delay 1000 ms after start-up)\n", "program start to first photo painted", firstPhoto);
     std::printf("%-48s %10.1f   (%zu of %d rounds of %d presses %d ms apart; goal <= 200)\n",
                 "held Right: last press to its photo painted", median(lags), lags.size(), lagRounds, presses, repeatMs);
+    if (!beside.isEmpty())
+        std::printf("%-48s %10.1f   (%zu rounds, in turns with the above; ratio %.2f)\n",
+                    qPrintable("the same, " + QFileInfo(beside).fileName()), median(besideLags), besideLags.size(),
+                    median(lags) / median(besideLags));
     std::printf("viewer peak memory over %d photos: %ld MiB\n", photos, viewerPeak);
     std::printf("viewer file size: %lld bytes\n", (long long)QFileInfo(bin + "/viewer").size());
 

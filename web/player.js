@@ -1,17 +1,20 @@
-// The album's web player: plays the show of showdata.js as the album's viewer
-// does, with the viewer's layout (orvellaLayout, generated from its show
-// core), its timers, commands and texts. The start button gives the browser
+// The album's web player. The show is the viewer's own core (viewer/core,
+// compiled to WebAssembly and put into this page): its layout, timers,
+// commands, decode order and cancels. This script plays the show of
+// showdata.js with it: it loads and decodes the pictures the core asks for,
+// paints what the core lists, plays the music, and hands the core the keys,
+// clicks, swipes and the page's size. The start button gives the browser
 // the click it wants before it lets a page play sound or go full screen.
 (function () {
   'use strict';
 
-  var L = window.orvellaLayout;
+  var parts = window.orvellaParts; // tool bar pictures, captions and hints, drawn at build time
   var album = readAlbum(window.orvellaShow);
   var $ = function (id) { return document.getElementById(id); };
-  var background = $('background'), stage = $('stage'), photoLayer = $('photo-layer'), panel = $('panel');
-  var hint = $('hint'), toolbar = $('toolbar'), escapeLabel = $('escape-label'), webLabel = $('web-label');
-  var start = $('start'), playButton = $('play-album'), startNote = $('start-note'), music = $('music');
-  var keyCorner = $('colour-key-corner');
+  var stage = $('stage'), photoLayer = $('photo-layer'), panel = $('panel'), hint = $('hint');
+  var toolbar = $('toolbar'), escapeLabel = $('escape-label'), webLabel = $('web-label');
+  var background = $('background'), start = $('start'), playButton = $('play-album'), startNote = $('start-note');
+  var music = $('music'), keyCorner = $('colour-key-corner');
 
   // The data file is written by the album's compile; anything missing or of
   // the wrong kind counts as not there, as a missing key does in the viewer.
@@ -29,275 +32,329 @@
     };
   }
 
-  // ---- layout: the viewer's, for a screen of W x H pixels ----
+  function fileName(path) {
+    var name = path.slice(path.lastIndexOf('/') + 1);
+    try { return decodeURIComponent(name); } catch (e) { return name; }
+  }
 
-  function div(a, b) { return Math.trunc(a / b); }
-  function rect(x, y, w, h) { return { x: x, y: y, w: w, h: h }; }
+  // ---- the core ----
 
-  function layoutFor(W, H) {
-    var pb = L.photoBox, margin = div(W, pb.marginDivisor), width = W - 2 * margin;
-    var height = Math.min(Math.trunc(width * pb.ratio), H - 2 * div(H, pb.marginDivisor));
-    var bar = rect(div(W - L.toolBar.w, 2), H - L.toolBar.fromBottom, L.toolBar.w, L.toolBar.h);
-    var buttons = [], pictures = [];
-    for (var i = 0; i < L.commands.length; i++) {
-      var b = rect(bar.x + i * L.button.w, bar.y, L.button.w, L.button.h);
-      buttons.push(b);
-      pictures.push(rect(b.x + div(b.w - L.picture.w, 2), b.y + div(b.h - L.picture.h, 2), L.picture.w, L.picture.h));
-    }
-    var p = L.panel, e = L.escapeLabel, w = L.webLabel;
+  var core = null, running = false, timer = 0, paintPending = false;
+  var startWhenReady = false;
+
+  function wrap(m) {
+    var f = function (name, ret, args) { return m.cwrap(name, ret, args); };
     return {
-      photoBox: rect(margin, div(H - height, 2), width, height),
-      toolBar: bar, buttons: buttons, pictures: pictures,
-      panel: rect(p.left, p.top, W - p.left - p.right, H - p.top - p.bottom),
-      escapeLabel: rect(e.left, H - e.fromBottom, e.w, e.h),
-      webLabel: rect(W - w.fromRight, H - w.fromBottom, w.w, w.h)
+      albumClear: f('orv_album_clear', null, []),
+      albumPhoto: f('orv_album_photo', null, ['string']),
+      begin: f('orv_begin', null, ['number', 'number', 'number']),
+      end: f('orv_end', null, []),
+      service: f('orv_service', null, []),
+      nextDeadline: f('orv_next_deadline', 'number', []),
+      key: f('orv_key', null, ['number']),
+      run: f('orv_run', null, ['number']),
+      pointer: f('orv_pointer', null, ['number', 'number']),
+      decoded: f('orv_decoded', null, ['number', 'number', 'number', 'string']),
+      resize: f('orv_resize', null, ['number', 'number']),
+      note: f('orv_note', null, ['string']),
+      playing: f('orv_show_timer_active', 'number', []),
+      fit: f('orv_fit', 'number', ['number', 'number', 'number', 'number']),
+      scene: f('orv_scene', 'string', [])
     };
   }
 
-  // Centred in the box, shrunk to fit, never enlarged (box coordinates).
-  function fitPhoto(pw, ph, bw, bh) {
-    if (pw <= 0 || ph <= 0 || bw <= 0 || bh <= 0) return rect(0, 0, 0, 0);
-    var fw = pw, fh = ph;
-    if (pw > bw || ph > bh) {
-      var a = pw / ph;
-      if (pw > ph) {
-        fw = bw; fh = Math.trunc(bw / a);
-        if (fh > bh) { fh = bh; fw = Math.trunc(bh * a); }
-      } else {
-        fh = bh; fw = Math.trunc(bh * a);
-        if (fw > bw) { fw = bw; fh = Math.trunc(bw / a); }
-      }
-      fw = Math.min(Math.max(fw, 1), bw);
-      fh = Math.min(Math.max(fh, 1), bh);
+  // Every call into the core may change when its timers are next due and
+  // what is on the screen, which is painted once the core has returned.
+  var depth = 0;
+  function call(name) {
+    if (!core || !running) return;
+    depth++;
+    try {
+      core[name].apply(null, Array.prototype.slice.call(arguments, 1));
+    } finally {
+      depth--;
     }
-    return rect(div(bw - fw, 2), div(bh - fh, 2), fw, fh);
+    if (depth === 0 && paintPending) paint();
+    schedule();
   }
+
+  function schedule() {
+    clearTimeout(timer);
+    timer = 0;
+    if (!core || !running) return;
+    var next = core.nextDeadline();
+    if (next < 0) return;
+    timer = setTimeout(function () { timer = 0; call('service'); }, Math.max(0, next - performance.now()));
+  }
+
+  // What the core asks of the page.
+  var measure = document.createElement('canvas').getContext('2d');
+  var platform = {
+    startDecode: function (id, path, boxW, boxH) { loader.start(id, path, boxW, boxH); },
+    cancelDecode: function (id) { loader.cancel(id); },
+    repaint: function () { paintPending = true; },
+    textWidth: function (text, px) {
+      measure.font = px + 'px ' + getComputedStyle(document.body).fontFamily;
+      return Math.ceil(measure.measureText(text).width);
+    },
+    // Never from inside the core's own call.
+    exit: function () { setTimeout(exitShow, 0); },
+    releasePicture: function (id) { pictures.delete(id); },
+    music: function (what) {
+      if (what === 'pause') music.pause();
+      // Goes on from where it stopped; music that has ended stays ended.
+      else if (what === 'resume' && musicStarted && !music.ended) playMusic();
+    }
+  };
+
+  // ---- pictures: loaded and decoded off the page's thread, one at a time
+  // as the core asks; a load no longer wanted is aborted ----
+
+  var pictures = new Map(); // id -> canvas holding the decoded picture
+  var stats = { loads: 0, aborted: 0, decodes: 0 };
+  var loader = (function () {
+    // Pages from a disc or a folder may not fetch the files beside them;
+    // an image element may load them.
+    var fetchable = location.protocol === 'http:' || location.protocol === 'https:';
+    var jobs = new Map();
+    var cancelled = new Error('cancelled');
+
+    function load(job) {
+      if (fetchable) {
+        job.controller = new AbortController();
+        return fetch(job.path, { signal: job.controller.signal }).then(function (response) {
+          if (!response.ok) throw new Error('the file is not there (HTTP ' + response.status + ')');
+          return response.blob();
+        }).then(function (blob) {
+          if (job.cancelled) throw cancelled;
+          job.decoding = true;
+          stats.decodes++;
+          return createImageBitmap(blob);
+        }).then(function (full) {
+          return { picture: full, w: full.width, h: full.height };
+        });
+      }
+      var img = job.img = new Image();
+      img.src = job.path;
+      return img.decode().then(function () {
+        if (job.cancelled) throw cancelled;
+        job.decoding = true;
+        stats.decodes++;
+        return { picture: img, w: img.naturalWidth, h: img.naturalHeight };
+      });
+    }
+
+    // Scaled to the size it is shown at (the fit rule; the screen's pixels).
+    function fitted(job, full) {
+      var dpr = window.devicePixelRatio || 1;
+      var packed = core.fit(full.w, full.h, Math.round(job.boxW * dpr), Math.round(job.boxH * dpr));
+      var w = Math.floor(packed / 65536), h = packed % 65536;
+      var options = w < full.w || h < full.h ? { resizeWidth: w, resizeHeight: h, resizeQuality: 'medium' } : {};
+      var done = function (bitmap) {
+        if (full.picture.close) full.picture.close();
+        else full.picture.src = '';
+        return { bitmap: bitmap, w: full.w, h: full.h };
+      };
+      return createImageBitmap(full.picture, options).then(done, function (e) { done(null); throw e; });
+    }
+
+    function reason(e) {
+      if (e && /^the file/.test(e.message)) return e.message;
+      return 'it is not a picture this browser can read';
+    }
+
+    function finish(job, result, error) {
+      jobs.delete(job.id);
+      if (job.stale) {
+        // Of a show that has ended: the core that asked is gone.
+        if (result && result.bitmap) result.bitmap.close();
+        return;
+      }
+      if (job.cancelled || !running) {
+        if (result && result.bitmap) result.bitmap.close();
+        call('decoded', job.id, 0, 0, 'cancelled');
+        return;
+      }
+      if (!result) {
+        call('decoded', job.id, 0, 0, error);
+        return;
+      }
+      var canvas = document.createElement('canvas');
+      canvas.width = result.bitmap.width;
+      canvas.height = result.bitmap.height;
+      // Drawn, not handed over: a "bitmaprenderer" canvas shows a JPEG as
+      // stored, not turned upright by its EXIF orientation.
+      canvas.getContext('2d').drawImage(result.bitmap, 0, 0);
+      result.bitmap.close();
+      canvas.dataset.src = job.path;
+      canvas.dataset.natural = result.w + ' ' + result.h;
+      // A bitmap lets the background through where it has its bottom-left pixel's colour.
+      if (/\.bmp$/i.test(job.path)) canvas.classList.add('keyed');
+      pictures.set(job.id, canvas);
+      call('decoded', job.id, result.w, result.h, '');
+    }
+
+    return {
+      stats: stats,
+      start: function (id, path, boxW, boxH) {
+        var job = { id: id, path: path, boxW: boxW, boxH: boxH, cancelled: false, decoding: false };
+        jobs.set(id, job);
+        stats.loads++;
+        load(job).then(function (full) {
+          if (job.cancelled) {
+            if (full.picture.close) full.picture.close();
+            throw cancelled;
+          }
+          return fitted(job, full);
+        }).then(function (r) { finish(job, r, ''); }, function (e) { finish(job, null, reason(e)); });
+      },
+      // A decode under way finishes (a browser cannot stop one); the core
+      // starts the next once it has.
+      cancel: function (id) {
+        var job = jobs.get(id);
+        if (!job || job.cancelled) return;
+        job.cancelled = true;
+        if (job.decoding) return;
+        stats.aborted++;
+        if (job.controller) job.controller.abort();
+        if (job.img) job.img.src = '';
+      },
+      // The show ended: what it asked for is of no use to the next one.
+      forget: function () {
+        var self = this;
+        jobs.forEach(function (job) {
+          self.cancel(job.id);
+          job.stale = true;
+        });
+      }
+    };
+  })();
+
+  // ---- painting what the core lists ----
 
   function place(el, r) {
     el.style.left = r.x + 'px'; el.style.top = r.y + 'px';
     el.style.width = r.w + 'px'; el.style.height = r.h + 'px';
   }
 
-  var screen = null;
-  function relayout() {
-    screen = layoutFor(window.innerWidth, window.innerHeight);
-    place(panel, screen.panel);
-    place(escapeLabel, screen.escapeLabel);
-    place(webLabel, screen.webLabel);
-    var buttons = toolbar.children;
-    for (var i = 0; i < buttons.length; i++) {
-      var b = screen.buttons[i], pic = screen.pictures[i];
-      place(buttons[i], b);
-      place(buttons[i].firstChild, rect(pic.x - b.x, pic.y - b.y, pic.w, pic.h));
-    }
-    if (shown) placePhoto(shown);
-    if (hintFor) showHint(hintFor);
+  function paint() {
+    paintPending = false;
+    if (!core || !running) return;
+    var scene = JSON.parse(core.scene());
+    var shown = {};
+    scene.items.forEach(function (it) {
+      shown[it.kind === 'label' ? it.name : it.kind] = true;
+      switch (it.kind) {
+        case 'photo': showPhoto(it, scene); break;
+        case 'label': {
+          var label = it.name === 'escape' ? escapeLabel : webLabel;
+          place(label, it);
+          if (label.textContent !== it.text) label.textContent = it.text;
+          break;
+        }
+        case 'button': {
+          var b = toolbar.children[it.button];
+          place(b, it);
+          place(b.firstChild, { x: it.artx - it.x, y: it.arty - it.y, w: it.artw, h: it.arth });
+          b.classList.toggle('hovered', it.hovered);
+          break;
+        }
+        case 'panel':
+          place(panel, it);
+          if (panel.textContent !== it.text) panel.textContent = it.text;
+          break;
+        case 'hint':
+          place(hint, it);
+          if (hint.textContent !== it.text) hint.textContent = it.text;
+          break;
+      }
+    });
+    escapeLabel.hidden = !shown.escape;
+    webLabel.hidden = !shown.web;
+    panel.hidden = !shown.panel;
+    hint.hidden = !shown.hint;
+    if (!shown.photo && photoLayer.firstChild) photoLayer.replaceChildren();
   }
 
-  function placePhoto(img) {
-    var box = screen.photoBox;
-    var fit = fitPhoto(img.naturalWidth, img.naturalHeight, box.w, box.h);
-    place(img, rect(box.x + fit.x, box.y + fit.y, fit.w, fit.h));
-    if (img.classList.contains('keyed')) {
+  function showPhoto(it, scene) {
+    var canvas = pictures.get(it.picture);
+    if (!canvas) return;
+    place(canvas, it);
+    if (canvas.classList.contains('keyed')) {
       // The key is the bottom-left pixel of the photo as drawn.
-      keyCorner.setAttribute('x', 0); keyCorner.setAttribute('y', fit.h - 1);
+      canvas.style.filter = 'url(#colour-key)';
+      keyCorner.setAttribute('x', 0); keyCorner.setAttribute('y', it.h - 1);
       keyCorner.setAttribute('width', 1); keyCorner.setAttribute('height', 1);
     }
-  }
-
-  // ---- the show: the viewer's timers, position and commands ----
-
-  var running = false;
-  var position = 0, current = -1;
-  var startTimer = 0, playTimer = 0, playDeadline = -1;
-  var message = '', messageVisible = false;
-  var shown = null, shownPath = '', wanted = '';
-  var decodes = {}; // path -> {img, done, ok}: in flight or decoded ahead
-  var now = function () { return performance.now(); };
-  var count = function () { return album.photos.length; };
-  var wrap = function (i) { var n = count(); return n === 0 ? 0 : ((i % n) + n) % n; };
-
-  function setMessage(text, visible) {
-    message = text; messageVisible = visible;
-    if (panel.textContent !== text) panel.textContent = text;
-    panel.hidden = !visible;
-  }
-
-  function enableShowTimer() {
-    // A delay of 0 or less never ticks; enabling a running timer changes nothing.
-    if (album.delay > 0 && playDeadline < 0) {
-      playDeadline = now() + album.delay;
-      armShowTimer();
+    if (photoLayer.firstChild !== canvas) {
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', 'Photo ' + (scene.current + 1) + ' of ' + album.photos.length);
+      photoLayer.replaceChildren(canvas);
     }
   }
-  function stopShowTimer() { playDeadline = -1; clearTimeout(playTimer); }
-  function armShowTimer() {
-    clearTimeout(playTimer);
-    playTimer = setTimeout(showTimerFired, Math.max(0, playDeadline - now()));
-  }
-  function showTimerFired() {
-    if (!running || playDeadline < 0) return;
-    var t = now();
-    if (t < playDeadline) { armShowTimer(); return; }
-    // Keeps to its own schedule; one that fell behind starts afresh.
-    playDeadline += album.delay;
-    if (playDeadline <= t) playDeadline = t + album.delay;
-    armShowTimer();
-    tick();
-  }
-
-  function startTimerFired() {
-    // Only the loading text moves on; a broken album's message stays.
-    if (running && message === L.texts.loading) setMessage(L.texts.pleaseWait, messageVisible);
-  }
-
-  function tick() {
-    if (count() === 0) {
-      setMessage(L.texts.incorrect, true);
-      stopShowTimer();
-      return;
-    }
-    setMessage(message, false);
-    var index = position;
-    position = wrap(index + 1);
-    showPhotoAt(index);
-    decodeAhead();
-  }
-
-  function showPhotoAt(index) {
-    var path = album.photos[index];
-    current = index;
-    setMessage(message, false);
-    if (path === shownPath && shown) { wanted = ''; return; }
-    wanted = path;
-    var d = decodes[path];
-    if (d && d.done) { wanted = ''; putOnScreen(path, d); return; }
-    if (!d) request(path);
-  }
-
-  // The viewer shows JPEG and bitmap files; anything else cannot be shown.
-  function pictureKind(path) {
-    var m = /\.([^./]*)$/.exec(path);
-    var ext = m ? m[1].toLowerCase() : '';
-    return ext === 'jpg' || ext === 'jpeg' ? 'jpeg' : ext === 'bmp' ? 'bmp' : '';
-  }
-
-  function request(path) {
-    var d = { img: new Image(), done: false, ok: false };
-    decodes[path] = d;
-    var finish = function (ok) {
-      if (decodes[path] !== d) return; // given up meanwhile
-      d.done = true; d.ok = ok;
-      if (path === wanted) { wanted = ''; putOnScreen(path, d); }
-    };
-    var kind = pictureKind(path);
-    if (!kind) { Promise.resolve().then(function () { finish(false); }); return; }
-    d.img.alt = '';
-    if (kind === 'bmp') d.img.classList.add('keyed');
-    d.img.src = path;
-    // Decoded before it goes on the screen: a step never shows half a photo.
-    d.img.decode().then(function () { finish(d.img.naturalWidth > 0); }, function () { finish(false); });
-  }
-
-  function putOnScreen(path, d) {
-    delete decodes[path];
-    if (!d.ok) {
-      // The photo on the screen stays; the show goes on at the next tick.
-      setMessage('The photo "' + fileName(path) + '" cannot be shown.', true);
-      return;
-    }
-    var img = d.img;
-    img.alt = 'Photo ' + (current + 1) + ' of ' + count();
-    if (img.classList.contains('keyed')) img.style.filter = 'url(#colour-key)';
-    placePhoto(img);
-    photoLayer.replaceChildren(img);
-    shown = img; shownPath = path;
-  }
-
-  function fileName(path) {
-    var name = path.slice(path.lastIndexOf('/') + 1);
-    try { return decodeURIComponent(name); } catch (e) { return name; }
-  }
-
-  // The photo the timer shows next, decoded while this one is on the screen.
-  function decodeAhead() {
-    if (count() === 0) return;
-    var next = album.photos[position];
-    for (var p in decodes) if (p !== next && p !== wanted) delete decodes[p];
-    if (next === shownPath || next === wanted || decodes[next]) return;
-    request(next);
-  }
-
-  function pause() {
-    music.pause();
-    stopShowTimer();
-  }
-  function play() {
-    forward();
-    enableShowTimer();
-    // Goes on from where it stopped; music that has ended stays ended.
-    if (musicStarted && !music.ended) music.play().catch(function () {});
-  }
-  function back() {
-    stopShowTimer();
-    if (count() === 0) return;
-    var index = current < 0 ? count() - 1 : wrap(current - 1);
-    position = wrap(index + 1);
-    showPhotoAt(index);
-    decodeAhead();
-  }
-  function forward() {
-    stopShowTimer();
-    if (count() === 0) return;
-    var index = position;
-    position = wrap(index + 1);
-    showPhotoAt(index);
-    decodeAhead();
-  }
-  var commands = { pause: pause, play: play, back: back, forward: forward, exit: exitShow };
 
   // ---- start and exit ----
 
-  var musicStarted = false, wakeLock = null, fullScreenAsked = false;
+  var musicStarted = false, musicBroken = false, wakeLock = null, fullScreenAsked = false;
 
   function beginShow() {
+    if (!core) { startWhenReady = true; return; }
     start.hidden = true;
     stage.hidden = false;
     running = true;
-    position = 0; current = -1; wanted = ''; decodes = {};
-    relayout();
-    setMessage(L.texts.loading, true);
+    core.albumClear();
+    album.photos.forEach(function (p) { core.albumPhoto(p); });
+    call('begin', window.innerWidth, window.innerHeight, album.delay);
     // Whatever the browser refuses (sound, full screen, keeping the screen
     // on), the show plays.
     if (album.music) {
       musicStarted = true;
       music.currentTime = 0;
-      music.play().catch(function () {});
+      playMusic();
+      if (musicBroken) musicFailed();
     }
     askFullScreen();
     keepScreenOn();
     stage.focus({ preventScroll: true });
-    startTimer = setTimeout(startTimerFired, L.startInterval);
-    enableShowTimer();
-    decodeAhead();
   }
 
   function exitShow() {
     if (!running) return;
     running = false;
-    clearTimeout(startTimer);
-    stopShowTimer();
+    clearTimeout(timer);
     music.pause();
     musicStarted = false;
     if (wakeLock) { wakeLock.release().catch(function () {}); wakeLock = null; }
     leaveFullScreen();
+    loader.forget();
+    core.end();
+    pictures.clear();
     photoLayer.replaceChildren();
-    shown = null; shownPath = ''; wanted = ''; decodes = {};
-    hideHint();
     stage.hidden = true;
     start.hidden = false;
     playButton.focus({ preventScroll: true });
   }
+
+  // ---- music ----
+
+  function playMusic() {
+    music.play().catch(function (e) {
+      // Refused by the browser (no click yet, or none of its sound) is not
+      // the music's fault; a file it cannot play is.
+      if (e && e.name === 'NotSupportedError') musicFailed();
+    });
+  }
+
+  // Music that cannot play gets a note, as a background that cannot be
+  // shown does; the show goes on without it.
+  function musicFailed() {
+    musicBroken = true;
+    var text = 'The music "' + fileName(album.music) + '" cannot be played.';
+    if (running) call('note', text);
+    else if (!startNote.textContent) startNote.textContent = text;
+  }
+
+  // ---- full screen, screen kept on ----
 
   function fullScreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
 
@@ -336,15 +393,21 @@
     }, function () {});
   }
 
-  // ---- keys, clicks, swipes, hints ----
+  // ---- keys, clicks, swipes, the pointer ----
+
+  var keys = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3, Escape: 4 };
 
   function onKey(e) {
     if (!running || e.ctrlKey || e.altKey || e.metaKey) return;
-    var run = { ArrowLeft: back, ArrowUp: back, ArrowRight: forward, ArrowDown: forward, Escape: exitShow }[e.key];
-    if (e.key === ' ' || e.key === 'Spacebar') run = playDeadline >= 0 ? pause : play;
-    if (!run) return;
+    if (e.key === ' ' || e.key === 'Spacebar') {
+      // Play and Pause in one key, as a phone's or a browser's player has them.
+      e.preventDefault();
+      call('run', core.playing() ? 0 : 1);
+      return;
+    }
+    if (!(e.key in keys)) return;
     e.preventDefault();
-    run();
+    call('key', keys[e.key]);
   }
 
   var touchFrom = null;
@@ -356,32 +419,21 @@
     var dx = e.changedTouches[0].clientX - touchFrom.x, dy = e.changedTouches[0].clientY - touchFrom.y;
     touchFrom = null;
     // A sideways swipe: to the left the next photo, to the right the one before.
-    if (Math.abs(dx) >= 50 && Math.abs(dx) > 1.5 * Math.abs(dy)) (dx < 0 ? forward : back)();
+    if (Math.abs(dx) >= 50 && Math.abs(dx) > 1.5 * Math.abs(dy)) call('key', dx < 0 ? keys.ArrowRight : keys.ArrowLeft);
   }
 
-  var hintFor = null;
-  function showHint(target) {
-    hintFor = target;
-    hint.textContent = target === webLabel ? L.texts.credit : L.commands[target.dataset.index].hint;
-    hint.hidden = false;
-    var b = target === webLabel ? screen.webLabel : screen.buttons[target.dataset.index];
-    var w = hint.offsetWidth, h = hint.offsetHeight;
-    hint.style.left = Math.min(Math.max(b.x + div(b.w - w, 2), 0), Math.max(0, window.innerWidth - w)) + 'px';
-    hint.style.top = (b.y - h - 4) + 'px';
-  }
-  function hideHint() { hintFor = null; hint.hidden = true; }
-  function hintOn(el) {
-    el.addEventListener('pointerenter', function (e) { if (e.pointerType !== 'touch') showHint(el); });
-    el.addEventListener('pointerleave', hideHint);
-    el.addEventListener('focus', function () { showHint(el); });
-    el.addEventListener('blur', hideHint);
+  // The core follows a mouse (no finger hovers), and the keyboard's focus
+  // as if the pointer were on what has it.
+  function onPointerMove(e) { if (e.pointerType !== 'touch') call('pointer', Math.floor(e.clientX), Math.floor(e.clientY)); }
+  function pointAt(el) {
+    var r = el.getBoundingClientRect();
+    call('pointer', Math.floor(r.left + r.width / 2), Math.floor(r.top + r.height / 2));
   }
 
   function buildToolBar() {
-    L.commands.forEach(function (c, i) {
+    parts.commands.forEach(function (c, i) {
       var button = document.createElement('button');
       button.type = 'button';
-      button.dataset.index = i;
       button.setAttribute('aria-label', c.caption);
       var picture = document.createElement('img');
       picture.src = c.picture; picture.alt = '';
@@ -389,20 +441,18 @@
       described.id = 'hint-' + c.name; described.className = 'hidden-text'; described.textContent = c.hint;
       button.setAttribute('aria-describedby', described.id);
       button.append(picture, described);
-      button.addEventListener('click', function () { if (running) commands[c.name](); });
-      hintOn(button);
+      button.addEventListener('click', function () { call('run', i); });
+      button.addEventListener('focus', function () { pointAt(button); });
+      button.addEventListener('blur', function () { call('pointer', -1, -1); });
       toolbar.appendChild(button);
     });
   }
 
   function setUp() {
     buildToolBar();
-    escapeLabel.textContent = L.texts.escape;
-    webLabel.textContent = L.texts.webAddress;
-    webLabel.setAttribute('aria-label', L.texts.webAddress + ': ' + L.texts.credit);
-    hintOn(webLabel);
-    document.body.style.fontSize = L.labelPx + 'px';
-    panel.style.fontSize = L.panelPx + 'px';
+    webLabel.setAttribute('aria-label', parts.webAddress + ': ' + parts.credit);
+    webLabel.addEventListener('focus', function () { pointAt(webLabel); });
+    webLabel.addEventListener('blur', function () { call('pointer', -1, -1); });
     $('title').textContent = album.title || 'Orvella';
     document.title = album.title ? album.title + ' \u2013 Orvella' : 'Orvella';
     if (!album.found) startNote.textContent = 'The album\u2019s file showdata.js is missing beside this page.';
@@ -415,23 +465,35 @@
       };
       probe.src = album.background;
     }
-    if (album.music) music.src = album.music;
+    if (album.music) {
+      music.addEventListener('error', musicFailed);
+      music.src = album.music;
+    }
     playButton.addEventListener('click', beginShow);
     document.addEventListener('keydown', onKey);
     // Space must not also press the button that has the focus.
     document.addEventListener('keyup', function (e) { if (running && e.key === ' ') e.preventDefault(); });
     stage.addEventListener('touchstart', onTouchStart, { passive: true });
     stage.addEventListener('touchend', onTouchEnd, { passive: true });
-    window.addEventListener('resize', function () { if (running) relayout(); });
+    stage.addEventListener('pointermove', onPointerMove);
+    stage.addEventListener('pointerleave', function () { call('pointer', -1, -1); });
+    window.addEventListener('resize', function () { call('resize', window.innerWidth, window.innerHeight); });
     document.addEventListener('fullscreenchange', fullScreenChanged);
     document.addEventListener('webkitfullscreenchange', fullScreenChanged);
     document.addEventListener('visibilitychange', function () {
       if (document.visibilityState === 'visible') keepScreenOn();
     });
     playButton.focus({ preventScroll: true });
+    window.orvellaCore().then(function (m) {
+      m.orvellaPage = platform;
+      core = wrap(m);
+      if (startWhenReady) beginShow();
+    }, function (e) {
+      startNote.textContent = 'This browser cannot play the album (' + e + ').';
+    });
   }
 
-  // For the tests: the page's layout beside the show core's.
-  window.orvellaPlayer = { layoutFor: layoutFor, fitPhoto: fitPhoto };
+  // For the tests: what the loader did.
+  window.orvellaPlayer = { stats: stats };
   setUp();
 })();

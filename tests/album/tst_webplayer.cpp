@@ -2,8 +2,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QtTest>
+
+#include <sndfile.h>
 
 #include "AlbumScreen.h"
 #include "Show.h"
@@ -15,7 +18,9 @@
 // and index.html is opened in Debian's Chromium from file:// (a double
 // click) or from a local web server. tests/album/browser/webplayer.js
 // drives the browser and notes what the page showed; the checks are here,
-// against the show core's layout and the screenshots.
+// against the show core's layout (the page runs that core compiled to
+// WebAssembly; here it is the native build of the same code) and the
+// screenshots.
 class TestWebPlayer : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +30,12 @@ private slots:
     void phoneWithTouch();
     void badPhotoIsSkipped();
     void emptyAlbum();
+    void nothingOverlaps_data();
+    void nothingOverlaps();
+    void photoWhereTheCorePutsIt();
+    void heldKeyAbortsPassedOverLoads();
+    void musicThatCannotPlay_data();
+    void musicThatCannotPlay();
 
 private:
     struct Run {
@@ -38,18 +49,31 @@ private:
     QString copyAlbum(const QString& albumFolder, const QString& name);
     QString compileOwn(const QString& name, TestAlbum::AlbumProject project);
     void checkPlays(const Run& run, QSize screen);
+    // A local web server on a free port for folder; its address, or empty.
+    QString serve(QProcess& server, const QString& folder);
 
     QTemporaryDir dir_;
     QString node_, chromium_, modules_, album_;
     TestAlbum::Expect expect_;
 };
 
-// The photo's rectangle on a screen of this size, by the show core.
+// The page's layout for a viewport of this size, by the show core.
+static orv::ScreenLayout pageLayout(QSize screen)
+{
+    return orv::screenLayout({screen.width(), screen.height()}, orv::LayoutStyle::Apart);
+}
+
+// The photo's rectangle on a page of this size, by the show core.
 static QRect corePhotoRect(QSize screen, QSize photo)
 {
-    const orv::Rect box = orv::layout::photoBox({screen.width(), screen.height()});
+    const orv::Rect box = pageLayout(screen).photoBox;
     const orv::Rect r = orv::layout::fitPhoto({photo.width(), photo.height()}, {box.w, box.h});
     return QRect(box.x + r.x, box.y + r.y, r.w, r.h);
+}
+
+static QRect qrect(const orv::Rect& r)
+{
+    return QRect(r.x, r.y, r.w, r.h);
 }
 
 static QRect rectOf(const QJsonValue& v)
@@ -243,7 +267,7 @@ void TestWebPlayer::playsFromFile()
 {
     QVERIFY(!album_.isEmpty());
     Run run;
-    const QJsonObject options{{"delay", expect_.delayMs}, {"cases", QStringLiteral(ORV_WEB_LAYOUT_CASES)}};
+    const QJsonObject options{{"delay", expect_.delayMs}};
     QVERIFY(drive("landscape", QUrl::fromLocalFile(album_ + "index.html").toString(), options, &run));
     const QSize screen(1920, 1080);
     checkPlays(run, screen);
@@ -276,12 +300,6 @@ void TestWebPlayer::playsFromFile()
     QVERIFY(rectOf(credit.value("rect")).bottom() < web.y);
     QVERIFY(QRect(QPoint(0, 0), screen).contains(rectOf(credit.value("rect"))));
     QCOMPARE(run.step("hover play").value("hint").toObject().value("text").toString(), QString(orv::kCommands[1].hint));
-
-    // The page's layout is the show core's, on many screens and photos.
-    const QJsonObject layout = run.result.value("layout").toObject();
-    QVERIFY(layout.value("checked").toInt() > 50);
-    QVERIFY2(layout.value("wrong").toArray().isEmpty(),
-             QJsonDocument(layout.value("wrong").toArray()).toJson().constData());
 
     // The bitmap lets the background through where it has its bottom-left
     // pixel's colour (its red left half); its blue half covers it.
@@ -343,32 +361,58 @@ void TestWebPlayer::playsFromFile()
     QVERIFY(!escape.value("fullscreen").toBool());
     QCOMPARE(escape.value("wakeLocks").toInt(), 0);
     QCOMPARE(escape.value("active").toString(), QString("play-album"));
+    // Played again, from the first photo.
+    const QJsonObject replayed = run.step("again");
+    QCOMPARE(photoOf(replayed), QString("Images/img0.jpg"));
+    QCOMPARE(rectOf(replayed.value("photo").toObject().value("rect")), corePhotoRect(screen, expect_.photoSize));
+}
+
+QString TestWebPlayer::serve(QProcess& server, const QString& folder)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        return {};
+    // On a free port of the loopback address, which it names once it listens.
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(python, {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+    if (!server.waitForStarted())
+        return {};
+    QByteArray said;
+    const QRegularExpression portIs(" port (\\d+)");
+    QElapsedTimer t;
+    t.start();
+    while (!portIs.match(said).hasMatch() && t.elapsed() < 15000) {
+        server.waitForReadyRead(100);
+        said += server.readAllStandardOutput();
+    }
+    const QRegularExpressionMatch m = portIs.match(said);
+    return m.hasMatch() ? QString("http://127.0.0.1:%1/").arg(m.captured(1)) : QString();
+}
+
+static void stopServer(QProcess& server)
+{
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
 }
 
 void TestWebPlayer::playsOverHttp()
 {
     QVERIFY(!album_.isEmpty());
-    const QString python = QStandardPaths::findExecutable("python3");
-    if (python.isEmpty())
+    if (QStandardPaths::findExecutable("python3").isEmpty())
         QSKIP("python3 is missing");
-    // On a free port of the loopback address, which it names once it listens.
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(python, {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir_.filePath("copy")});
-    QVERIFY(server.waitForStarted());
-    auto stop = qScopeGuard([&] {
-        server.terminate();
-        if (!server.waitForFinished(5000))
-            server.kill();
-    });
-    QByteArray said;
-    const QRegularExpression portIs(" port (\\d+)");
-    QTRY_VERIFY_WITH_TIMEOUT((said += server.readAllStandardOutput(), portIs.match(said).hasMatch()), 15000);
-    const int port = portIs.match(said).captured(1).toInt();
+    const QString address = serve(server, dir_.filePath("copy"));
+    auto stop = qScopeGuard([&] { stopServer(server); });
+    QVERIFY(!address.isEmpty());
     Run run;
     const QJsonObject options{{"delay", expect_.delayMs}, {"brief", true}};
-    QVERIFY(drive("landscape", QString("http://127.0.0.1:%1/Album/index.html").arg(port), options, &run, "http"));
+    QVERIFY(drive("landscape", address + "Album/index.html", options, &run, "http"));
     checkPlays(run, QSize(1920, 1080));
+    // The page names its own icon: no request for /favicon.ico, nor any other that fails.
+    QVERIFY(run.step("start").value("icon").toString().startsWith("data:image/png;base64"));
+    QVERIFY2(run.result.value("httpErrors").toArray().isEmpty(),
+             QJsonDocument(run.result.value("httpErrors").toArray()).toJson().constData());
 }
 
 void TestWebPlayer::phoneWithTouch()
@@ -442,7 +486,8 @@ void TestWebPlayer::badPhotoIsSkipped()
     // The show goes on past the bad photo, with a note; the good photo
     // before it stays meanwhile, and the next one follows.
     const QJsonObject note = run.step("note");
-    QCOMPARE(note.value("panel").toString(), QString("The photo \"img1.jpg\" cannot be shown."));
+    QCOMPARE(note.value("panel").toString(),
+             QString("The photo \"Images/img1.jpg\" cannot be shown: it is not a picture this browser can read"));
     QCOMPARE(photoOf(note), QString("Images/img0.jpg"));
     const QJsonObject after = run.step("after");
     QCOMPARE(photoOf(after), QString("Images/img2.jpg"));
@@ -465,6 +510,225 @@ void TestWebPlayer::emptyAlbum()
     const QJsonObject tick = run.step("tick");
     QCOMPARE(tick.value("panel").toString(), QString(orv::Show::incorrectText()));
     QVERIFY(tick.value("photo").isNull());
+}
+
+// Every element's box on the page, as the page measured it.
+static QList<QPair<QString, QRect>> boxesOf(const QJsonObject& step)
+{
+    QList<QPair<QString, QRect>> out;
+    if (!step.value("photo").isNull())
+        out << qMakePair(QString("photo"), rectOf(step.value("photo").toObject().value("rect")));
+    const QJsonArray buttons = step.value("buttons").toArray();
+    for (int i = 0; i < buttons.size(); ++i)
+        out << qMakePair(QString("button %1").arg(i), rectOf(buttons.at(i).toObject().value("rect")));
+    for (const char* label : {"escapeLabel", "webLabel"})
+        if (!step.value(label).isNull())
+            out << qMakePair(QString(label), rectOf(step.value(label).toObject().value("rect")));
+    return out;
+}
+
+void TestWebPlayer::nothingOverlaps_data()
+{
+    QTest::addColumn<QSize>("viewport");
+    QTest::newRow("phone 390x844") << QSize(390, 844);
+    QTest::newRow("phone turned 844x390") << QSize(844, 390);
+    QTest::newRow("tablet 768x1024") << QSize(768, 1024);
+    QTest::newRow("desktop 1920x1080") << QSize(1920, 1080);
+    QTest::newRow("small phone 320x480") << QSize(320, 480);
+}
+
+// At phone, tablet and desktop sizes the tool bar, the labels and the photo
+// never overlap (labels that do not fit are left out), the photo is where
+// the core puts it, and the texts and the hint stay on the page.
+void TestWebPlayer::nothingOverlaps()
+{
+    QFETCH(QSize, viewport);
+    QVERIFY(!album_.isEmpty());
+    Run run;
+    const QString name = QString("sizes-%1x%2").arg(viewport.width()).arg(viewport.height());
+    QVERIFY(drive("sizes", QUrl::fromLocalFile(album_ + "index.html").toString(),
+                  {{"delay", expect_.delayMs}, {"width", viewport.width()}, {"height", viewport.height()}}, &run,
+                  name));
+    const orv::ScreenLayout core = pageLayout(viewport);
+    const QRect page(QPoint(0, 0), viewport);
+    // (Labels reach one pixel below the page, as the viewer's do below its screen.)
+    const QRect withLabels = page.adjusted(0, 0, 0, 1);
+    const QJsonObject first = run.step("first");
+    QCOMPARE(first.value("viewport").toArray(), (QJsonArray{viewport.width(), viewport.height()}));
+    QCOMPARE(rectOf(first.value("photo").toObject().value("rect")), corePhotoRect(viewport, expect_.photoSize));
+    QCOMPARE(first.value("escapeLabel").isNull(), core.escLabel.empty());
+    QCOMPARE(first.value("webLabel").isNull(), core.webLabel.empty());
+    const auto boxes = boxesOf(first);
+    for (int i = 0; i < boxes.size(); ++i) {
+        QVERIFY2(withLabels.contains(boxes[i].second), qPrintable(boxes[i].first));
+        for (int j = i + 1; j < boxes.size(); ++j)
+            QVERIFY2(!boxes[i].second.intersects(boxes[j].second),
+                     qPrintable(boxes[i].first + " overlaps " + boxes[j].first));
+    }
+    for (int i = 0; i < orv::layout::kButtonCount; ++i)
+        QCOMPARE(rectOf(first.value("buttons").toArray().at(i).toObject().value("rect")), qrect(core.buttons[i]));
+    // The loading text in the message panel, clear of the tool bar and the labels.
+    const QJsonObject loading = run.step("loading");
+    QCOMPARE(loading.value("panel").toString(), QString(orv::Show::loadingText()));
+    const QRect panel = rectOf(loading.value("panelRect"));
+    QCOMPARE(panel, qrect(core.panel));
+    for (const auto& b : boxesOf(loading))
+        QVERIFY2(b.first == "photo" || !panel.intersects(b.second), qPrintable("the panel overlaps " + b.first));
+    // The Exit button's hint, above it and on the page.
+    const QJsonObject hint = run.step("hint").value("hint").toObject();
+    QCOMPARE(hint.value("text").toString(), QString(orv::kCommands[4].hint));
+    QVERIFY2(page.contains(rectOf(hint.value("rect"))), qPrintable(name));
+    QVERIFY(rectOf(hint.value("rect")).bottom() < qrect(core.buttons[4]).top());
+}
+
+// A photo whose fit a copy of the rule in JavaScript rounded otherwise: 63
+// x 1750 in a box of 1000 x 750 (a page of 1110 x 834).
+void TestWebPlayer::photoWhereTheCorePutsIt()
+{
+    const QSize viewport(1110, 834);
+    QCOMPARE(qrect(pageLayout(viewport).photoBox).size(), QSize(1000, 750));
+    const QString src = dir_.filePath("odd-sources/");
+    QDir().mkpath(src);
+    QImage thin(63, 1750, QImage::Format_RGB32);
+    thin.fill(QColor(0, 0, 230));
+    QVERIFY(Pictures::save(thin, src + "thin.jpg", "JPG"));
+    TestAlbum::AlbumProject project;
+    project.name = "Thin";
+    project.photos = QStringList{src + "thin.jpg"};
+    project.delayMs = 2000;
+    const QString album = compileOwn("thin", project);
+    QVERIFY(!album.isEmpty());
+    Run run;
+    QVERIFY(drive("sizes", QUrl::fromLocalFile(album + "index.html").toString(),
+                  {{"delay", project.delayMs}, {"width", viewport.width()}, {"height", viewport.height()}}, &run,
+                  "thin"));
+    const QRect shown = rectOf(run.step("first").value("photo").toObject().value("rect"));
+    const orv::Rect fit = orv::layout::fitPhoto({63, 1750}, {1000, 750});
+    QCOMPARE(shown, corePhotoRect(viewport, QSize(63, 1750)));
+    QCOMPARE(shown.size(), QSize(fit.w, fit.h));
+}
+
+// An arrow key held down over big photos served over HTTP: the loads of
+// the photos passed over are aborted, none of them is decoded (beyond one
+// a browser could not stop), and the last press's photo is the one that
+// comes on the screen after it.
+void TestWebPlayer::heldKeyAbortsPassedOverLoads()
+{
+    if (QStandardPaths::findExecutable("python3").isEmpty())
+        QSKIP("python3 is missing");
+    const QString src = dir_.filePath("big-sources/");
+    QDir().mkpath(src);
+    // Noise keeps the file big (about 6 MB), so no load ends between two presses.
+    QImage big(4000, 3000, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < big.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(big.scanLine(y));
+        for (int x = 0; x < big.width(); ++x)
+            line[x] = rng.generate() | 0xff000000u;
+    }
+    QVERIFY(big.save(src + "big.jpg", "JPG", 85));
+    TestAlbum::AlbumProject project;
+    project.name = "Big";
+    for (int i = 0; i < 16; ++i)
+        project.photos << src + "big.jpg";
+    project.delayMs = 10000;
+    const QString album = compileOwn("big", project);
+    QVERIFY(!album.isEmpty());
+    QProcess server;
+    const QString address = serve(server, dir_.filePath("copy"));
+    auto stop = qScopeGuard([&] { stopServer(server); });
+    QVERIFY(!address.isEmpty());
+
+    const int presses = 12;
+    Run run;
+    QVERIFY(drive("held", address + "Big/index.html", {{"delay", project.delayMs}, {"presses", presses}, {"gap", 20}},
+                  &run));
+    QCOMPARE(run.result.value("keys").toInt(), presses);
+    // After the last press only its photo came on the screen.
+    const QJsonArray after = run.result.value("last").toObject().value("after").toArray();
+    QCOMPARE(after, (QJsonArray{QString("Images/img%1.jpg").arg(presses)}));
+    qInfo("last press to its photo painted: %.0f ms", run.result.value("last").toObject().value("lag").toDouble());
+    // What was loaded from the first press on: each photo passed over was
+    // asked for and its load aborted; decoded were the last press's photo,
+    // the next one, and at most one passed over.
+    const QJsonObject timeline = run.step("after").value("timeline").toObject();
+    const double firstKey = run.step("before").value("timeline").toObject().value("keys").toArray().size();
+    const QJsonArray keys = timeline.value("keys").toArray();
+    const double from = keys.at(int(firstKey)).toObject().value("at").toDouble();
+    int started = 0, aborted = 0, passedOverLoaded = 0;
+    QStringList loads;
+    for (const QJsonValue& v : timeline.value("fetches").toArray()) {
+        const QJsonObject f = v.toObject();
+        if (f.value("at").toDouble() < from)
+            continue;
+        ++started;
+        const int photo = QRegularExpression("img(\\d+)").match(f.value("url").toString()).captured(1).toInt();
+        aborted += f.value("aborted").toBool();
+        if (!f.value("aborted").toBool() && photo < presses)
+            ++passedOverLoaded;
+        loads << QString("img%1%2").arg(photo).arg(f.value("aborted").toBool() ? " aborted" : "");
+    }
+    int decodes = 0;
+    for (const QJsonValue& v : timeline.value("decodes").toArray())
+        decodes += v.toObject().value("at").toDouble() >= from && v.toObject().value("from").toString() == "Blob";
+    qInfo("from the first press on: %d loads started, %d aborted, %d decodes: %s", started, aborted, decodes,
+          qPrintable(loads.join(", ")));
+    QVERIFY2(started <= presses + 2, qPrintable(loads.join(", ")));
+    QVERIFY2(passedOverLoaded <= 1, qPrintable(loads.join(", ")));
+    QVERIFY2(aborted >= started - 3, qPrintable(loads.join(", ")));
+    QVERIFY2(decodes <= 3, qPrintable(loads.join(", ")));
+    QVERIFY(run.result.value("httpErrors").toArray().isEmpty());
+}
+
+// Music the browser cannot play: a note on the start screen, as for a
+// background that cannot be shown, and on the screen once the show runs;
+// the show goes on.
+void TestWebPlayer::musicThatCannotPlay_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("64-bit float WAV") << "float64";
+    QTest::newRow("empty WAV") << "empty";
+}
+
+void TestWebPlayer::musicThatCannotPlay()
+{
+    QFETCH(QString, kind);
+    const QString src = dir_.filePath("music-" + kind + "/");
+    QDir().mkpath(src);
+    TestAlbum::AlbumProject project;
+    project.name = "Music " + kind;
+    QImage green(800, 600, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    QVERIFY(Pictures::save(green, src + "one.jpg", "JPG"));
+    project.photos = QStringList{src + "one.jpg"};
+    project.music = src + "song.wav";
+    if (kind == "empty") {
+        QVERIFY(Pictures::writeBytes(project.music, QByteArray()));
+    } else {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+        SNDFILE* f = sf_open(QFile::encodeName(project.music).constData(), SFM_WRITE, &info);
+        QVERIFY(f);
+        std::vector<double> tone(44100 * 2 * 2);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5 * std::sin(2 * M_PI * 440.0 * double(i / 2) / 44100.0);
+        QCOMPARE(sf_writef_double(f, tone.data(), 44100 * 2), sf_count_t(44100 * 2));
+        sf_close(f);
+    }
+    project.delayMs = 2000;
+    const QString album = compileOwn("music-" + kind, project);
+    QVERIFY(!album.isEmpty());
+    Run run;
+    QVERIFY(drive("music", QUrl::fromLocalFile(album + "index.html").toString(), {{"delay", project.delayMs}}, &run,
+                  "music-" + kind));
+    const QString note = "The music \"song.wav\" cannot be played.";
+    QCOMPARE(run.step("start").value("startNote").toString(), note);
+    QCOMPARE(run.step("loading").value("panel").toString(), note);
+    const QJsonObject first = run.step("first");
+    QCOMPARE(photoOf(first), QString("Images/img0.jpg"));
+    QVERIFY(first.value("panel").isNull()); // the note goes with the next photo
 }
 
 QTEST_MAIN(TestWebPlayer)

@@ -266,9 +266,14 @@ void TestWinViewer::photoErrorBox()
                                    "0x88982F50)"),
              qPrintable(shown));
 
-    // Answered: the show goes on, and Escape ends it as usual.
+    // Answered: the show goes on, and Escape ends it as usual. The bad
+    // photo comes round again every 7.5 s with a new box, which may be up
+    // by the time Escape is pressed on a busy machine; a key through the
+    // input queue then goes to whichever window has the keyboard, and if
+    // that is the box, the box closes and the show goes on. So the key is
+    // handed to the viewer's window itself, which ends the album, box or no box.
     QVERIFY(!viewer.waitForFinished(2000));
-    QCOMPARE(wine({copy + "/orvpress.exe", "key", "escape"}, 30000), 0);
+    QCOMPARE(wine({copy + "/orvpress.exe", "post", "escape"}, 30000), 0);
     QVERIFY(viewer.waitForFinished(15000) || viewer.state() == QProcess::NotRunning);
     QCOMPARE(viewer.exitCode(), 0);
 }

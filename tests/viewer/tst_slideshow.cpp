@@ -8,40 +8,15 @@
 
 #include "Pictures.h"
 #include "Show.h"
+#include "ShowFakes.h"
 
 using namespace orv;
 
 namespace {
 
-class FakeClock : public Clock {
-public:
-    int64_t now = 1000;
-    int64_t nowMs() const override { return now; }
-};
-
-class FakeMusic : public Music {
-public:
-    QStringList calls;
-    bool initResult = true;
-    bool init(int device) override
-    {
-        calls << QString("init %1").arg(device);
-        return initResult || device == 0;
-    }
-    void start(const std::string& path) override { calls << "start " + QString::fromStdString(path); }
-    void pause() override { calls << "pause"; }
-    void resume() override { calls << "resume"; }
-    void release() override { calls << "release"; }
-};
-
-class SizedPicture : public Picture {
-public:
-    explicit SizedPicture(Size s) : s_(s) { }
-    Size size() const override { return s_; }
-
-private:
-    Size s_;
-};
+using FakeClock = ShowFakes::Clock;
+using FakeMusic = ShowFakes::Music;
+using ShowFakes::SizedPicture;
 
 class FakePlatform : public ShowPlatform {
 public:

@@ -28,6 +28,9 @@ private slots:
     void toolBar_data();
     void toolBar();
     void labels();
+    void pageLayoutKeepsThingsApart_data();
+    void pageLayoutKeepsThingsApart();
+    void pageLayoutOnAnyScreen();
 };
 
 void TestViewerLayout::photoBoxes_data()
@@ -110,6 +113,79 @@ void TestViewerLayout::labels()
 {
     QCOMPARE(Q(layout::escLabel({1024, 768})), QRect(0, 752, 129, 17));
     QCOMPARE(Q(layout::webLabel({1024, 768})), QRect(912, 752, 112, 17));
+}
+
+// The page's layout on screens from a small phone up, held either way:
+// what it shows, and that nothing overlaps.
+void TestViewerLayout::pageLayoutKeepsThingsApart_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("sameAsViewer"); // every place as the viewer's
+    QTest::addColumn<int>("labels");        // how many are shown
+    QTest::addColumn<QRect>("box");
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << true << 2 << QRect(96, 54, 1728, 972);
+    QTest::newRow("1024x768") << QSize(1024, 768) << true << 2 << QRect(51, 38, 922, 691);
+    QTest::newRow("tablet 768x1024") << QSize(768, 1024) << true << 2 << QRect(38, 252, 692, 519);
+    // The viewer's own 800 x 600 lets the tool bar cover the box's lowest 6 px.
+    QTest::newRow("800x600") << QSize(800, 600) << false << 2 << QRect(40, 30, 720, 504);
+    QTest::newRow("phone 390x844") << QSize(390, 844) << false << 0 << QRect(19, 290, 352, 264);
+    QTest::newRow("phone 844x390") << QSize(844, 390) << false << 2 << QRect(42, 19, 760, 316);
+    QTest::newRow("small phone 320x480") << QSize(320, 480) << false << 0 << QRect(16, 132, 288, 216);
+    QTest::newRow("small phone 480x320") << QSize(480, 320) << false << 0 << QRect(24, 16, 432, 252);
+    QTest::newRow("640x480, the left label goes") << QSize(640, 480) << false << 1 << QRect(32, 24, 576, 396);
+}
+
+static void checkApart(const ScreenLayout& l)
+{
+    const QRect screen(QPoint(0, 0), QSize(l.screen.w, l.screen.h));
+    const QString at = QString("%1x%2").arg(l.screen.w).arg(l.screen.h);
+    QList<QRect> parts{Q(l.photoBox), Q(l.toolBar)};
+    for (const Rect& label : {l.escLabel, l.webLabel})
+        if (!label.empty())
+            parts << Q(label);
+    // (The labels reach one pixel past the bottom, as the viewer's do.)
+    const QRect withLabels = screen.adjusted(0, 0, 0, 1);
+    for (int i = 0; i < parts.size(); ++i) {
+        QVERIFY2(withLabels.contains(parts[i]), qPrintable(at));
+        for (int j = i + 1; j < parts.size(); ++j)
+            QVERIFY2(!parts[i].intersects(parts[j]), qPrintable(at));
+    }
+    QVERIFY2(screen.contains(Q(l.panel)) && !Q(l.panel).intersects(Q(l.toolBar)), qPrintable(at));
+    for (int i = 0; i < layout::kButtonCount; ++i) {
+        QVERIFY2(Q(l.toolBar).contains(Q(l.buttons[i])) && Q(l.buttons[i]).contains(Q(l.pictures[i])), qPrintable(at));
+        QCOMPARE(l.buttonAt({l.buttons[i].x, l.buttons[i].y}), i);
+    }
+}
+
+void TestViewerLayout::pageLayoutKeepsThingsApart()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, sameAsViewer);
+    QFETCH(int, labels);
+    QFETCH(QRect, box);
+    const ScreenLayout page = screenLayout(S(screen), LayoutStyle::Apart);
+    const ScreenLayout viewer = screenLayout(S(screen));
+    QCOMPARE(Q(page.photoBox), box);
+    QCOMPARE(int(!page.escLabel.empty()) + int(!page.webLabel.empty()), labels);
+    checkApart(page);
+    const bool same = page.photoBox == viewer.photoBox && page.panel == viewer.panel && page.toolBar == viewer.toolBar
+                      && page.escLabel == viewer.escLabel && page.webLabel == viewer.webLabel;
+    QCOMPARE(same, sameAsViewer);
+    // The viewer's own layout is the functions above, place by place.
+    QCOMPARE(Q(viewer.photoBox), Q(layout::photoBox(S(screen))));
+    QCOMPARE(Q(viewer.buttons[4]), Q(layout::toolButton(S(screen), 4)));
+    QCOMPARE(Q(viewer.pictures[4]), Q(layout::buttonPicture(S(screen), 4)));
+}
+
+void TestViewerLayout::pageLayoutOnAnyScreen()
+{
+    for (int w = 320; w <= 2600; w += 23)
+        for (int h = 480; h <= 2600; h += 29) {
+            checkApart(screenLayout({w, h}, LayoutStyle::Apart));
+            checkApart(screenLayout({h, w}, LayoutStyle::Apart));
+            if (QTest::currentTestFailed())
+                return;
+        }
 }
 
 QTEST_APPLESS_MAIN(TestViewerLayout)

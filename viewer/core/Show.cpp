@@ -3,9 +3,9 @@
 #include <chrono>
 #include <climits>
 
+#include "AlbumFileNames.h"
 #include "FileIo.h"
 #include "IniFile.h"
-#include "AlbumFileNames.h"
 #include "PhotoListFile.h"
 
 namespace orv {
@@ -45,10 +45,27 @@ Album loadAlbum(const std::string& albumFolder, bool previewMode, size_t limit)
     return a;
 }
 
-Show::Show(Album album, Size screen, Music& music, ShowPlatform& platform, const Clock& clock, int64_t startMs)
-    : album_(std::move(album)), screen_(screen), box_(layout::photoBox(screen)), music_(music), platform_(platform),
-      clock_(clock), startDeadline_(startMs + kStartInterval)
+bool ShowPlatform::photoExists(const std::string& path)
+{
+    return isRegularFile(path);
+}
+
+Show::Show(Album album, Size screen, Music& music, ShowPlatform& platform, const Clock& clock, int64_t startMs,
+           LayoutStyle style)
+    : album_(std::move(album)), screen_(screen), style_(style), layout_(screenLayout(screen, style)),
+      box_(layout_.photoBox), music_(music), platform_(platform), clock_(clock),
+      startDeadline_(startMs + kStartInterval)
 { }
+
+void Show::resize(Size screen)
+{
+    if (screen == screen_)
+        return;
+    screen_ = screen;
+    layout_ = screenLayout(screen, style_);
+    box_ = layout_.photoBox;
+    platform_.repaint({0, 0, screen.w, screen.h});
+}
 
 void Show::initAudio()
 {
@@ -122,7 +139,7 @@ void Show::setMessage(const std::string& text, bool visible)
     message_ = text;
     messageVisible_ = visible;
     if (seen)
-        platform_.repaint(layout::messagePanel(screen_).united(photoRect()));
+        platform_.repaint(layout_.panel.united(photoRect()));
 }
 
 void Show::startTimerFired()
@@ -158,7 +175,7 @@ void Show::showTimerFired()
 void Show::showPhotoAt(int index, const std::string& path)
 {
     current_ = index;
-    if (!isRegularFile(path)) {
+    if (!platform_.photoExists(path)) {
         const Rect old = photoRect();
         photo_.reset();
         shownPath_.clear();
@@ -227,7 +244,7 @@ void Show::decodeAhead()
         // After Back, Forward or Play the next tick may show the photo already
         // on the screen: nothing to decode ahead.
         const bool have = next == shownPath_ || next == wanted_ || next == aheadPath_ || inFlight_.count(next);
-        if (!have && isRegularFile(next))
+        if (!have && platform_.photoExists(next))
             request(next);
     }
     // Only the photo awaited and the next one are decoded: with an arrow key

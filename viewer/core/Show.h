@@ -70,10 +70,12 @@ public:
     virtual void repaint(const Rect& area) = 0;
     // A photo that exists but cannot be shown. Must not hold up the show.
     virtual void photoError(const std::string& message) = 0;
-    // An information box that waits until it is closed.
+    // An information box; the show is not started before it is closed.
     virtual void messageBox(const std::string& caption, const std::string& text) = 0;
     // Close the window and end the program.
     virtual void exitShow() = 0;
+    // Whether a photo's file is there (a page in a browser finds out only by loading it).
+    virtual bool photoExists(const std::string& path);
 };
 
 // The album as the viewer reads it at start-up.
@@ -121,7 +123,8 @@ public:
 
     // startMs: when the program started, on clock's time line; the start
     // timer fires 3000 ms after it.
-    Show(Album album, Size screen, Music& music, ShowPlatform& platform, const Clock& clock, int64_t startMs);
+    Show(Album album, Size screen, Music& music, ShowPlatform& platform, const Clock& clock, int64_t startMs,
+         LayoutStyle style = LayoutStyle::Fixed);
 
     // Audio start-up: device 1, else the message and the no-sound device.
     void initAudio();
@@ -168,6 +171,11 @@ public:
     Rect photoRect() const;
     Rect photoBox() const { return box_; }
     Size screen() const { return screen_; }
+    const ScreenLayout& layout() const { return layout_; }
+    // A browser window that changed its size: everything is laid out anew.
+    void resize(Size screen);
+    // The photo whose decode is awaited to go on the screen; empty when none.
+    const std::string& awaited() const { return wanted_; }
     const Album& album() const { return album_; }
     bool decodePending() const { return !wanted_.empty(); }
 
@@ -184,6 +192,8 @@ private:
 
     Album album_;
     Size screen_;
+    LayoutStyle style_;
+    ScreenLayout layout_;
     Rect box_;
     Music& music_;
     ShowPlatform& platform_;

@@ -36,4 +36,25 @@ Rect escLabel(Size screen);
 Rect webLabel(Size screen);
 
 } // namespace layout
+
+// The viewer's places are fixed for a full screen of a desktop; the web
+// page also plays on phones and in browser windows of any size, where
+// those places would overlap.
+enum class LayoutStyle {
+    Fixed, // the viewer's: every place as above
+    Apart, // the page's: the same wherever they fit; else the labels go first, then the tool bar's buttons
+           // narrow, and the photo box ends above the bottom row, so none overlaps another from 320 x 480 up
+};
+
+// Everything on the screen, in one place. A label that is not shown has an empty rectangle.
+struct ScreenLayout {
+    Size screen;
+    Rect photoBox, panel, escLabel, webLabel, toolBar;
+    Rect buttons[layout::kButtonCount];
+    Rect pictures[layout::kButtonCount]; // of the buttons, centred in them
+    // The button under a point, or -1.
+    int buttonAt(Point p) const;
+};
+
+ScreenLayout screenLayout(Size screen, LayoutStyle style = LayoutStyle::Fixed);
 } // namespace orv

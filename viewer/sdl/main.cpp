@@ -1,6 +1,6 @@
-// The Linux viewer: a thin SDL2 layer around the show. It owns the window,
-// paints what the show says, turns keys and clicks into commands, and
-// decodes pictures on a worker thread.
+// The Linux viewer: a thin SDL2 layer around the player. It owns the window,
+// turns SDL's events into the player's calls, decodes the pictures it asks
+// for on a worker thread, and paints what the player lists.
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include "AudioMusic.h"
 #include "FileIo.h"
 #include "MessageWindow.h"
-#include "Show.h"
+#include "Player.h"
 #include "SurfaceDecoder.h"
 #include "Text.h"
 #include "toolbar_art.h"
@@ -26,9 +26,7 @@
 namespace orv {
 namespace {
 
-constexpr const char* kTitle = "Orvella Viewer";
-const char* const kWebAddress = Show::webAddressText();
-const char* const kCredit = Show::creditText();
+const char* const kTitle = Player::title();
 
 Uint32 gDecodedEvent = 0;
 
@@ -59,47 +57,41 @@ private:
     SDL_Surface* s_;
 };
 
-struct Job {
-    uint64_t id = 0;
-    bool background = false;
-    std::string path;
-};
-
 struct JobResult {
-    Job job;
+    DecodeJob job;
     DecodedSurface decoded;
 };
 
 // Decodes one picture at a time, off the window thread (a big JPEG on two
-// cores). A decode no longer wanted is dropped before it starts or
-// abandoned between rows; every decode is abandoned so the viewer closes at
-// once.
+// cores), and reports every job it was given, cancelled ones included. A
+// cancelled decode is dropped before it starts or abandoned between rows;
+// every decode is abandoned so the viewer closes at once.
 class Worker {
 public:
     // format: the window's pixels, so opaque pictures are copied, not converted, when painted.
-    Worker(Size screen, Size box, bool tiled, Uint32 format)
-        : screen_(screen), box_(box), tiled_(tiled), format_(format)
+    explicit Worker(Uint32 format) : format_(format)
     {
         thread_ = std::thread([this] { run(); });
     }
     ~Worker() { shutdown(); }
 
-    void post(Job job)
+    void post(DecodeJob job)
     {
         std::lock_guard<std::mutex> lock(m_);
         queue_.push_back(std::move(job));
         cv_.notify_one();
     }
 
-    // The photo path is no longer wanted.
-    void cancel(const std::string& path)
+    void cancel(uint64_t id)
     {
         std::lock_guard<std::mutex> lock(m_);
-        queue_.erase(
-            std::remove_if(queue_.begin(), queue_.end(), [&](const Job& j) { return !j.background && j.path == path; }),
-            queue_.end());
-        if (busy_ && !current_.background && current_.path == path)
+        const auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const DecodeJob& j) { return j.id == id; });
+        if (queued != queue_.end()) {
+            report(new JobResult{*queued, {}});
+            queue_.erase(queued);
+        } else if (busy_ && current_ == id) {
             abandon_ = true;
+        }
     }
 
     void shutdown()
@@ -117,10 +109,21 @@ public:
     }
 
 private:
+    static void report(JobResult* result)
+    {
+        SDL_Event e{};
+        e.type = gDecodedEvent;
+        e.user.data1 = result;
+        if (SDL_PushEvent(&e) <= 0) {
+            SDL_FreeSurface(result->decoded.surface);
+            delete result;
+        }
+    }
+
     void run()
     {
         for (;;) {
-            Job job;
+            DecodeJob job;
             {
                 std::unique_lock<std::mutex> lock(m_);
                 busy_ = false;
@@ -129,20 +132,18 @@ private:
                     return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
-                current_ = job;
+                current_ = job.id;
                 busy_ = true;
                 abandon_ = false;
             }
             auto* result = new JobResult{job, decode(job)};
-            toWindowFormat(result->decoded.surface);
-            SDL_Event e{};
-            e.type = gDecodedEvent;
-            e.user.data1 = result;
-            // An abandoned decode says nothing: nobody waits for it.
-            if (abandon_ || SDL_PushEvent(&e) <= 0) {
+            if (abandon_) {
                 SDL_FreeSurface(result->decoded.surface);
-                delete result;
+                result->decoded = {};
+            } else {
+                toWindowFormat(result->decoded.surface);
             }
+            report(result);
         }
     }
 
@@ -159,29 +160,29 @@ private:
         }
     }
 
-    DecodedSurface decode(const Job& job)
+    DecodedSurface decode(const DecodeJob& job)
     {
         DecodeOptions o;
         o.abandon = &abandon_;
         o.format = format_;
         o.threads = SDL_GetCPUCount() >= 2 ? 2 : 1;
-        o.keyBmp = !job.background;
-        if (!job.background)
-            return decodeSurface(job.path, Fit::Box, box_, o);
-        if (!tiled_)
-            return decodeSurface(job.path, Fit::Exact, screen_, o);
+        o.keyBmp = job.kind == DecodeJob::Kind::Photo;
+        if (job.kind == DecodeJob::Kind::Photo)
+            return decodeSurface(job.path, Fit::Box, job.size, o);
+        if (!job.tiled)
+            return decodeSurface(job.path, Fit::Exact, job.size, o);
         // Tiles from the upright picture, laid once for the whole screen.
         DecodedSurface tile = decodeSurface(job.path, Fit::Natural, {}, o);
         if (!tile.surface)
             return tile;
         DecodedSurface out;
-        out.surface = SDL_CreateRGBSurfaceWithFormat(0, screen_.w, screen_.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        out.surface = SDL_CreateRGBSurfaceWithFormat(0, job.size.w, job.size.h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!out.surface) {
             out.error = SDL_GetError();
         } else {
             SDL_FillRect(out.surface, nullptr, 0xff000000u);
             SDL_SetSurfaceBlendMode(tile.surface, SDL_BLENDMODE_NONE);
-            for (const Point& p : layout::tileOrigins({tile.surface->w, tile.surface->h}, screen_)) {
+            for (const Point& p : layout::tileOrigins({tile.surface->w, tile.surface->h}, job.size)) {
                 SDL_Rect to{p.x, p.y, tile.surface->w, tile.surface->h};
                 SDL_BlitSurface(tile.surface, nullptr, out.surface, &to);
             }
@@ -190,26 +191,23 @@ private:
         return out;
     }
 
-    Size screen_, box_;
-    bool tiled_;
     Uint32 format_;
     std::atomic<bool> abandon_{false};
     std::thread thread_;
     std::mutex m_;
     std::condition_variable cv_;
-    std::deque<Job> queue_;
-    Job current_;
+    std::deque<DecodeJob> queue_;
+    uint64_t current_ = 0;
     bool busy_ = false;
     bool stop_ = false;
 };
 
-class Viewer : public ShowPlatform {
+// Turns SDL's events into the player's calls and paints what it lists.
+class Viewer : public PlayerPlatform {
 public:
     Viewer(SDL_Window* window, Size screen, Album album, Music& music, const Clock& clock, int64_t startMs)
-        : window_(window), screen_(screen), tiled_(album.paths.tiledBackground),
-          backgroundFile_(album.paths.backgroundFile), show_(std::move(album), screen, music, *this, clock, startMs),
-          worker_(screen, {show_.photoBox().w, show_.photoBox().h}, tiled_, SDL_GetWindowPixelFormat(window)),
-          clock_(clock)
+        : window_(window), screen_(screen), worker_(SDL_GetWindowPixelFormat(window)),
+          player_(std::move(album), screen, music, *this, clock, startMs, {}), clock_(clock)
     {
         for (int i = 0; i < layout::kButtonCount; ++i) {
             art_[i] = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(kToolBarArt[i]), kArtWidth, kArtHeight,
@@ -226,32 +224,22 @@ public:
             SDL_FreeSurface(s);
         for (auto& t : texts_)
             SDL_FreeSurface(t.second);
-        SDL_FreeSurface(background_);
     }
 
     // Runs the show until it is closed; returns the exit code.
     int run(Music& music)
     {
-        repaintAll();
+        // The loading text first: opening the sound output can take a while.
+        dirty_ = {0, 0, screen_.w, screen_.h};
         paint();
-        // The background is decoded off this thread with the loading text on
-        // the screen, so Escape is heard while it decodes.
-        const bool hasBackground = isRegularFile(backgroundFile_);
-        if (hasBackground)
-            worker_.post({0, true, backgroundFile_});
-        show_.initAudio();
-        audioReady_ = true;
-        if (!hasBackground || background_)
-            begin();
+        player_.begin();
         while (running_) {
-            // Once the album cannot be shown, its timers stop: no music behind the error.
-            if (gTrace && !failed_ && show_.nextDeadline() <= clock_.nowMs())
+            if (gTrace && player_.nextDeadline() <= clock_.nowMs())
                 tickAt_ = clock_.nowMs();
-            if (!failed_)
-                show_.service();
+            player_.service();
             if (!dirty_.empty())
                 paint();
-            const int64_t next = failed_ ? INT64_MAX : show_.nextDeadline();
+            const int64_t next = player_.nextDeadline();
             const int64_t now = clock_.nowMs();
             const int timeout = next == INT64_MAX ? 500 : int(std::clamp<int64_t>(next - now, 0, 500));
             SDL_Event e;
@@ -268,72 +256,38 @@ public:
         return exitCode_;
     }
 
-    // ShowPlatform
-    void decodePhoto(const std::string& path) override
-    {
-        const uint64_t id = ++lastJob_;
-        photoJobs_[path] = id;
-        worker_.post({id, false, path});
-    }
-    void cancelDecode(const std::string& path) override
-    {
-        photoJobs_.erase(path);
-        worker_.cancel(path);
-    }
+    // PlayerPlatform
+    void startDecode(const DecodeJob& job) override { worker_.post(job); }
+    void cancelDecode(uint64_t id) override { worker_.cancel(id); }
     void repaint(const Rect& area) override { dirty_ = dirty_.united(area); }
-    void photoError(const std::string& message) override
+    void showBox(const Box& b) override
     {
-        std::fprintf(stderr, "%s: %s\n", kTitle, message.c_str());
-        queueBox({MessageWindow::Icon::Error, kTitle, message, false});
-    }
-    // Waits for OK; the show's timers wait too (it comes before the show starts).
-    void messageBox(const std::string& caption, const std::string& text) override
-    {
-        queueBox({MessageWindow::Icon::Information, caption, text, false});
-        SDL_Event e;
-        while (running_ && box_ && SDL_WaitEvent(&e)) {
-            handle(e);
-            if (!dirty_.empty())
-                paint();
+        if (b.icon == Box::Icon::Error)
+            std::fprintf(stderr, "%s: %s\n", kTitle, b.text.c_str());
+        const auto icon = b.icon == Box::Icon::Error ? MessageWindow::Icon::Error : MessageWindow::Icon::Information;
+        box_ = std::make_unique<MessageWindow>(font_, icon, b.caption, b.text, window_);
+        if (!box_->shown()) {
+            std::fprintf(stderr, "%s: no window for the message \"%s\": %s\n", kTitle, b.caption.c_str(),
+                         SDL_GetError());
+            box_.reset();
+            player_.boxClosed();
+            return;
         }
+        trace("box", b.caption + "|" + b.text);
     }
-    void exitShow() override { running_ = false; }
+    Size textSize(const std::string& s, int px) override
+    {
+        SDL_Surface* t = text(s, px);
+        return t ? Size{t->w, t->h} : Size{};
+    }
+    bool fileExists(const std::string& path) override { return isRegularFile(path); }
+    void exit(int code) override
+    {
+        exitCode_ = code;
+        running_ = false;
+    }
 
 private:
-    struct Box {
-        MessageWindow::Icon icon;
-        std::string caption, text;
-        bool endsProgram;
-    };
-
-    // One box at a time, in the order they came; the show goes on meanwhile.
-    void queueBox(Box b)
-    {
-        if (boxes_.size() >= 4)
-            return; // a burst of bad photos: the first few say enough
-        boxes_.push_back(std::move(b));
-        nextBox();
-    }
-
-    void nextBox()
-    {
-        while (!box_ && !boxes_.empty() && running_) {
-            Box b = std::move(boxes_.front());
-            boxes_.pop_front();
-            box_ = std::make_unique<MessageWindow>(font_, b.icon, b.caption, b.text, window_);
-            boxEndsProgram_ = b.endsProgram;
-            if (!box_->shown()) {
-                std::fprintf(stderr, "%s: no window for the message \"%s\": %s\n", kTitle, b.caption.c_str(),
-                             SDL_GetError());
-                box_.reset();
-                if (b.endsProgram)
-                    running_ = false;
-                continue;
-            }
-            trace("box", b.caption + "|" + b.text);
-        }
-    }
-
     void boxAnswered()
     {
         trace("box answered");
@@ -341,10 +295,7 @@ private:
         // The keyboard comes back to the show (without a window manager
         // nobody else gives it back).
         SDL_SetWindowInputFocus(window_);
-        if (boxEndsProgram_)
-            running_ = false;
-        else
-            nextBox();
+        player_.boxClosed();
     }
 
     static Uint32 windowOf(const SDL_Event& e)
@@ -362,12 +313,6 @@ private:
         }
     }
 
-    void begin()
-    {
-        started_ = true;
-        show_.start();
-    }
-
     void drainResults()
     {
         SDL_Event e;
@@ -375,6 +320,22 @@ private:
             auto* r = static_cast<JobResult*>(e.user.data1);
             SDL_FreeSurface(r->decoded.surface);
             delete r;
+        }
+    }
+
+    void decoded(JobResult& r)
+    {
+        DecodeResult result;
+        if (r.decoded.surface)
+            result.picture = std::make_shared<SurfacePicture>(r.decoded.surface);
+        result.error = r.decoded.error;
+        const bool background = r.job.kind == DecodeJob::Kind::Background;
+        player_.decoded(r.job.id, std::move(result));
+        if (background && r.decoded.surface) {
+            trace("background");
+        } else if (background) {
+            trace("background error",
+                  "The background picture \"" + r.job.path + "\" cannot be shown: " + r.decoded.error);
         }
     }
 
@@ -390,22 +351,7 @@ private:
             return; // a box that was just closed
         if (e.type == gDecodedEvent) {
             std::unique_ptr<JobResult> r(static_cast<JobResult*>(e.user.data1));
-            if (!r->job.background) {
-                // Only the result of the request still wanted.
-                const auto wanted = photoJobs_.find(r->job.path);
-                if (wanted == photoJobs_.end() || wanted->second != r->job.id) {
-                    SDL_FreeSurface(r->decoded.surface);
-                    return;
-                }
-                photoJobs_.erase(wanted);
-            }
-            if (r->job.background)
-                backgroundDecoded(r->job.path, r->decoded);
-            else if (r->decoded.surface)
-                show_.photoDecoded(r->job.path, {std::make_shared<SurfacePicture>(r->decoded.surface), {}});
-            else
-                show_.photoDecoded(r->job.path,
-                                   {nullptr, "The photo \"" + r->job.path + "\" cannot be shown: " + r->decoded.error});
+            decoded(*r);
             return;
         }
         switch (e.type) {
@@ -420,83 +366,30 @@ private:
                                                : Key::Other;
             if (key == Key::Escape)
                 trace("escape");
-            show_.key(key);
+            player_.key(key);
             if (key != Key::Escape && key != Key::Other)
-                trace("key", std::to_string(show_.current())); // the entry it asks for
+                trace("key", std::to_string(player_.show().current())); // the entry it asks for
             break;
         }
-        case SDL_MOUSEMOTION: {
-            const Point at{e.motion.x, e.motion.y};
-            setHover(layout::webLabel(screen_).contains(at) ? kWebHover : layout::buttonAt(screen_, at));
-            break;
-        }
+        case SDL_MOUSEMOTION: player_.pointerMoved({e.motion.x, e.motion.y}); break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT)
-                pressed_ = layout::buttonAt(screen_, {e.button.x, e.button.y});
+                player_.pointerPressed({e.button.x, e.button.y});
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                const int at = layout::buttonAt(screen_, {e.button.x, e.button.y});
-                const int was = pressed_;
-                pressed_ = -1;
-                if (at >= 0 && at == was && started_)
-                    show_.run(kCommands[at].command);
-            }
+            if (e.button.button == SDL_BUTTON_LEFT)
+                player_.pointerReleased({e.button.x, e.button.y});
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_LEAVE)
-                setHover(-1);
+                player_.pointerLeft();
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED
                      || e.window.event == SDL_WINDOWEVENT_SHOWN)
-                repaintAll();
+                dirty_ = {0, 0, screen_.w, screen_.h};
             break;
         default: break;
         }
     }
-
-    void backgroundDecoded(const std::string& path, DecodedSurface& d)
-    {
-        if (!d.surface) {
-            const std::string text = "The background picture \"" + path + "\" cannot be shown: " + d.error;
-            trace("background error", text);
-            std::fprintf(stderr, "%s: %s\n", kTitle, text.c_str());
-            // The album is not shown; the program ends once this is answered.
-            exitCode_ = 1;
-            failed_ = true;
-            queueBox({MessageWindow::Icon::Error, kTitle, text, true});
-            return;
-        }
-        background_ = d.surface;
-        d.surface = nullptr;
-        trace("background");
-        repaintAll();
-        if (audioReady_)
-            begin();
-    }
-
-    // What the pointer is over: a tool bar button (0..4), the web address
-    // label, or nothing (-1).
-    static constexpr int kWebHover = layout::kButtonCount;
-
-    Rect hoverArea(int what) const
-    {
-        return what == kWebHover ? layout::webLabel(screen_) : layout::toolButton(screen_, what);
-    }
-
-    void setHover(int what)
-    {
-        if (what == hover_)
-            return;
-        if (hover_ >= 0)
-            repaint(hintRect(hover_).united(hoverArea(hover_)));
-        hover_ = what;
-        if (hover_ >= 0)
-            repaint(hintRect(hover_).united(hoverArea(hover_)));
-    }
-
-    const char* hintText(int what) const { return what == kWebHover ? kCredit : kCommands[what].hint; }
-
-    void repaintAll() { dirty_ = {0, 0, screen_.w, screen_.h}; }
 
     SDL_Surface* text(const std::string& s, int px)
     {
@@ -507,22 +400,73 @@ private:
         return it->second;
     }
 
-    // The hover hint, just above what it is for.
-    Rect hintRect(int what)
-    {
-        SDL_Surface* t = text(hintText(what), layout::kLabelTextPx);
-        const Rect b = hoverArea(what);
-        const int w = (t ? t->w : 0) + 8, h = (t ? t->h : 0) + 4;
-        const int x = std::clamp(b.x + (b.w - w) / 2, 0, std::max(0, screen_.w - w));
-        return {x, b.y - h - 4, w, h};
-    }
-
     void blitText(SDL_Surface* dst, SDL_Surface* t, int x, int y)
     {
         if (!t)
             return;
         SDL_Rect to{x, y, t->w, t->h};
         SDL_BlitSurface(t, nullptr, dst, &to);
+    }
+
+    static SDL_Surface* surfaceOf(const PictureRef& p)
+    {
+        return static_cast<const SurfacePicture*>(p.get())->surface();
+    }
+
+    void paintItem(SDL_Surface* ws, const PaintItem& item, const SDL_Rect& clip)
+    {
+        const Uint32 black = SDL_MapRGB(ws->format, 0, 0, 0);
+        switch (item.kind) {
+        case PaintItem::Kind::Background: {
+            SDL_Rect all = clip;
+            SDL_FillRect(ws, &all, black);
+            if (item.picture)
+                for (const Point& p : item.tiles) {
+                    SDL_Surface* s = surfaceOf(item.picture);
+                    SDL_Rect to{p.x, p.y, s->w, s->h};
+                    SDL_BlitSurface(s, nullptr, ws, &to);
+                }
+            break;
+        }
+        case PaintItem::Kind::Photo: {
+            SDL_Rect to = sdl(item.rect);
+            SDL_BlitSurface(surfaceOf(item.picture), nullptr, ws, &to);
+            break;
+        }
+        case PaintItem::Kind::Label:
+            blitText(ws, text(item.text, layout::kLabelTextPx), item.rect.x, item.rect.y);
+            break;
+        case PaintItem::Kind::Button: {
+            if (item.hovered) {
+                SDL_Rect b = sdl(item.rect);
+                SDL_FillRect(ws, &b, SDL_MapRGB(ws->format, 0x20, 0x20, 0x20));
+            }
+            SDL_Rect to = sdl(item.art);
+            SDL_BlitSurface(art_[item.button], nullptr, ws, &to);
+            break;
+        }
+        case PaintItem::Kind::Panel: {
+            SDL_Rect pr = sdl(item.rect);
+            SDL_FillRect(ws, &pr, black);
+            // One line, centred; cut off by the panel's edges.
+            if (SDL_Surface* t = text(item.text, layout::kPanelTextPx)) {
+                const SDL_Rect panelClip = sdl(item.rect.intersected({clip.x, clip.y, clip.w, clip.h}));
+                SDL_SetClipRect(ws, &panelClip);
+                blitText(ws, t, item.rect.x + (item.rect.w - t->w) / 2, item.rect.y + (item.rect.h - t->h) / 2);
+                SDL_SetClipRect(ws, &clip);
+            }
+            break;
+        }
+        case PaintItem::Kind::Hint: {
+            const Rect& h = item.rect;
+            SDL_Rect hr = sdl(h);
+            SDL_FillRect(ws, &hr, SDL_MapRGB(ws->format, 0x80, 0x80, 0x80));
+            SDL_Rect inner{h.x + 1, h.y + 1, h.w - 2, h.h - 2};
+            SDL_FillRect(ws, &inner, black);
+            blitText(ws, text(item.text, layout::kLabelTextPx), h.x + 4, h.y + 2);
+            break;
+        }
+        }
     }
 
     void paint()
@@ -535,62 +479,21 @@ private:
             return;
         const SDL_Rect clip = sdl(area);
         SDL_SetClipRect(ws, &clip);
-        const Uint32 black = SDL_MapRGB(ws->format, 0, 0, 0);
-        if (background_) {
-            SDL_Rect from = clip, to = clip;
-            SDL_BlitSurface(background_, &from, ws, &to);
-        } else {
-            SDL_FillRect(ws, &clip, black);
-        }
-        if (const PictureRef& photo = show_.photo()) {
-            const auto* p = static_cast<const SurfacePicture*>(photo.get());
-            SDL_Rect to = sdl(show_.photoRect());
-            SDL_BlitSurface(p->surface(), nullptr, ws, &to);
-        }
-        const Rect esc = layout::escLabel(screen_), web = layout::webLabel(screen_);
-        blitText(ws, text(Show::escapeLabelText(), layout::kLabelTextPx), esc.x, esc.y);
-        blitText(ws, text(kWebAddress, layout::kLabelTextPx), web.x, web.y);
-        for (int i = 0; i < layout::kButtonCount; ++i) {
-            if (i == hover_) {
-                SDL_Rect b = sdl(layout::toolButton(screen_, i));
-                SDL_FillRect(ws, &b, SDL_MapRGB(ws->format, 0x20, 0x20, 0x20));
-            }
-            SDL_Rect to = sdl(layout::buttonPicture(screen_, i));
-            SDL_BlitSurface(art_[i], nullptr, ws, &to);
-        }
-        if (show_.messageVisible()) {
-            const Rect panel = layout::messagePanel(screen_);
-            SDL_Rect pr = sdl(panel);
-            SDL_FillRect(ws, &pr, black);
-            // One line, centred; cut off by the panel's edges.
-            SDL_Surface* t = text(show_.message(), layout::kPanelTextPx);
-            if (t) {
-                const SDL_Rect panelClip = sdl(panel.intersected(area));
-                SDL_SetClipRect(ws, &panelClip);
-                blitText(ws, t, panel.x + (panel.w - t->w) / 2, panel.y + (panel.h - t->h) / 2);
-                SDL_SetClipRect(ws, &clip);
-            }
-        }
-        if (hover_ >= 0) {
-            const Rect h = hintRect(hover_);
-            SDL_Rect hr = sdl(h);
-            SDL_FillRect(ws, &hr, SDL_MapRGB(ws->format, 0x80, 0x80, 0x80));
-            SDL_Rect inner{h.x + 1, h.y + 1, h.w - 2, h.h - 2};
-            SDL_FillRect(ws, &inner, black);
-            blitText(ws, text(hintText(hover_), layout::kLabelTextPx), h.x + 4, h.y + 2);
-        }
+        for (const PaintItem& item : player_.scene())
+            paintItem(ws, item, clip);
         SDL_SetClipRect(ws, nullptr);
         SDL_UpdateWindowSurfaceRects(window_, &clip, 1);
         if (gTrace) {
+            const Show& show = player_.show();
             trace("painted", std::to_string(area.w) + "x" + std::to_string(area.h) + " in "
                                  + std::to_string(SteadyClock().nowMs() - paintStart) + " ms");
-            if (show_.photoPath() != tracedPhoto_) {
+            if (show.photoPath() != tracedPhoto_) {
                 if (tickAt_ >= 0)
                     trace("tick-to-painted", std::to_string(SteadyClock().nowMs() - tickAt_));
-                trace("photo", tracedPhoto_ = show_.photoPath());
+                trace("photo", tracedPhoto_ = show.photoPath());
             }
             tickAt_ = -1;
-            const std::string m = show_.messageVisible() ? show_.message() : std::string();
+            const std::string m = show.messageVisible() ? show.message() : std::string();
             if (m != tracedMessage_)
                 trace("message", tracedMessage_ = m);
         }
@@ -598,26 +501,15 @@ private:
 
     SDL_Window* window_;
     Size screen_;
-    bool tiled_;
-    std::string backgroundFile_;
-    Show show_;
     Worker worker_;
-    const Clock& clock_;
     TextRenderer font_;
+    Player player_;
+    const Clock& clock_;
     SDL_Surface* art_[layout::kButtonCount] = {};
     std::map<std::string, SDL_Surface*> texts_;
-    SDL_Surface* background_ = nullptr;
     Rect dirty_;
-    int hover_ = -1, pressed_ = -1;
     bool running_ = true;
-    bool started_ = false;
-    bool audioReady_ = false;
-    bool failed_ = false;
-    std::map<std::string, uint64_t> photoJobs_; // the decode each photo waits for
-    uint64_t lastJob_ = 0;
-    std::deque<Box> boxes_;
     std::unique_ptr<MessageWindow> box_;
-    bool boxEndsProgram_ = false;
     int exitCode_ = 0;
     std::string tracedPhoto_, tracedMessage_ = "-";
     int64_t tickAt_ = -1;

@@ -249,7 +249,7 @@ orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, cons
         hr = decodeScaled(factory_, f, w, h, *pixels, abandon);
     }
     if (FAILED(hr)) {
-        result.error = "The photo \"" + path + "\" cannot be shown: " + (risk.empty() ? reason(hr) : risk);
+        result.error = risk.empty() ? reason(hr) : risk;
         return result;
     }
     makeUpright(*pixels, f.orientation);
@@ -257,9 +257,9 @@ orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, cons
     return result;
 }
 
-std::shared_ptr<Pixels> WicDecoder::background(const std::string& path, bool tiled, orv::Size screen,
-                                               std::string& error)
+orv::DecodeResult WicDecoder::background(const std::string& path, bool tiled, orv::Size screen)
 {
+    orv::DecodeResult result;
     Frame f;
     const std::string risk = orv::bitmapDecodeRisk(path);
     HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
@@ -275,11 +275,12 @@ std::shared_ptr<Pixels> WicDecoder::background(const std::string& path, bool til
         hr = decodeScaled(factory_, f, w, h, *pixels);
     }
     if (FAILED(hr)) {
-        error = "The background picture \"" + path + "\" cannot be shown: " + (risk.empty() ? reason(hr) : risk);
-        return nullptr;
+        result.error = risk.empty() ? reason(hr) : risk;
+        return result;
     }
     makeUpright(*pixels, f.orientation);
-    return pixels;
+    result.picture = std::move(pixels);
+    return result;
 }
 
 } // namespace win

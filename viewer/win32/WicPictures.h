@@ -33,10 +33,11 @@ public:
     WicDecoder& operator=(const WicDecoder&) = delete;
     bool ok() const { return factory_ != nullptr; }
 
-    // Fitted into the photo box, never enlarged; stops (E_ABORT) once abandon is set.
+    // Fitted into the photo box, never enlarged; stops (E_ABORT) once abandon
+    // is set. The error, when there is one, says why in words.
     orv::DecodeResult photo(const std::string& path, orv::Size box, const std::atomic<bool>* abandon = nullptr);
     // Stretched: decoded straight at the screen's size. Tiled: its own size.
-    std::shared_ptr<Pixels> background(const std::string& path, bool tiled, orv::Size screen, std::string& error);
+    orv::DecodeResult background(const std::string& path, bool tiled, orv::Size screen);
 
 private:
     IWICImagingFactory* factory_ = nullptr;

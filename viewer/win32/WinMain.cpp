@@ -1,7 +1,7 @@
-// viewer.exe: the Win32 layer of the album player. The show itself (album,
-// position, timers, commands, messages, layout) is the shared core; this
-// file gives it a full-screen window, time, keys, clicks, decoded photos,
-// music and message boxes, and paints what it says.
+// viewer.exe: the Win32 layer of the album player. The show and the player
+// around it (decode order, boxes, hover, what to paint) are the shared core;
+// this file gives it a full-screen window, time, keys, clicks, decoded
+// pictures, music and message boxes, and paints what it lists.
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -11,15 +11,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <cwchar>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <thread>
 
+#include "AlbumFormat.h"
 #include "FileIo.h"
 #include "MfMusic.h"
-#include "AlbumFormat.h"
-#include "Show.h"
+#include "Player.h"
 #include "ShowLayout.h"
 #include "Strings.h"
 #include "WicPictures.h"
@@ -29,29 +29,23 @@
 namespace {
 
 constexpr UINT kDecodedMessage = WM_APP + 1;
-constexpr UINT kErrorMessage = WM_APP + 2;
+constexpr UINT kBoxMessage = WM_APP + 2;
 constexpr UINT_PTR kShowTimer = 1;
 const wchar_t kTitle[] = L"Orvella Viewer";
 const wchar_t kClassName[] = L"OrvellaViewer";
-const char* const kWebAddress = orv::Show::webAddressText();
-const char* const kCredit = orv::Show::creditText();
-// What the pointer is over: a tool bar button (0..4), the web address
-// label, or nothing (-1).
-constexpr int kWebHover = orv::layout::kButtonCount;
-const char* const kEscText = orv::Show::escapeLabelText();
 
 struct Decoded {
-    uint64_t id;
-    std::string path;
+    orv::DecodeJob job;
     orv::DecodeResult result;
 };
 
-// Decodes photos one after another on its own thread, so the show's thread
-// only ever paints ready pixels. A photo no longer wanted is dropped before
-// its decode starts, or its decode is abandoned between bands of rows.
+// Decodes one picture at a time on its own thread, so the window's thread
+// only ever paints ready pixels, and reports every job it was given. A job
+// no longer wanted is dropped before it starts, or abandoned between bands
+// of rows.
 class DecodeThread {
 public:
-    DecodeThread(HWND window, orv::Size box) : window_(window), box_(box), thread_([this] { run(); }) { }
+    DecodeThread(HWND window) : window_(window), thread_([this] { run(); }) { }
     ~DecodeThread()
     {
         {
@@ -62,28 +56,33 @@ public:
         wake_.notify_all();
         thread_.join();
     }
-    void add(uint64_t id, const std::string& path)
+    void add(const orv::DecodeJob& job)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back({id, path});
+            jobs_.push_back(job);
         }
         wake_.notify_all();
     }
-    void cancel(const std::string& path)
+    void cancel(uint64_t id)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.path == path; }),
-                    jobs_.end());
-        if (busy_ && current_ == path)
+        const auto queued =
+            std::find_if(jobs_.begin(), jobs_.end(), [&](const orv::DecodeJob& j) { return j.id == id; });
+        if (queued != jobs_.end()) {
+            report(new Decoded{*queued, {}});
+            jobs_.erase(queued);
+        } else if (busy_ && current_ == id) {
             abandon_ = true;
+        }
     }
 
 private:
-    struct Job {
-        uint64_t id;
-        std::string path;
-    };
+    void report(Decoded* done)
+    {
+        if (!PostMessageW(window_, kDecodedMessage, 0, reinterpret_cast<LPARAM>(done)))
+            delete done;
+    }
 
     void run()
     {
@@ -91,7 +90,7 @@ private:
         {
             win::WicDecoder decoder;
             for (;;) {
-                Job job;
+                orv::DecodeJob job;
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
                     busy_ = false;
@@ -100,14 +99,18 @@ private:
                         break;
                     job = jobs_.front();
                     jobs_.pop_front();
-                    current_ = job.path;
+                    current_ = job.id;
                     busy_ = true;
                     abandon_ = false;
                 }
-                auto* done = new Decoded{job.id, job.path, decoder.photo(job.path, box_, &abandon_)};
-                // An abandoned decode says nothing: nobody waits for it.
-                if (abandon_ || !PostMessageW(window_, kDecodedMessage, 0, reinterpret_cast<LPARAM>(done)))
-                    delete done;
+                auto* done = new Decoded{job, {}};
+                if (job.kind == orv::DecodeJob::Kind::Photo)
+                    done->result = decoder.photo(job.path, job.size, &abandon_);
+                else
+                    done->result = decoder.background(job.path, job.tiled, job.size);
+                if (abandon_)
+                    done->result = {};
+                report(done);
             }
         }
         if (com)
@@ -115,46 +118,36 @@ private:
     }
 
     HWND window_;
-    orv::Size box_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    std::string current_;
+    std::deque<orv::DecodeJob> jobs_;
+    uint64_t current_ = 0;
     bool busy_ = false;
     bool stop_ = false;
     std::atomic<bool> abandon_{false};
     std::thread thread_; // last: starts once the rest is ready
 };
 
-class Viewer : public orv::ShowPlatform {
+class Viewer : public orv::PlayerPlatform {
 public:
-    Viewer(const RECT& monitor, orv::Album album, std::shared_ptr<win::Pixels> background, int64_t startMs);
+    Viewer(const RECT& monitor, orv::Album album, int64_t startMs);
     ~Viewer() override;
     bool create(HINSTANCE instance);
-    void run();
+    // Returns the program's exit status.
+    int run();
 
-    void decodePhoto(const std::string& path) override
-    {
-        photoJobs_[path] = ++lastJob_;
-        decoder_->add(lastJob_, path);
-    }
-    void cancelDecode(const std::string& path) override
-    {
-        photoJobs_.erase(path);
-        decoder_->cancel(path);
-    }
+    // PlayerPlatform
+    void startDecode(const orv::DecodeJob& job) override { decoder_->add(job); }
+    void cancelDecode(uint64_t id) override { decoder_->cancel(id); }
     void repaint(const orv::Rect& r) override
     {
         RECT rc{r.x, r.y, r.x + r.w, r.y + r.h};
         InvalidateRect(window_, &rc, FALSE);
     }
-    void photoError(const std::string& message) override;
-    void messageBox(const std::string& caption, const std::string& text) override;
-    void exitShow() override
-    {
-        if (window_)
-            DestroyWindow(window_);
-    }
+    void showBox(const orv::Box& box) override;
+    orv::Size textSize(const std::string& text, int px) override;
+    bool fileExists(const std::string& path) override { return orv::isRegularFile(path); }
+    void exit(int code) override;
 
 private:
     static LRESULT CALLBACK proc(HWND, UINT, WPARAM, LPARAM);
@@ -164,25 +157,19 @@ private:
     void compose(const RECT& area);
     void blit(const win::Pixels& p, int x, int y, const RECT& clip);
     void fill(const orv::Rect& r, uint32_t colour, const RECT& clip);
-    void hover(orv::Point p);
-    orv::Rect hintRect(int what) const;
-    orv::Rect hoverArea(int what) const
-    {
-        return what == kWebHover ? orv::layout::webLabel(screen_) : orv::layout::toolButton(screen_, what);
-    }
-    static const char* hintText(int what) { return what == kWebHover ? kCredit : orv::kCommands[what].hint; }
-    void showErrors();
+    void text(HFONT font, const std::string& s, const orv::Rect& r, bool centred, const RECT& clip);
+    void openBox();
+    void closeBox();
 
     RECT monitor_;
     orv::Size screen_;
     orv::SteadyClock clock_;
     win::MfMusic music_;
-    std::shared_ptr<win::Pixels> background_;
-    std::unique_ptr<orv::Show> show_;
     orv::Album album_;
     int64_t startMs_;
     HWND window_ = nullptr;
     std::unique_ptr<DecodeThread> decoder_;
+    std::unique_ptr<orv::Player> player_;
     win::Fonts fonts_;
     win::Pixels art_[orv::layout::kButtonCount];
     // The frame is put together here, then copied to the window.
@@ -190,13 +177,12 @@ private:
     HBITMAP frameBitmap_ = nullptr;
     HGDIOBJ frameOld_ = nullptr;
     uint32_t* frame_ = nullptr;
-    int hoverButton_ = -1, pressedButton_ = -1;
     bool tracking_ = false;
-    std::map<std::string, uint64_t> photoJobs_; // the decode each photo waits for
-    uint64_t lastJob_ = 0;
-    // Photo errors wait for the box before them to be closed.
-    std::deque<std::string> errors_;
-    bool errorBoxOpen_ = false;
+    // The box the player asked for, shown from the message loop, never
+    // from inside the player's own call.
+    orv::Box box_;
+    bool boxWaiting_ = false, boxOpen_ = false, exitAfterBox_ = false;
+    int exitCode_ = 0;
 };
 
 // The tool bar art as premultiplied pixels, the form the frame blends.
@@ -216,9 +202,9 @@ win::Pixels artPicture(int i)
     return p;
 }
 
-Viewer::Viewer(const RECT& monitor, orv::Album album, std::shared_ptr<win::Pixels> background, int64_t startMs)
-    : monitor_(monitor), screen_{monitor.right - monitor.left, monitor.bottom - monitor.top},
-      background_(std::move(background)), album_(std::move(album)), startMs_(startMs)
+Viewer::Viewer(const RECT& monitor, orv::Album album, int64_t startMs)
+    : monitor_(monitor), screen_{monitor.right - monitor.left, monitor.bottom - monitor.top}, album_(std::move(album)),
+      startMs_(startMs)
 {
     for (int i = 0; i < orv::layout::kButtonCount; ++i)
         art_[i] = artPicture(i);
@@ -227,6 +213,7 @@ Viewer::Viewer(const RECT& monitor, orv::Album album, std::shared_ptr<win::Pixel
 Viewer::~Viewer()
 {
     decoder_.reset();
+    player_.reset();
     music_.release();
     if (frameDc_) {
         SelectObject(frameDc_, frameOld_);
@@ -270,32 +257,31 @@ bool Viewer::create(HINSTANCE instance)
     frame_ = static_cast<uint32_t*>(bits);
     frameOld_ = SelectObject(frameDc_, frameBitmap_);
 
-    show_ = std::make_unique<orv::Show>(album_, screen_, music_, *this, clock_, startMs_);
-    decoder_ = std::make_unique<DecodeThread>(window_, orv::Size{show_->photoBox().w, show_->photoBox().h});
+    decoder_ = std::make_unique<DecodeThread>(window_);
+    player_ = std::make_unique<orv::Player>(album_, screen_, music_, *this, clock_, startMs_, orv::Player::Options{});
     return true;
 }
 
-void Viewer::run()
+int Viewer::run()
 {
-    // Audio first: its message comes before the album's window.
-    show_->initAudio();
-    show_->start();
-    schedule();
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
     UpdateWindow(window_);
+    player_->begin();
+    schedule();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    return exitCode_;
 }
 
 void Viewer::schedule()
 {
-    if (!window_ || !show_)
+    if (!window_ || !player_)
         return;
-    const int64_t next = show_->nextDeadline();
+    const int64_t next = player_->nextDeadline();
     if (next == INT64_MAX) {
         KillTimer(window_, kShowTimer);
         return;
@@ -306,31 +292,67 @@ void Viewer::schedule()
     SetTimer(window_, kShowTimer, UINT(std::max<int64_t>(USER_TIMER_MINIMUM, wait)), nullptr);
 }
 
-void Viewer::photoError(const std::string& message)
+void Viewer::showBox(const orv::Box& box)
 {
-    errors_.push_back(message);
-    PostMessageW(window_, kErrorMessage, 0, 0);
+    box_ = box;
+    boxWaiting_ = true;
+    PostMessageW(window_, kBoxMessage, 0, 0);
 }
 
-void Viewer::showErrors()
+void Viewer::openBox()
 {
-    // One box at a time; never from inside the show's own call.
-    if (errorBoxOpen_)
+    if (!boxWaiting_ || boxOpen_)
         return;
-    errorBoxOpen_ = true;
-    while (!errors_.empty()) {
-        const std::wstring text = win::widen(errors_.front());
-        errors_.pop_front();
-        MessageBoxW(window_, text.c_str(), kTitle, MB_OK | MB_ICONERROR);
+    boxWaiting_ = false;
+    boxOpen_ = true;
+    const std::wstring text = win::widen(box_.text), caption = win::widen(box_.caption);
+    const UINT icon = box_.icon == orv::Box::Icon::Error ? MB_ICONERROR : MB_ICONINFORMATION | MB_TOPMOST;
+    MessageBoxW(window_, text.c_str(), caption.c_str(), MB_OK | icon);
+    boxOpen_ = false;
+    if (exitAfterBox_) {
+        DestroyWindow(window_);
+        return;
     }
-    errorBoxOpen_ = false;
+    player_->boxClosed();
+    schedule();
 }
 
-void Viewer::messageBox(const std::string& caption, const std::string& text)
+void Viewer::exit(int code)
 {
-    const std::wstring c = win::widen(caption), t = win::widen(text);
-    MessageBoxW(IsWindowVisible(window_) ? window_ : nullptr, t.c_str(), c.c_str(),
-                MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    exitCode_ = code;
+    if (!window_)
+        return;
+    if (boxOpen_) {
+        // Escape or a close request reached the window while a box waits:
+        // the box is closed and the window goes once the box's loop has
+        // returned. Destroyed from inside that loop, the window went but
+        // the box stayed on the screen, and the program with it, for seconds.
+        exitAfterBox_ = true;
+        closeBox();
+        return;
+    }
+    DestroyWindow(window_);
+}
+
+void Viewer::closeBox()
+{
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM owner) -> BOOL {
+            wchar_t cls[16] = L"";
+            GetClassNameW(w, cls, 16);
+            if (std::wcscmp(cls, L"#32770") == 0 && GetWindow(w, GW_OWNER) == reinterpret_cast<HWND>(owner))
+                EndDialog(w, IDOK);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(window_));
+}
+
+orv::Size Viewer::textSize(const std::string& text, int px)
+{
+    HFONT font = px == orv::layout::kPanelTextPx ? fonts_.panel() : fonts_.label();
+    const SIZE s = win::textSize(frameDc_, font, text);
+    return {int(s.cx), win::lineHeight(frameDc_, font, px)};
 }
 
 LRESULT CALLBACK Viewer::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -358,39 +380,41 @@ orv::Key keyOf(WPARAM vk)
     }
 }
 
+orv::Point pointOf(LPARAM lp)
+{
+    return {short(LOWORD(lp)), short(HIWORD(lp))};
+}
+
 LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
 {
+    if (!player_) // while the window is being made
+        return msg == WM_ERASEBKGND ? 1 : DefWindowProcW(window_, msg, wp, lp);
     switch (msg) {
     case WM_SYSCOMMAND:
         // The screen saver does not start while the album plays.
         if ((wp & 0xfff0) == SC_SCREENSAVE)
             return 0;
         break;
+    case WM_CLOSE: player_->key(orv::Key::Escape); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: paint(); return 0;
     case WM_TIMER:
-        if (wp == kShowTimer && show_) {
+        if (wp == kShowTimer) {
             KillTimer(window_, kShowTimer);
-            show_->service();
+            player_->service();
             schedule();
         }
         return 0;
     case kDecodedMessage: {
         std::unique_ptr<Decoded> done(reinterpret_cast<Decoded*>(lp));
-        // Only the result of the request still wanted.
-        const auto wanted = photoJobs_.find(done->path);
-        if (wanted == photoJobs_.end() || wanted->second != done->id)
-            return 0;
-        photoJobs_.erase(wanted);
-        if (show_)
-            show_->photoDecoded(done->path, std::move(done->result));
+        player_->decoded(done->job.id, std::move(done->result));
         schedule();
         return 0;
     }
-    case kErrorMessage: showErrors(); return 0;
+    case kBoxMessage: openBox(); return 0;
     case WM_KEYDOWN:
-        if (show_ && keyOf(wp) != orv::Key::Other) {
-            show_->key(keyOf(wp));
+        if (keyOf(wp) != orv::Key::Other) {
+            player_->key(keyOf(wp));
             schedule();
         }
         return 0;
@@ -399,62 +423,31 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
             TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, window_, 0};
             tracking_ = TrackMouseEvent(&t) != FALSE;
         }
-        hover({short(LOWORD(lp)), short(HIWORD(lp))});
+        player_->pointerMoved(pointOf(lp));
         return 0;
     case WM_MOUSELEAVE:
         tracking_ = false;
-        hover({-1, -1});
+        player_->pointerLeft();
         return 0;
     case WM_LBUTTONDOWN:
-        pressedButton_ = orv::layout::buttonAt(screen_, {short(LOWORD(lp)), short(HIWORD(lp))});
-        if (pressedButton_ >= 0)
+        if (player_->show().layout().buttonAt(pointOf(lp)) >= 0)
             SetCapture(window_);
+        player_->pointerPressed(pointOf(lp));
         return 0;
-    case WM_LBUTTONUP: {
-        const int pressed = pressedButton_;
-        pressedButton_ = -1;
+    case WM_LBUTTONUP:
         if (GetCapture() == window_)
             ReleaseCapture();
-        if (pressed < 0)
-            return 0;
-        if (orv::layout::buttonAt(screen_, {short(LOWORD(lp)), short(HIWORD(lp))}) == pressed && show_) {
-            show_->run(orv::kCommands[pressed].command);
-            schedule();
-        }
+        player_->pointerReleased(pointOf(lp));
+        schedule();
         return 0;
-    }
     case WM_DESTROY:
         KillTimer(window_, kShowTimer);
         // The music stops with the window.
         music_.release();
-        PostQuitMessage(0);
+        PostQuitMessage(exitCode_);
         return 0;
     }
     return DefWindowProcW(window_, msg, wp, lp);
-}
-
-void Viewer::hover(orv::Point p)
-{
-    const int what = p.x < 0                                      ? -1
-                     : orv::layout::webLabel(screen_).contains(p) ? kWebHover
-                                                                  : orv::layout::buttonAt(screen_, p);
-    if (what == hoverButton_)
-        return;
-    if (hoverButton_ >= 0)
-        repaint(hintRect(hoverButton_).united(hoverArea(hoverButton_)));
-    hoverButton_ = what;
-    if (hoverButton_ >= 0)
-        repaint(hintRect(hoverButton_).united(hoverArea(hoverButton_)));
-}
-
-// The hover hint, just above what it is for.
-orv::Rect Viewer::hintRect(int what) const
-{
-    const SIZE s = win::textSize(frameDc_, fonts_.label(), hintText(what));
-    const int w = s.cx + 8, h = win::lineHeight(frameDc_, fonts_.label(), orv::layout::kLabelTextPx) + 4;
-    const orv::Rect b = hoverArea(what);
-    const int x = std::clamp(b.x + (b.w - w) / 2, 0, std::max(0, screen_.w - w));
-    return {x, b.y - h - 4, w, h};
 }
 
 void Viewer::fill(const orv::Rect& r, uint32_t colour, const RECT& clip)
@@ -496,55 +489,49 @@ void Viewer::blit(const win::Pixels& p, int x, int y, const RECT& clip)
     }
 }
 
-void Viewer::compose(const RECT& area)
+// GDI draws the texts into the same frame.
+void Viewer::text(HFONT font, const std::string& s, const orv::Rect& r, bool centred, const RECT& clip)
 {
-    const orv::Rect all{0, 0, screen_.w, screen_.h};
-    fill(all, 0, area); // the window's black
-    if (background_) {
-        if (album_.paths.tiledBackground) {
-            for (const orv::Point& o : orv::layout::tileOrigins(background_->size(), screen_))
-                blit(*background_, o.x, o.y, area);
-        } else {
-            blit(*background_, 0, 0, area);
-        }
-    }
-    if (show_ && show_->photo()) {
-        const orv::Rect r = show_->photoRect();
-        blit(static_cast<const win::Pixels&>(*show_->photo()), r.x, r.y, area);
-    }
-    // GDI draws the texts into the same frame.
     GdiFlush();
-    HRGN clip = CreateRectRgnIndirect(&area);
-    SelectClipRgn(frameDc_, clip);
-    const orv::Rect web = orv::layout::webLabel(screen_), esc = orv::layout::escLabel(screen_);
-    const COLORREF white = RGB(255, 255, 255);
-    win::drawText(frameDc_, fonts_.label(), kWebAddress, {web.x, web.y, web.x + web.w, web.y + web.h}, false, white);
-    win::drawText(frameDc_, fonts_.label(), kEscText, {esc.x, esc.y, esc.x + esc.w, esc.y + esc.h}, false, white);
-    GdiFlush();
-    if (show_ && show_->messageVisible()) {
-        const orv::Rect p = orv::layout::messagePanel(screen_);
-        fill(p, 0, area);
-        GdiFlush();
-        win::drawText(frameDc_, fonts_.panel(), show_->message(), {p.x, p.y, p.x + p.w, p.y + p.h}, true, white);
-        GdiFlush();
-    }
-    for (int i = 0; i < orv::layout::kButtonCount; ++i) {
-        if (i == hoverButton_)
-            fill(orv::layout::toolButton(screen_, i), 0x202020u, area);
-        const orv::Rect pic = orv::layout::buttonPicture(screen_, i);
-        blit(art_[i], pic.x, pic.y, area);
-    }
-    if (hoverButton_ >= 0) {
-        const orv::Rect h = hintRect(hoverButton_);
-        fill(h, 0x808080u, area);
-        fill({h.x + 1, h.y + 1, h.w - 2, h.h - 2}, 0, area);
-        GdiFlush();
-        win::drawText(frameDc_, fonts_.label(), hintText(hoverButton_), {h.x + 4, h.y + 2, h.x + h.w, h.y + h.h}, false,
-                      white);
-    }
+    HRGN region = CreateRectRgnIndirect(&clip);
+    SelectClipRgn(frameDc_, region);
+    win::drawText(frameDc_, font, s, {r.x, r.y, r.x + r.w, r.y + r.h}, centred, RGB(255, 255, 255));
     GdiFlush();
     SelectClipRgn(frameDc_, nullptr);
-    DeleteObject(clip);
+    DeleteObject(region);
+}
+
+void Viewer::compose(const RECT& area)
+{
+    using Kind = orv::PaintItem::Kind;
+    for (const orv::PaintItem& item : player_->scene()) {
+        switch (item.kind) {
+        case Kind::Background:
+            fill(item.rect, 0, area); // the window's black
+            if (item.picture)
+                for (const orv::Point& o : item.tiles)
+                    blit(static_cast<const win::Pixels&>(*item.picture), o.x, o.y, area);
+            break;
+        case Kind::Photo: blit(static_cast<const win::Pixels&>(*item.picture), item.rect.x, item.rect.y, area); break;
+        case Kind::Label: text(fonts_.label(), item.text, item.rect, false, area); break;
+        case Kind::Button:
+            if (item.hovered)
+                fill(item.rect, 0x202020u, area);
+            blit(art_[item.button], item.art.x, item.art.y, area);
+            break;
+        case Kind::Panel:
+            fill(item.rect, 0, area);
+            text(fonts_.panel(), item.text, item.rect, true, area);
+            break;
+        case Kind::Hint: {
+            const orv::Rect& h = item.rect;
+            fill(h, 0x808080u, area);
+            fill({h.x + 1, h.y + 1, h.w - 2, h.h - 2}, 0, area);
+            text(fonts_.label(), item.text, {h.x + 4, h.y + 2, h.w - 4, h.h - 2}, false, area);
+            break;
+        }
+        }
+    }
 }
 
 void Viewer::paint()
@@ -605,27 +592,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 
     const bool preview = previewArgument();
     const RECT monitor = startMonitor();
-    const orv::Size screen{monitor.right - monitor.left, monitor.bottom - monitor.top};
-    orv::Album album = orv::loadAlbum(win::programFolder(), preview);
-
-    std::shared_ptr<win::Pixels> background;
-    int code = 0;
-    if (orv::isRegularFile(album.paths.backgroundFile)) {
-        win::WicDecoder decoder;
-        std::string error;
-        background = decoder.background(album.paths.backgroundFile, album.paths.tiledBackground, screen, error);
-        if (!background) {
-            // A background that is there but cannot be shown ends the program.
-            MessageBoxW(nullptr, win::widen(error).c_str(), kTitle, MB_OK | MB_ICONERROR);
-            code = 1;
-        }
-    }
-    if (code == 0) {
-        Viewer viewer(monitor, std::move(album), background, startMs);
+    int code = 1;
+    {
+        Viewer viewer(monitor, orv::loadAlbum(win::programFolder(), preview), startMs);
         if (viewer.create(instance))
-            viewer.run();
-        else
-            code = 1;
+            code = viewer.run();
     }
     SetThreadExecutionState(ES_CONTINUOUS);
     if (com)

@@ -1,17 +1,24 @@
-# Puts the player's script and the generated layout into the page, so the
-# album carries one file:
-#   cmake -DPAGE=index.html -DPLAYER=player.js -DLAYOUT=layout.js -DOUT=out.html -P inline.cmake
+# Puts the scripts and the icon into the page, so the album carries one file:
+#   cmake -DPAGE=index.html -DPLAYER=player.js -DPARTS=parts.js -DCORE=player-core.js -DICON=icon.txt
+#         -DOUT=out.html -P inline.cmake
 cmake_minimum_required(VERSION 3.22)
 file(READ "${PAGE}" page)
 file(READ "${PLAYER}" player)
-file(READ "${LAYOUT}" layout)
-foreach(part player layout)
+file(READ "${PARTS}" parts)
+file(READ "${CORE}" core)
+file(READ "${ICON}" icon)
+foreach(part player parts core)
   string(FIND "${${part}}" "</script" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "${part} holds \"</script\", which would end its script in the page")
   endif()
 endforeach()
-string(REPLACE "/*@LAYOUT@*/" "\n${layout}" page "${page}")
+if(NOT icon MATCHES "^data:image/png;base64,[A-Za-z0-9+/=]+$")
+  message(FATAL_ERROR "the icon is not a PNG data address")
+endif()
+string(REPLACE "@ICON@" "${icon}" page "${page}")
+string(REPLACE "/*@PARTS@*/" "\n${parts}" page "${page}")
+string(REPLACE "/*@CORE@*/" "\n${core}" page "${page}")
 string(REPLACE "/*@PLAYER@*/" "\n${player}" page "${page}")
 file(WRITE "${OUT}.tmp" "${page}")
 file(RENAME "${OUT}.tmp" "${OUT}")

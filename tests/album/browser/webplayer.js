@@ -3,9 +3,11 @@
 // showed and when: result.json and screenshots in OUT_FOLDER. tst_webplayer
 // checks them.
 //   node webplayer.js SCENARIO URL OUT_FOLDER [OPTIONS_JSON]
-// SCENARIO: landscape ("brief": only up to the second photo),
-// phone, bad, empty, measure. Needs ORV_CHROMIUM (the browser) and
-// puppeteer-core on NODE_PATH.
+// SCENARIO: landscape ("brief": only up to the second photo), phone, bad,
+// empty, sizes (the page at one viewport size: every element's box), held
+// (an arrow key held down over big photos: what was loaded and aborted),
+// music (music the browser cannot play), bench (for bench/webplayer.sh).
+// Needs ORV_CHROMIUM (the browser) and puppeteer-core on NODE_PATH.
 'use strict';
 
 const fs = require('fs');
@@ -23,7 +25,7 @@ function pageState() {
     const r = el.getBoundingClientRect();
     return { x: r.x, y: r.y, w: r.width, h: r.height };
   };
-  const img = document.querySelector('#photo-layer img');
+  const img = document.querySelector('#photo-layer canvas');
   const panel = document.getElementById('panel');
   const music = document.getElementById('music');
   const start = document.getElementById('start');
@@ -39,17 +41,20 @@ function pageState() {
     active: document.activeElement ? document.activeElement.id : '',
     fullscreen: !!document.fullscreenElement,
     wakeLocks: window.orvellaTest.wakeLocks,
-    photo: img ? { src: img.getAttribute('src'), rect: box(img), natural: [img.naturalWidth, img.naturalHeight],
+    photo: img ? { src: img.dataset.src, rect: box(img), natural: img.dataset.natural.split(' ').map(Number),
                    keyed: getComputedStyle(img).filter.includes('colour-key') } : null,
     panel: panel.hidden ? null : panel.textContent,
     buttons: [...document.querySelectorAll('#toolbar button')].map((b) => ({
       rect: box(b), picture: box(b.firstChild), natural: [b.firstChild.naturalWidth, b.firstChild.naturalHeight],
       label: b.getAttribute('aria-label'), description: document.getElementById(b.getAttribute('aria-describedby'))
         .textContent })),
-    escapeLabel: { rect: box(document.getElementById('escape-label')),
-                   text: document.getElementById('escape-label').textContent },
-    webLabel: { rect: box(document.getElementById('web-label')),
-                text: document.getElementById('web-label').textContent },
+    escapeLabel: document.getElementById('escape-label').hidden ? null
+      : { rect: box(document.getElementById('escape-label')), text: document.getElementById('escape-label').textContent },
+    webLabel: document.getElementById('web-label').hidden ? null
+      : { rect: box(document.getElementById('web-label')), text: document.getElementById('web-label').textContent },
+    panelRect: panel.hidden ? null : box(panel),
+    icon: (document.querySelector('link[rel~="icon"]') || { href: '' }).href.slice(0, 22),
+    loader: window.orvellaPlayer ? window.orvellaPlayer.stats : null,
     hint: document.getElementById('hint').hidden ? null
       : { rect: box(document.getElementById('hint')), text: document.getElementById('hint').textContent },
     music: { src: music.currentSrc, paused: music.paused, ended: music.ended, time: music.currentTime,
@@ -63,8 +68,24 @@ function pageState() {
 // whether the screen is kept on. refuse: the browser refuses sound and
 // has no full screen, as some phones do.
 function instrument(refuse) {
-  window.orvellaTest = { clickAt: -1, photos: [], messages: [], keys: [], wakeLocks: 0 };
+  window.orvellaTest = { clickAt: -1, photos: [], messages: [], keys: [], wakeLocks: 0, fetches: [], decodes: [] };
   const t = window.orvellaTest;
+  // Every load and decode the page starts, and how it ended.
+  const fetch = window.fetch.bind(window);
+  window.fetch = (what, init) => {
+    const f = { url: String(what), at: performance.now(), end: -1, aborted: false };
+    t.fetches.push(f);
+    return fetch(what, init).then((r) => r.blob().then((b) => {
+      f.end = performance.now();
+      return new Response(b, { status: r.status, statusText: r.statusText, headers: r.headers });
+    })).catch((e) => { f.end = performance.now(); f.aborted = e && e.name === 'AbortError'; throw e; });
+  };
+  const decode = window.createImageBitmap.bind(window);
+  window.createImageBitmap = (...args) => {
+    const d = { at: performance.now(), end: -1, from: args[0] && args[0].constructor.name };
+    t.decodes.push(d);
+    return decode(...args).finally(() => { d.end = performance.now(); });
+  };
   if (navigator.wakeLock) {
     const request = navigator.wakeLock.request.bind(navigator.wakeLock);
     navigator.wakeLock.request = (type) => request(type).then((lock) => {
@@ -86,9 +107,9 @@ function instrument(refuse) {
     const layer = document.getElementById('photo-layer');
     const panel = document.getElementById('panel');
     new MutationObserver(() => {
-      const img = layer.querySelector('img');
+      const img = layer.querySelector('canvas');
       if (!img) return;
-      const entry = { src: img.getAttribute('src'), at: performance.now(), painted: -1 };
+      const entry = { src: img.dataset.src, at: performance.now(), painted: -1 };
       t.photos.push(entry);
       requestAnimationFrame(() => requestAnimationFrame(() => { entry.painted = performance.now(); }));
     }).observe(layer, { childList: true });
@@ -99,6 +120,7 @@ function instrument(refuse) {
 }
 
 let userData = '';
+let browserPid = 0;
 async function launch(viewport) {
   // A fresh profile for every run, gone afterwards.
   userData = fs.mkdtempSync(path.join(out, 'profile-'));
@@ -109,6 +131,7 @@ async function launch(viewport) {
            '--disable-component-update', '--disable-sync', '--user-data-dir=' + userData,
            '--autoplay-policy=user-gesture-required'],
   });
+  browserPid = browser.process().pid;
   const page = await browser.newPage();
   await page.setViewport(viewport);
   await page.evaluateOnNewDocument(instrument, !!options.refuse);
@@ -116,6 +139,10 @@ async function launch(viewport) {
   page.on('console', (m) => {
     if (m.type() === 'error') result.steps.push({ step: 'console error', error: m.text() });
   });
+  result.httpErrors = [];
+  result.aborted = [];
+  page.on('response', (r) => { if (r.status() >= 400) result.httpErrors.push(r.status() + ' ' + r.url()); });
+  page.on('requestfailed', (r) => result.aborted.push(r.url().replace(/^.*\//, '') + ' ' + r.failure().errorText));
   return { browser, page };
 }
 
@@ -183,28 +210,11 @@ async function landscape(page) {
   await page.keyboard.press('Escape');
   await sleep(300);
   await step(page, 'escape', true);
-  if (options.cases) result.layout = await compareLayout(page, JSON.parse(fs.readFileSync(options.cases, 'utf8')));
-}
-
-// The page's layout functions against the show core's answers.
-function compareLayout(page, cases) {
-  return page.evaluate((c) => {
-    const P = window.orvellaPlayer;
-    const wrong = [];
-    const same = (a, b) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
-    for (const s of c.screens) {
-      const l = P.layoutFor(s.w, s.h);
-      for (const k of ['photoBox', 'toolBar', 'panel', 'escapeLabel', 'webLabel'])
-        if (!same(l[k], s[k])) wrong.push(`${s.w}x${s.h} ${k}: ${JSON.stringify(l[k])} not ${JSON.stringify(s[k])}`);
-      s.buttons.forEach((b, i) => { if (!same(l.buttons[i], b)) wrong.push(`${s.w}x${s.h} button ${i}`); });
-      s.pictures.forEach((b, i) => { if (!same(l.pictures[i], b)) wrong.push(`${s.w}x${s.h} picture ${i}`); });
-    }
-    for (const f of c.fits) {
-      const r = P.fitPhoto(f.photo[0], f.photo[1], f.box[0], f.box[1]);
-      if (!same(r, f.fit)) wrong.push(`fit ${f.photo} in ${f.box}: ${JSON.stringify(r)} not ${JSON.stringify(f.fit)}`);
-    }
-    return { checked: c.screens.length + c.fits.length, wrong };
-  }, cases);
+  // Played again: the show starts afresh.
+  const before = await photoCount(page);
+  await page.click('#play-album');
+  await waitForPhotos(page, before + 1, delay + 10000);
+  await step(page, 'again', true);
 }
 
 async function swipe(page, fromX, toX, y) {
@@ -256,33 +266,168 @@ async function empty(page) {
   await step(page, 'tick', true);
 }
 
-// For bench/webplayer.sh, not a test: click to the first photo painted,
-// and Right to the next photo painted (decoded ahead meanwhile), in rounds.
-async function measure(page) {
-  const rounds = options.rounds || 5;
-  result.rounds = [];
-  for (let i = 0; i < rounds; i++) {
-    await page.goto(url, { waitUntil: 'load' });
-    await sleep(300);
-    await page.click('#play-album');
-    await waitForPhotos(page, 1, options.delay + 10000);
-    for (let k = 2; k <= (options.steps || 4) + 1; k++) {
-      await sleep(1000);
-      await page.keyboard.press('ArrowRight');
-      await waitForPhotos(page, k, 10000);
-    }
-    result.rounds.push(await page.evaluate(() => {
-      const t = window.orvellaTest;
-      return {
-        clickToPainted: t.photos[0].painted - t.clickAt,
-        steps: t.keys.map((key, i) => ({ photo: t.photos[i + 1].src, painted: t.photos[i + 1].painted - key.at })),
+// The start screen (looked at once the page has had a while), the
+// loading text just after the click, and the first photo.
+async function startToFirstPhoto(page, whileMs) {
+  await page.goto(url, { waitUntil: 'load' });
+  await sleep(whileMs);
+  await step(page, 'start', true);
+  await page.click('#play-album');
+  await sleep(500);
+  await step(page, 'loading', true);
+  await waitForPhotos(page, 1, options.delay + 10000);
+  await step(page, 'first', true);
+}
+
+// The page at one size (options.width x options.height): up to the first
+// photo, then the hint of the Exit button.
+async function sizes(page) {
+  await startToFirstPhoto(page, 300);
+  await page.hover('#toolbar button:nth-child(5)');
+  await sleep(200);
+  await step(page, 'hint', true);
+}
+
+// Presses of Right, gap ms apart, as a key held down: the browser's own
+// input, or (exact) key events made in the page on its own clock.
+async function holdRight(page, presses, gap, exact) {
+  if (exact) {
+    await page.evaluate((n, ms) => new Promise((done) => {
+      let i = 0;
+      const press = () => {
+        const target = document.activeElement || document.body;
+        target.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+        target.dispatchEvent(new KeyboardEvent('keyup', { key: 'ArrowRight', bubbles: true }));
+        if (++i < n) setTimeout(press, ms); else done();
       };
-    }));
+      press();
+    }), presses, gap);
+    return;
+  }
+  for (let i = 0; i < presses; i++) {
+    await page.keyboard.press('ArrowRight');
+    await sleep(gap);
   }
 }
 
+// The photo a press asked for painted after the last press, and when.
+async function lastPressPainted(page, want, timeoutMs) {
+  await page.waitForFunction((src) => {
+    const t = window.orvellaTest;
+    const last = t.keys[t.keys.length - 1].at;
+    return t.photos.some((p) => p.src === src && p.at >= last && p.painted > 0);
+  }, { timeout: timeoutMs, polling: 10 }, want);
+  return page.evaluate((src) => {
+    const t = window.orvellaTest;
+    const last = t.keys[t.keys.length - 1].at;
+    const p = t.photos.find((q) => q.src === src && q.at >= last);
+    return { lag: p.painted - last, after: t.photos.filter((q) => q.at >= last).map((q) => q.src) };
+  }, want);
+}
+
+// An arrow key held down over big photos: what the page loaded, aborted
+// and decoded, and which photos came on the screen after the last press.
+async function held(page) {
+  const presses = options.presses || 12;
+  await page.goto(url, { waitUntil: 'load' });
+  await sleep(300);
+  await page.click('#play-album');
+  await waitForPhotos(page, 1, options.delay + 20000);
+  await sleep(options.settle || 3000); // the next photo decoded ahead
+  const before = await step(page, 'before');
+  await holdRight(page, presses, options.gap || 20);
+  result.last = await lastPressPainted(page, 'Images/img' + presses + '.jpg', 30000);
+  await sleep(options.settle || 3000);
+  const after = await step(page, 'after', true);
+  result.keys = after.timeline.keys.length - before.timeline.keys.length;
+}
+
+// Music the browser cannot play: a note on the start screen, and one on
+// the screen once the show runs, which goes on.
+async function musicNote(page) {
+  await startToFirstPhoto(page, 1500);
+}
+
+// For bench/webplayer.sh, not a test: in rounds, each on a fresh page
+// without the browser's cache, the last of a held key's presses to its
+// photo painted, and one step to a photo not decoded ahead (Left) to its
+// photo painted: one photo's load and decode on the same page. Then every
+// photo once, and the renderer's memory.
+async function bench(page) {
+  const rounds = options.rounds || 5, presses = options.presses || 12;
+  await page.setCacheEnabled(false);
+  result.rounds = [];
+  for (let r = 0; r < rounds; r++) {
+    await page.goto(url, { waitUntil: 'load' });
+    await sleep(300);
+    await page.click('#play-album');
+    await waitForPhotos(page, 1, options.delay + 20000);
+    await sleep(3000);
+    const loadsBefore = await page.evaluate(() => ({ ...window.orvellaPlayer.stats }));
+    await holdRight(page, presses, options.gap || 20, true);
+    const heldLag = await lastPressPainted(page, 'Images/img' + presses + '.jpg', 30000);
+    const loads = await page.evaluate(() => ({ ...window.orvellaPlayer.stats }));
+    await sleep(3000);
+    await page.keyboard.press('ArrowLeft');
+    const single = await lastPressPainted(page, 'Images/img' + (presses - 1) + '.jpg', 30000);
+    // The same photo's load and decode alone, by the page's own means.
+    const direct = await page.evaluate(async (src) => {
+      const t0 = performance.now();
+      const blob = await (await fetch(src + '?again', { cache: 'no-store' })).blob();
+      const full = await createImageBitmap(blob);
+      const small = await createImageBitmap(full, { resizeWidth: 1458, resizeHeight: 972, resizeQuality: 'medium' });
+      full.close();
+      small.close();
+      return performance.now() - t0;
+    }, 'Images/img' + (presses + 5) + '.jpg');
+    const timeline = await page.evaluate((n) => {
+      const t = window.orvellaTest;
+      const first = t.keys[t.keys.length - n - 1].at;
+      const rel = (x) => Math.round(x - first);
+      return { keys: t.keys.slice(-n - 1).map((k) => rel(k.at)),
+               fetches: t.fetches.filter((f) => f.end < 0 || f.end >= first).map((f) => [f.url.replace(/^.*\//, ''), rel(f.at), rel(f.end), f.aborted]),
+               decodes: t.decodes.filter((d) => d.end < 0 || d.end >= first).map((d) => [d.from, rel(d.at), rel(d.end)]) };
+    }, presses);
+    result.rounds.push({ held: heldLag.lag, single: single.lag, direct, timeline,
+                         loads: loads.loads - loadsBefore.loads, aborted: loads.aborted - loadsBefore.aborted,
+                         decodes: loads.decodes - loadsBefore.decodes });
+  }
+  // Every photo once, then the renderer's memory.
+  await page.goto(url, { waitUntil: 'load' });
+  await sleep(300);
+  await page.click('#play-album');
+  await waitForPhotos(page, 1, options.delay + 20000);
+  const count = await page.evaluate(() => window.orvellaShow.photos.length);
+  for (let i = 1; i < count; i++) {
+    await page.keyboard.press('ArrowRight');
+    await lastPressPainted(page, 'Images/img' + i + '.jpg', 30000);
+  }
+  await sleep(1000);
+  result.photos = count;
+  result.renderers = renderers();
+}
+
+// The browser's renderer processes: their resident and peak memory (MiB).
+function renderers() {
+  const parent = (pid) => {
+    try { return Number(fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]); }
+    catch (e) { return 0; }
+  };
+  const ours = (pid) => { for (let p = pid; p > 1; p = parent(p)) if (p === browserPid) return true; return false; };
+  const out = [];
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    let cmd = '';
+    try { cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'); } catch (e) { continue; }
+    if (!cmd.includes('--type=renderer') || !ours(Number(pid))) continue;
+    const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+    const kb = (key) => Number((new RegExp(key + ':\\s+(\\d+)').exec(status) || [0, 0])[1]);
+    out.push({ pid: Number(pid), rssMiB: kb('VmRSS') / 1024, peakMiB: kb('VmHWM') / 1024 });
+  }
+  return out;
+}
+
 (async () => {
-  const scenarios = { landscape, phone, bad, empty, measure };
+  const scenarios = { landscape, phone, bad, empty, sizes, held, music: musicNote, bench };
   const viewport = scenario === 'phone'
     ? { width: 1080, height: 1920, isMobile: true, hasTouch: true, deviceScaleFactor: 1 }
     : { width: options.width || 1920, height: options.height || 1080 };

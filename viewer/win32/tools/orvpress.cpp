@@ -3,6 +3,8 @@
 // queue, the way a user would.
 //   orvpress wait [seconds]      exit 0 once the window is shown
 //   orvpress key escape|left|right|up|down
+//   orvpress post escape|left|right|up|down   the key's messages straight to the viewer's window, so a
+//                                box that opens just then cannot take it
 //   orvpress click X Y
 //   orvpress move X Y           puts the pointer there (hover)
 //   orvpress box CAPTION [TEXT]  waits for a message box of that caption (and whose text holds TEXT),
@@ -66,10 +68,8 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     if (wait)
         return 0;
-    SetForegroundWindow(w);
-    INPUT in[2] = {};
-    if (std::wcscmp(argv[1], L"key") == 0 && argc > 2) {
-        WORD vk = VK_ESCAPE;
+    WORD vk = VK_ESCAPE;
+    if (argc > 2) {
         if (!std::wcscmp(argv[2], L"left"))
             vk = VK_LEFT;
         else if (!std::wcscmp(argv[2], L"right"))
@@ -78,6 +78,14 @@ int wmain(int argc, wchar_t** argv)
             vk = VK_UP;
         else if (!std::wcscmp(argv[2], L"down"))
             vk = VK_DOWN;
+    }
+    if (std::wcscmp(argv[1], L"post") == 0 && argc > 2) {
+        const LPARAM scan = LPARAM(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+        return PostMessageW(w, WM_KEYDOWN, vk, scan | 1) && PostMessageW(w, WM_KEYUP, vk, scan | 0xC0000001) ? 0 : 1;
+    }
+    SetForegroundWindow(w);
+    INPUT in[2] = {};
+    if (std::wcscmp(argv[1], L"key") == 0 && argc > 2) {
         in[0].type = in[1].type = INPUT_KEYBOARD;
         in[0].ki.wVk = in[1].ki.wVk = vk;
         in[1].ki.dwFlags = KEYEVENTF_KEYUP;
