@@ -266,12 +266,15 @@ PictureHeader PictureReader::inspect(const QString& path)
         return h;
     }
     case PictureFormat::Jpeg: {
+        // Too large or too slow first: such a file is not read to its end.
+        h.refusal = QString::fromStdString(orv::jpegDecodeRisk(native));
+        if (!h.refusal.isEmpty())
+            return h;
         const orv::JpegShape shape = orv::jpegShape(native);
         if (shape.width <= 0 || shape.height <= 0 || shape.scans == 0) {
             h.refusal = QStringLiteral("the JPEG is damaged");
             return h;
         }
-        h.refusal = QString::fromStdString(orv::jpegDecodeRisk(native));
         const JpegColours colours = jpegColours(path);
         // Four components are CMYK, which the album's players each show
         // their own way.
