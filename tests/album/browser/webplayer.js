@@ -4,7 +4,7 @@
 // checks them.
 //   node webplayer.js SCENARIO URL OUT_FOLDER [OPTIONS_JSON]
 // SCENARIO: landscape ("brief": only up to the second photo),
-// phone, bad, empty, measure. Needs ORV_CHROMIUM (the browser) and
+// phone, bad, empty, kinds, measure. Needs ORV_CHROMIUM (the browser) and
 // puppeteer-core on NODE_PATH.
 'use strict';
 
@@ -256,6 +256,22 @@ async function empty(page) {
   await step(page, 'tick', true);
 }
 
+// Every photo of the album in turn: a screenshot of each once it is
+// painted, then Right for the next (options.count photos).
+async function kinds(page) {
+  await page.goto(url, { waitUntil: 'load' });
+  await sleep(300);
+  await page.click('#play-album');
+  await waitForPhotos(page, 1, options.delay + 10000);
+  for (let k = 1; k <= options.count; k++) {
+    await sleep(200);
+    await step(page, 'photo ' + k, true);
+    if (k === options.count) break;
+    await page.keyboard.press('ArrowRight');
+    await waitForPhotos(page, k + 1, 10000);
+  }
+}
+
 // For bench/webplayer.sh, not a test: click to the first photo painted,
 // and Right to the next photo painted (decoded ahead meanwhile), in rounds.
 async function measure(page) {
@@ -282,7 +298,7 @@ async function measure(page) {
 }
 
 (async () => {
-  const scenarios = { landscape, phone, bad, empty, measure };
+  const scenarios = { landscape, phone, bad, empty, kinds, measure };
   const viewport = scenario === 'phone'
     ? { width: 1080, height: 1920, isMobile: true, hasTouch: true, deviceScaleFactor: 1 }
     : { width: options.width || 1920, height: options.height || 1080 };
