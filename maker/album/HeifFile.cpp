@@ -146,6 +146,58 @@ QColorSpace HeifFile::colorSpace() const
     return primary_ ? colorSpaceOf(primary_) : QColorSpace();
 }
 
+bool HeifFile::decodeForJpeg(Planes* planes, bool oneThread, QString* why) const
+{
+    if (!error_.isEmpty() || !primary_ || alpha_ || heif_image_handle_get_luma_bits_per_pixel(primary_) != 8
+        || heif_image_handle_get_chroma_bits_per_pixel(primary_) != 8)
+        return false;
+    // Without a colour box libheif takes sRGB with JPEG's matrix and range.
+    switch (heif_image_handle_get_color_profile_type(primary_)) {
+    case heif_color_profile_type_not_present: break;
+    case heif_color_profile_type_nclx: {
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(primary_, &nclx).code != heif_error_Ok || !nclx)
+            return false;
+        const bool asJpeg = (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5
+                             || nclx->color_primaries == heif_color_primaries_unspecified)
+                            && (nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_601_6
+                                || nclx->matrix_coefficients == heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G)
+                            && nclx->full_range_flag;
+        heif_nclx_color_profile_free(nclx);
+        if (!asJpeg)
+            return false;
+        break;
+    }
+    default: return false; // a profile of its own: through RGB
+    }
+    heif_context_set_max_decoding_threads(context_, oneThread ? 0 : 4);
+    heif_decoding_options* options = heif_decoding_options_alloc();
+    heif_image* decoded = nullptr;
+    const heif_error e = heif_decode_image(primary_, &decoded, heif_colorspace_YCbCr, heif_chroma_420, options);
+    heif_decoding_options_free(options);
+    if (e.code != heif_error_Ok || !decoded) {
+        *why = QStringLiteral("the HEIF picture cannot be decoded: %1").arg(reason(e));
+        if (decoded)
+            heif_image_release(decoded);
+        return false;
+    }
+    planes->image.reset(decoded, [](heif_image* i) { heif_image_release(i); });
+    planes->y = heif_image_get_plane_readonly(decoded, heif_channel_Y, &planes->yStride);
+    int crStride = 0;
+    planes->cb = heif_image_get_plane_readonly(decoded, heif_channel_Cb, &planes->cStride);
+    planes->cr = heif_image_get_plane_readonly(decoded, heif_channel_Cr, &crStride);
+    planes->width = heif_image_get_width(decoded, heif_channel_Y);
+    planes->height = heif_image_get_height(decoded, heif_channel_Y);
+    if (!planes->y || !planes->cb || !planes->cr || crStride != planes->cStride || planes->width <= 0
+        || planes->height <= 0 || heif_image_get_width(decoded, heif_channel_Cb) != (planes->width + 1) / 2
+        || heif_image_get_height(decoded, heif_channel_Cb) != (planes->height + 1) / 2) {
+        planes->image.reset();
+        *why = QStringLiteral("the HEIF picture cannot be decoded");
+        return false;
+    }
+    return true;
+}
+
 QImage HeifFile::decode(const QSize& atLeast, bool oneThread, QString* error) const
 {
     if (!error_.isEmpty() || !primary_) {

@@ -8,7 +8,11 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+
 struct heif_context;
+struct heif_image;
 struct heif_image_handle;
 
 class HeifFile {
@@ -34,6 +38,21 @@ public:
     // RGBA, tagged with its colour space. oneThread: the picture's tiles
     // are not decoded in parallel.
     QImage decode(const QSize& atLeast, bool oneThread, QString* error) const;
+
+    // The picture as JPEG stores it, when it can go so without a turn
+    // through RGB: 8-bit YCbCr 4:2:0 with JPEG's matrix and full range, no
+    // transparency, sRGB's colours. The planes are the image's.
+    struct Planes {
+        std::shared_ptr<heif_image> image;
+        const uint8_t* y = nullptr;
+        const uint8_t* cb = nullptr;
+        const uint8_t* cr = nullptr;
+        int yStride = 0, cStride = 0;
+        int width = 0, height = 0;
+    };
+    // False when the picture is not such a one (why stays empty) or cannot
+    // be decoded (why says so).
+    bool decodeForJpeg(Planes* planes, bool oneThread, QString* why) const;
 
     // The boxes at the top of an ISO media file: empty when each lies
     // within the file, else why the file is cut short.
