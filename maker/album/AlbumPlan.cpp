@@ -21,7 +21,7 @@ std::string native(const QString& s)
 qint64 guessJpegBytes(const PictureHeader& header)
 {
     const qint64 pixels = qint64(header.size.width()) * header.size.height();
-    return header.fullChroma ? pixels * 6 / 10 : pixels * 4 / 10;
+    return header.fullChroma ? pixels / 2 : pixels * 3 / 10;
 }
 
 PlannedPicture plan(const QString& source, AlbumPlan::Look look, const ConvertedPhotos* cache)
