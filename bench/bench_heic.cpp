@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -61,7 +61,7 @@ Ran runCounted(const QString& program, const QStringList& args)
         return r;
     }
     int status = 0;
-    struct rusage use {};
+    struct rusage use { };
     wait4(pid, &status, 0, &use);
     r.wallS = double(t.nsecsElapsed()) / 1e9;
     r.cpuS = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
@@ -124,8 +124,8 @@ int main(int argc, char* argv[])
         const QString png = cache + QString("photo%1.png").arg(i);
         if (QProcess::execute(convert, {"-seed", QString::number(7 + i), "-size",
                                         QString("%1x%2").arg(width / 4).arg(height / 4), "plasma:fractal", "-blur",
-                                        "0x1", "-resize", QString("%1x%2!").arg(width).arg(height), "-attenuate",
-                                        "0.3", "+noise", "Gaussian", "-depth", "8", "PNG24:" + png})
+                                        "0x1", "-resize", QString("%1x%2!").arg(width).arg(height), "-attenuate", "0.3",
+                                        "+noise", "Gaussian", "-depth", "8", "PNG24:" + png})
                 != 0
             || QProcess::execute(heifEnc, {"-q", "50", "-p", "preset=fast", "-o", heic, png}) != 0)
             benchFailed("bench_heic", "could not make " + heic);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <csetjmp>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <jpeglib.h>
 
 namespace {

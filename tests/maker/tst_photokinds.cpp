@@ -2,6 +2,7 @@
 // wherever the maker shows it, copied byte for byte or written as a JPEG
 // into the album, counted as the album holds it. Photos that nothing can
 // show count nothing and are named by the compile and the video export.
+#include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
 #include <QSignalSpy>
@@ -76,6 +77,7 @@ private slots:
     void previewPaneShowsIt();
     void albumGetsIt_data();
     void albumGetsIt();
+    void namedByWhatItHolds();
     void gaugeCountsWhatTheAlbumHolds();
     void previewPlaysConvertedPhotos();
     void unshowable_data();
@@ -224,6 +226,35 @@ void TestPhotoKinds::albumGetsIt()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
+void TestPhotoKinds::namedByWhatItHolds()
+{
+    // A JPEG or bitmap is copied byte for byte, under a name whose extension
+    // says what it holds: the players go by it.
+    Maker m;
+    const QString dir = m.root.filePath("photos/");
+    const QByteArray jpeg = Pictures::jpegOfSize(2000);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    PhotoKinds::upright(0).save(&buffer, "BMP");
+    const QList<std::pair<QString, QByteArray>> files = {
+        {"Dog.JPG", jpeg}, {"photo.", jpeg}, {"noext", jpeg}, {"jpeg-named.png", jpeg}, {"bitmap-named.jpg", bmp}};
+    QStringList photos;
+    for (const auto& [name, bytes] : files) {
+        QVERIFY(writeAll(dir + name, bytes));
+        photos << dir + name;
+    }
+    QVERIFY(!m.save(photos).isEmpty());
+    m.album().compile();
+    QCOMPARE(m.prompts.messages.last().caption, QString("Success!"));
+    const QString images = m.albumFolder() + "Images/";
+    QCOMPARE(readAll(m.albumFolder() + "imglist.txt"),
+             QByteArray("img0.JPG\r\nimg1.jpg\r\nimg2.jpg\r\nimg3.jpg\r\nimg4.bmp\r\n"));
+    const QStringList names = {"img0.JPG", "img1.jpg", "img2.jpg", "img3.jpg", "img4.bmp"};
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(readAll(images + names[i]), files[i].second);
+}
+
 void TestPhotoKinds::gaugeCountsWhatTheAlbumHolds()
 {
     // The count the window shows, once the background look is done, is
@@ -295,8 +326,8 @@ void TestPhotoKinds::unshowable_data()
     QTest::newRow("an extension that lies over no picture")
         << "holiday.png" << QByteArray(3000, 'x') << "no picture Orvella reads";
     QTest::newRow("a name ending in a dot") << "photo." << QByteArray("not a picture either") << "no picture";
-    QTest::newRow("a JPEG cut before its first scan") << "cut.jpg" << Pictures::jpegOfSize(400).left(40)
-                                                      << "the JPEG is damaged";
+    QTest::newRow("a JPEG cut before its first scan")
+        << "cut.jpg" << Pictures::jpegOfSize(400).left(40) << "the JPEG is damaged";
     QTest::newRow("a truncated HEIC") << "cut.heic" << QByteArray() << "incomplete";
 }
 
@@ -378,8 +409,13 @@ void TestPhotoKinds::hostileHeifIsRefused()
     // A HEIF box that claims more bytes than the file holds is refused from
     // the boxes alone, before libheif sees it.
     QTemporaryDir dir;
-    QByteArray boxes("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24);
-    boxes += QByteArray("\x7f\xff\xff\xff" "mdat", 8) + QByteArray(100, '\0');
+    QByteArray boxes("\0\0\0\x18"
+                     "ftypheic\0\0\0\0mif1heic",
+                     24);
+    boxes += QByteArray("\x7f\xff\xff\xff"
+                        "mdat",
+                        8)
+             + QByteArray(100, '\0');
     QVERIFY(writeAll(dir.filePath("claims.heic"), boxes));
     QCOMPARE(PictureReader::formatOf(dir.filePath("claims.heic")), PictureFormat::Heif);
     QString why;

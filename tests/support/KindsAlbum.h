@@ -58,8 +58,7 @@ inline QRect placed(const QSize& screen, int kind)
 // Looks at each photo in turn on display, pressing Right after each once
 // it showed right (or after lookMs). Returns what was wrong, one line a
 // photo; lastFault receives the screenshot of the first fault.
-inline QStringList walk(const Album& a, const QString& display, qint64 firstWithinMs, qint64 lookMs,
-                        QImage* faultShot)
+inline QStringList walk(const Album& a, const QString& display, qint64 firstWithinMs, qint64 lookMs, QImage* faultShot)
 {
     QStringList faults;
     for (int n = 0; n < a.shown.size(); ++n) {

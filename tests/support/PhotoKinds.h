@@ -33,11 +33,11 @@ inline const QColor kLeft(225, 35, 25);
 inline const QColor kRight(25, 70, 225);
 
 struct Kind {
-    QString name;        // what it is, for a test row
-    QString file;        // its file name
-    bool copied = false; // the album carries it byte for byte
+    QString name;          // what it is, for a test row
+    QString file;          // its file name
+    bool copied = false;   // the album carries it byte for byte
     bool whiteTop = false; // its top quarter is transparent: white in the album
-    QString skip;        // why it could not be made; empty when made
+    QString skip;          // why it could not be made; empty when made
 };
 
 // Kind i's upright size: wider than high, its own width.
@@ -170,9 +170,8 @@ inline QVector<Kind> make(const QString& folder)
     };
     const auto turned = [](const QImage& img) { return img.transformed(QTransform().rotate(-90)); };
 
-    add("JPEG", "plain.jpg", true, [&](int i, const QString& f) {
-        return upright(i).save(f, "JPG", 95) ? QString() : QString("cannot write");
-    });
+    add("JPEG", "plain.jpg", true,
+        [&](int i, const QString& f) { return upright(i).save(f, "JPG", 95) ? QString() : QString("cannot write"); });
     add("JPEG turned by EXIF", "exif6.jpg", true, [&](int i, const QString& f) {
         return Pictures::saveJpegWithOrientation(turned(upright(i)), f, 6) ? QString() : QString("cannot write");
     });
@@ -207,9 +206,9 @@ inline QVector<Kind> make(const QString& folder)
     });
     add("1-bit palette PNG", "palette.png", false, [&](int i, const QString& f) {
         const QString why = needs(convert, "convert", "imagemagick");
-        return why.isEmpty() ? run(convert, {png(i), "-define", "png:bit-depth=1", "-define", "png:color-type=3",
-                                             "PNG8:" + f})
-                             : why;
+        return why.isEmpty()
+                   ? run(convert, {png(i), "-define", "png:bit-depth=1", "-define", "png:color-type=3", "PNG8:" + f})
+                   : why;
     });
     add("PNG named .jpg", "png-named.jpg", false,
         [&](int i, const QString& f) { return upright(i).save(f, "PNG") ? QString() : QString("cannot write"); });
