@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "MakerFixture.h"
+#include "Pictures.h"
 #include "common/AlbumFileNames.h"
 #include "windows/CompileProgressWindow.h"
 
@@ -50,6 +51,33 @@ bool writeFile(const QString& path, qint64 bytes, quint32 seed)
             return false;
     }
     return true;
+}
+
+// A real JPEG (the album takes only pictures) padded to bytes with comment
+// segments of the same kind of data.
+bool writeJpeg(const QString& path, qint64 bytes, quint32 seed)
+{
+    const QByteArray picture = Pictures::jpegOfSize(1);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(picture.left(2)) != 2)
+        return false;
+    QByteArray segment(65535 + 2, Qt::Uninitialized);
+    qint64 left = bytes - picture.size();
+    while (left > 4) {
+        const int length = int(std::min<qint64>(left - 2, 65535));
+        segment[0] = char(0xff);
+        segment[1] = char(0xfe);
+        segment[2] = char(length >> 8);
+        segment[3] = char(length & 0xff);
+        for (int i = 4; i < length + 2; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            segment[i] = char(seed >> 24);
+        }
+        if (f.write(segment.constData(), length + 2) != length + 2)
+            return false;
+        left -= length + 2;
+    }
+    return f.write(picture.mid(2)) == picture.size() - 2 && f.write(QByteArray(int(std::max<qint64>(left, 0)), '\0')) >= 0;
 }
 
 void removeTree(const QString& path)
@@ -88,7 +116,7 @@ int main(int argc, char* argv[])
     QStringList photos;
     for (int i = 0; i < photoCount; ++i) {
         photos << src + QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
-        if (!writeFile(photos.last(), photoBytes, quint32(100 + i))) {
+        if (!writeJpeg(photos.last(), photoBytes, quint32(100 + i))) {
             std::fprintf(stderr, "bench_compile: cannot write %s\n", qPrintable(photos.last()));
             return 1;
         }

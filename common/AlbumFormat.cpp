@@ -1,6 +1,6 @@
 #include "AlbumFormat.h"
-#include "FileIo.h"
 #include "AlbumFileNames.h"
+#include "FileIo.h"
 #include "PhotoListFile.h"
 
 #include <algorithm>
@@ -21,6 +21,35 @@ std::string photoCopyName(size_t index, const std::string& sourcePath)
     return "img" + std::to_string(index) + (dot == std::string::npos ? std::string() : name.substr(dot));
 }
 
+namespace {
+
+// The extension (dot included) a file of this kind takes in the album, given
+// the one it has.
+std::string extensionInAlbum(const std::string& own, AlbumPicture kind)
+{
+    const auto is = [&](const char* ext) { return equalsNoCase(own, ext); };
+    switch (kind) {
+    case AlbumPicture::AsNamed: return own;
+    case AlbumPicture::Jpeg: return is(".jpg") || is(".jpeg") ? own : ".jpg";
+    case AlbumPicture::Bitmap: return is(".bmp") ? own : ".bmp";
+    case AlbumPicture::Converted: break;
+    }
+    return ".jpg";
+}
+
+std::string extensionOf(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+} // namespace
+
+std::string photoNameInAlbum(size_t index, const std::string& sourcePath, AlbumPicture kind)
+{
+    return "img" + std::to_string(index) + extensionInAlbum(extensionOf(fileNamePart(sourcePath)), kind);
+}
+
 std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources)
 {
     std::vector<std::string> names;
@@ -32,7 +61,7 @@ std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources)
 
 bool isReservedAlbumName(const std::string& name)
 {
-    std::vector<std::string> reserved = {kViewerConfig,  kPhotoList,       kAutorunFile,
+    std::vector<std::string> reserved = {kViewerConfig,  kPhotoList,     kAutorunFile,
                                          kAutorunScript, kAlbumManifest, kWebPlayerData};
     for (const char* program : kProgramFiles)
         reserved.emplace_back(program);
@@ -45,13 +74,17 @@ bool isReservedAlbumName(const std::string& name)
     return std::any_of(reserved.begin(), reserved.end(), [&](const std::string& r) { return equalsNoCase(r, name); });
 }
 
-std::string backgroundNameInAlbum(const std::string& background)
+std::string backgroundNameInAlbum(const std::string& background, AlbumPicture kind)
 {
-    const std::string name = fileNamePart(background);
+    std::string name = fileNamePart(background);
+    const std::string own = extensionOf(name);
+    const std::string ext = extensionInAlbum(own, kind);
+    if (!name.empty() && ext != own) {
+        const std::string stem = name.substr(0, name.size() - own.size());
+        name = (stem.empty() ? std::string("background") : stem) + ext;
+    }
     if (name.empty() || !isReservedAlbumName(name))
         return name;
-    const size_t dot = name.rfind('.');
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
     std::string candidate = "background" + ext;
     for (int n = 1; isReservedAlbumName(candidate); ++n)
         candidate = "background" + std::to_string(n) + ext;
@@ -90,7 +123,8 @@ std::string relativeFolderValue(const std::string& root, const std::string& targ
 
 void setViewerConfig(IniFile& ini, const AlbumSettings& s, const std::string& imagesValue, const std::string& wavsValue)
 {
-    ini.writeString("Files", "BgImage", s.background.empty() ? std::string() : backgroundNameInAlbum(s.background));
+    ini.writeString("Files", "BgImage",
+                    s.background.empty() ? std::string() : backgroundNameInAlbum(s.background, s.backgroundKind));
     ini.writeString("Folders", "Images", imagesValue);
     ini.writeString("Folders", "Wavs", wavsValue);
     ini.writeString("Files", "ImageList", kPhotoList);

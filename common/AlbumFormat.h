@@ -11,9 +11,20 @@
 
 namespace orv {
 
+// How a picture goes into the album. The album's players tell a JPEG from a
+// bitmap by the file's extension, so a picture is named after what it holds;
+// a photo in any other format goes in as a JPEG the maker writes.
+enum class AlbumPicture {
+    AsNamed,   // by the extension it has
+    Jpeg,      // holds a JPEG: copied byte for byte
+    Bitmap,    // holds a bitmap: copied byte for byte
+    Converted, // written as a JPEG
+};
+
 // What an album or preview needs to know of a project.
 struct AlbumSettings {
     std::string background; // full path, empty when none
+    AlbumPicture backgroundKind = AlbumPicture::AsNamed;
     bool backgroundTiled = false;
     std::string music; // full path, empty when none
     int32_t delay = 3000;
@@ -25,6 +36,9 @@ std::string fileNamePart(const std::string& path);
 // dot on, or nothing).
 std::string photoCopyName(size_t index, const std::string& sourcePath);
 std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources);
+// The name photo index gets in the album: "img" + index + an extension that
+// says what the file holds (its own where it already does).
+std::string photoNameInAlbum(size_t index, const std::string& sourcePath, AlbumPicture kind);
 
 // True when a file of this name in the album folder would take the place of
 // one of the album's own files or folders (letter case ignored: albums
@@ -33,7 +47,7 @@ bool isReservedAlbumName(const std::string& name);
 // The background's name in the album folder: its own file name, or, when
 // that is reserved, "background" with its extension (and a number when
 // needed), so it never collides with the album's own files.
-std::string backgroundNameInAlbum(const std::string& background);
+std::string backgroundNameInAlbum(const std::string& background, AlbumPicture kind = AlbumPicture::AsNamed);
 
 // Folder value of target relative to root, in the album's own notation:
 // backslash separators, a trailing backslash, "..\" per level up.

@@ -1,18 +1,24 @@
 #include "WebPlayerData.h"
 
-#include "FileIo.h"
 #include "AlbumFileNames.h"
+#include "FileIo.h"
 
 namespace orv {
 
 WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>& photoSources, const std::string& title)
 {
+    return webShowOfAlbum(settings, photoCopyNames(photoSources), title);
+}
+
+WebShow webShowOfAlbum(const AlbumSettings& settings, const std::vector<std::string>& photoNames,
+                       const std::string& title)
+{
     WebShow show;
     show.title = title;
-    for (const std::string& name : photoCopyNames(photoSources))
+    for (const std::string& name : photoNames)
         show.photos.push_back(kImagesDir + name);
     if (!settings.background.empty())
-        show.background = backgroundNameInAlbum(settings.background);
+        show.background = backgroundNameInAlbum(settings.background, settings.backgroundKind);
     if (!settings.music.empty())
         show.music = kWavsDir + fileNamePart(settings.music);
     show.tiled = settings.backgroundTiled;

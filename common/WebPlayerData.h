@@ -27,6 +27,10 @@ struct WebShow {
 // album's photo list and configuration give).
 WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>& photoSources,
                   const std::string& title);
+// The same from the names the photos have in the album's photo folder (the
+// entries of its photo list).
+WebShow webShowOfAlbum(const AlbumSettings& settings, const std::vector<std::string>& photoNames,
+                       const std::string& title);
 
 // The script: it sets window.orvellaShow to a JSON object. Every byte is
 // printable ASCII or a line end and no "<" appears, so no name can end the

@@ -4,17 +4,22 @@
 
 #include "album/AlbumSettings.h"
 #include "album/AlbumSize.h"
-#include "common/FileIo.h"
-#include "common/AlbumFormat.h"
+#include "album/ConvertedPhotos.h"
+#include "album/PhotoConversions.h"
 #include "common/AlbumFileNames.h"
+#include "common/AlbumFormat.h"
+#include "common/FileIo.h"
 #include "common/PhotoListFile.h"
+#include "common/WebPlayerData.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -46,7 +51,8 @@ QString systemError(int code)
 
 } // namespace
 
-AlbumCompiler::AlbumCompiler(const QString& programFolder) : programFolder_(programFolder)
+AlbumCompiler::AlbumCompiler(const QString& programFolder, ConvertedPhotos* cache)
+    : programFolder_(programFolder), cache_(cache)
 { }
 
 void AlbumCompiler::failed(const QString& what)
@@ -69,6 +75,8 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
     target_ = target;
     listener_ = &listener;
     result_ = CompileResult();
+    plan_ = AlbumPlan::of(project, AlbumPlan::Look::Now, cache_);
+    written_.clear();
     AlbumFolderWriter writer;
     writer_ = &writer;
 
@@ -83,7 +91,7 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
     // A source that could not be kept aside would be lost by the build:
     // then nothing is written at all.
     const bool sourcesSafe = !writer.isOpen() || holdReplacedSources();
-    result_.total = AlbumSize(programFolder_).of(project);
+    result_.total = AlbumSize(programFolder_).of(plan_, project);
     listener.compileStarted(project.projectFile);
 
     const auto run = [&] {
@@ -102,6 +110,10 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
         if (stopped())
             return;
         const std::string root = native(target.root);
+        orv::AlbumSettings settings = plan_.settings(project);
+        // A background left out leaves the album's background black.
+        if (!plan_.background.goesIn() && skipUnreadable_)
+            settings.background.clear();
         const bool autorun =
             writeInAlbum(QLatin1String(orv::kAutorunFile),
                          [&](const std::string&, std::string* e) { return orv::writeAutorunFile(root, e); })
@@ -110,15 +122,18 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
         if (stopped() || !autorun)
             return;
         writeInAlbum(QLatin1String(orv::kViewerConfig), [&](const std::string&, std::string* e) {
-            return orv::writeViewerConfig(root, native(target.photoFolder), native(target.musicFolder),
-                                          albumSettingsOf(project), e);
+            return orv::writeViewerConfig(root, native(target.photoFolder), native(target.musicFolder), settings, e);
         });
-        // The web player's show, beside its index.html.
-        const std::string webData = webPlayerScriptOf(project);
+        // The web player's show, beside its index.html: the photos the
+        // album holds.
+        const std::string title = native(QFileInfo(project.projectFile).completeBaseName());
+        const std::string webData = orv::webPlayerScript(orv::webShowOfAlbum(settings, written_, title));
         if (writeInAlbum(QLatin1String(orv::kWebPlayerData), [&](const std::string& path, std::string* e) {
                 return orv::writeFileAtomic(path, webData, e);
             })) {
             result_.done += qint64(webData.size());
+            // The bar ends full, whatever the guesses were.
+            result_.total = std::max(result_.total, result_.done);
             listener.progressed(result_.total, result_.done);
         }
     };
@@ -178,11 +193,11 @@ bool AlbumCompiler::holdReplacedSources()
     const ProjectSnapshot& project = *project_;
     for (const char* name : orv::kProgramFiles)
         target(root + QLatin1String(name), programFolder_ + QLatin1String(name));
-    for (int i = 0; i < project.photos.size(); ++i)
-        target(target_.photoFolder + fromNative(orv::photoCopyName(size_t(i), native(project.photos[i]))),
-               project.photos[i]);
-    if (!project.background.isEmpty())
-        target(root + fromNative(orv::backgroundNameInAlbum(native(project.background))), project.background);
+    for (const PlannedPicture& p : std::as_const(plan_.photos))
+        if (p.goesIn())
+            target(target_.photoFolder + p.name, p.converted() ? QString() : p.source);
+    if (plan_.background.goesIn())
+        target(root + plan_.background.name, plan_.background.converted() ? QString() : plan_.background.source);
     if (!project.music.isEmpty())
         target(target_.musicFolder + fromNative(orv::fileNamePart(native(project.music))), project.music);
     for (const char* name :
@@ -247,11 +262,61 @@ void AlbumCompiler::copyProgramFiles()
     }
 }
 
+ConvertedPhoto AlbumCompiler::jpegOf(const QString& source) const
+{
+    // A JPEG the cache made before is taken as it is; one made here is not
+    // kept, but its size is.
+    ConvertedPhoto out;
+    const QString cached = cache_ ? cache_->cachedJpeg(source) : QString();
+    QFile f(cached);
+    if (!cached.isEmpty() && f.open(QIODevice::ReadOnly))
+        out.jpeg = f.readAll();
+    if (!out.jpeg.isEmpty())
+        return out;
+    out = PhotoConverter::convert(source, true);
+    if (cache_ && out.error.isEmpty())
+        cache_->recordBytes(source, out.jpeg.size());
+    return out;
+}
+
+void AlbumCompiler::cannotGoIn(const PlannedPicture& p, const QString& what)
+{
+    if (skipUnreadable_)
+        result_.notes << tr("%1 \"%2\" is left out: %3.").arg(what, p.source, p.why);
+    else if (!RegularFile::exists(p.source))
+        failed(tr("\"%1\" cannot be read: %2").arg(p.source, p.why)); // a drive unplugged, a folder
+    else
+        failed(tr("\"%1\" cannot be shown: %2").arg(p.source, p.why));
+}
+
 void AlbumCompiler::copyBackground()
 {
-    const QString& bg = project_->background;
-    if (!bg.isEmpty())
-        copyFile(copySource(bg), target_.root + fromNative(orv::backgroundNameInAlbum(native(bg))));
+    const PlannedPicture& bg = plan_.background;
+    if (bg.source.isEmpty())
+        return;
+    if (!bg.goesIn()) {
+        cannotGoIn(bg, tr("The background picture"));
+        return;
+    }
+    const QString target = target_.root + bg.name;
+    if (!bg.converted()) {
+        copyFile(copySource(bg.source), target);
+        return;
+    }
+    listener_->copyStarted(bg.source, target);
+    PhotoConversions one({copySource(bg.source)}, 1, [this](const QString& s) { return jpegOf(s); });
+    ConvertedPhoto made;
+    while (!one.take(0, &made, PhotoConversions::kWaitStep)) {
+        listener_->progressed(result_.total, result_.done);
+        if (stopped())
+            return;
+    }
+    if (!made.error.isEmpty()) {
+        failed(tr("\"%1\" cannot be shown: %2").arg(bg.source, made.error));
+        return;
+    }
+    result_.total += made.jpeg.size() - bg.bytes;
+    writeMade(made.jpeg, target);
 }
 
 void AlbumCompiler::copyMusic()
@@ -263,21 +328,93 @@ void AlbumCompiler::copyMusic()
 
 void AlbumCompiler::copyPhotos()
 {
-    std::vector<std::string> names;
-    const QStringList& photos = project_->photos;
+    std::vector<std::string>& names = written_;
     if (QFileInfo(target_.photoFolder).isDir()) {
-        for (int i = 0; i < photos.size(); ++i) {
-            const QString target = target_.photoFolder + fromNative(orv::photoCopyName(size_t(i), native(photos[i])));
+        // The photos to convert, in show order, into JPEGs on every core.
+        QStringList toConvert;
+        for (const PlannedPicture& p : std::as_const(plan_.photos))
+            if (p.goesIn() && p.converted())
+                toConvert << copySource(p.source);
+        const int threads = threads_ > 0 ? threads_ : std::max(1, QThread::idealThreadCount());
+        PhotoConversions conversions(toConvert, std::min(threads, int(toConvert.size())),
+                                     [this](const QString& source) { return jpegOf(source); });
+        int converted = 0;
+        for (const PlannedPicture& p : std::as_const(plan_.photos)) {
+            const QString target = target_.photoFolder + p.name;
             if (stopped())
                 return;
-            // A photo that could not be copied is left out of the list, so
-            // the album plays the others; the result names it.
-            if (copyFile(copySource(photos[i]), target))
+            // A photo that cannot be shown or copied is left out of the
+            // list, so the album plays the others; the result names it.
+            if (!p.goesIn()) {
+                cannotGoIn(p, tr("The photo"));
+                continue;
+            }
+            if (!p.converted()) {
+                if (copyFile(copySource(p.source), target))
+                    names.push_back(orv::fileNamePart(native(target)));
+                continue;
+            }
+            listener_->copyStarted(p.source, target);
+            ConvertedPhoto made;
+            while (!conversions.take(converted, &made, PhotoConversions::kWaitStep)) {
+                listener_->progressed(result_.total, result_.done);
+                if (stopped())
+                    return;
+            }
+            ++converted;
+            if (!made.error.isEmpty()) {
+                failed(tr("\"%1\" cannot be shown: %2").arg(p.source, made.error));
+                continue;
+            }
+            // The count guessed before it was made.
+            result_.total += made.jpeg.size() - p.bytes;
+            if (writeMade(made.jpeg, target))
                 names.push_back(orv::fileNamePart(native(target)));
         }
     }
     writeInAlbum(QLatin1String(orv::kPhotoList),
                  [&](const std::string& path, std::string* e) { return orv::writePhotoListFile(path, names, e); });
+}
+
+bool AlbumCompiler::writeMade(const QByteArray& jpeg, const QString& target)
+{
+    const QString rel = AlbumFolderWriter::relativeTo(writer_->root(), target);
+    if (rel.isEmpty()) {
+        failed(tr("\"%1\" lies outside the album folder and was not written.").arg(target));
+        return false;
+    }
+    const int out = writer_->create(rel);
+    if (out < 0) {
+        failed(writer_->error());
+        return false;
+    }
+    // Written in chunks, each reported and each a chance to stop, as a copy.
+    QString failure;
+    bool cancelled = false;
+    qint64 written = 0;
+    while (written < jpeg.size() && failure.isEmpty() && !cancelled) {
+        const qint64 step = std::min<qint64>(kCopyChunk, jpeg.size() - written);
+        const ssize_t w = ::write(out, jpeg.constData() + written, size_t(step));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(w < 0 ? errno : ENOSPC));
+            break;
+        }
+        written += w;
+        result_.done += w;
+        listener_->progressed(result_.total, result_.done);
+        cancelled = stopped();
+    }
+    if (::close(out) != 0 && failure.isEmpty())
+        failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
+    if (!failure.isEmpty()) {
+        writer_->discard(rel);
+        failed(failure);
+        return false;
+    }
+    writer_->record(rel);
+    return !cancelled;
 }
 
 bool AlbumCompiler::copyFile(const QString& source, const QString& target, AlbumFolderWriter::Kind kind)
@@ -294,10 +431,11 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
         listener_->progressed(result_.total, result_.done);
         return true;
     }
-    const int in = RegularFile::exists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const int in =
+        RegularFile::exists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
     if (in < 0) {
         const int err = errno;
-        const QString why = RegularFile::exists(source)          ? systemError(err)
+        const QString why = RegularFile::exists(source) ? systemError(err)
                             : QFileInfo::exists(source) ? tr("it is not a file")
                                                         : tr("the file is missing");
         failed(tr("\"%1\" cannot be read: %2").arg(source, why));

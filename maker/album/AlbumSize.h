@@ -1,14 +1,15 @@
 #pragma once
 // How many bytes an album of the project takes: the program files every
-// album carries, the photos, the background, the music and the web
-// player's data. Files are counted by what they are now; a missing one
-// counts nothing.
+// album carries, the photos as the album holds them (a copy's bytes, or
+// the bytes of the JPEG we write), the background, the music and the web
+// player's data. A photo that is missing or cannot be shown counts nothing.
 
-#include <QSet>
 #include <QString>
-#include <QStringList>
 
+#include "album/AlbumPlan.h"
 #include "project/ProjectSnapshot.h"
+
+class ConvertedPhotos;
 
 class AlbumSize {
 public:
@@ -18,15 +19,11 @@ public:
     // programFolder ends in "/"; the program files are counted from there.
     explicit AlbumSize(const QString& programFolder);
 
-    qint64 of(const ProjectSnapshot& project) const;
-    // The same with the photos' bytes already counted.
-    qint64 withPhotoBytes(qint64 photoBytes, const ProjectSnapshot& project) const;
+    // Every picture looked at now; JPEG sizes from cache where known.
+    qint64 of(const ProjectSnapshot& project, const ConvertedPhotos* cache = nullptr) const;
+    qint64 of(const AlbumPlan& plan, const ProjectSnapshot& project) const;
     // The web player's data a compile writes for the project.
     static qint64 webPlayerDataSize(const ProjectSnapshot& project);
-
-    // The bytes of the photos, one look at each; those that are not files
-    // now (missing, a FIFO, a folder) count nothing and go into missing.
-    static qint64 photoBytes(const QStringList& photos, QSet<QString>* missing);
 
 private:
     QString programFolder_;

@@ -1,11 +1,20 @@
 #include "album/PictureReader.h"
 
+#include "album/HeifFile.h"
+#include "album/PhotoCheck.h"
+#include "common/BitmapHeader.h"
 #include "common/ColorKey.h"
 #include "common/JpegRisk.h"
 #include "common/PhotoFit.h"
 
+#include <QColorSpace>
+#include <QColorTransform>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
+
+#include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,64 +29,356 @@ void keyOutBottomLeft(QImage& image)
                           size_t(image.bytesPerLine() / 4));
 }
 
+bool startsWith(const QByteArray& head, int at, const char* text)
+{
+    return head.mid(at, qsizetype(qstrlen(text))) == text;
+}
+
+// What a JPEG's headers say about its colours.
+struct JpegColours {
+    int components = 0;
+    bool subsampled = false;
+    QByteArray icc; // the embedded profile, its pieces joined
+};
+
+JpegColours jpegColours(const QString& path)
+{
+    JpegColours out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.read(2) != QByteArray("\xff\xd8", 2))
+        return out;
+    std::map<int, QByteArray> pieces;
+    int pieceCount = 0;
+    // Everything of interest stands before the first scan.
+    for (int markers = 0; markers < 1000; ++markers) {
+        char c = 0;
+        if (!f.getChar(&c) || uchar(c) != 0xff)
+            break;
+        while (f.getChar(&c) && uchar(c) == 0xff) { }
+        const int marker = uchar(c);
+        if (marker == 0xda || marker == 0xd9)
+            break;
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        const QByteArray len = f.read(2);
+        if (len.size() != 2)
+            break;
+        const int length = (uchar(len[0]) << 8 | uchar(len[1])) - 2;
+        if (length < 0)
+            break;
+        const bool sof = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (marker == 0xe2 || sof) {
+            const QByteArray data = f.read(length);
+            if (data.size() != length)
+                break;
+            if (sof && data.size() >= 6) {
+                out.components = uchar(data[5]);
+                for (int i = 0; i < out.components && 6 + 3 * i + 1 < data.size(); ++i)
+                    if (uchar(data[6 + 3 * i + 1]) != 0x11)
+                        out.subsampled = true;
+            } else if (!sof && data.startsWith(QByteArray("ICC_PROFILE\0", 12)) && data.size() > 14) {
+                pieces[uchar(data[12])] = data.mid(14);
+                pieceCount = uchar(data[13]);
+            }
+        } else if (!f.seek(f.pos() + length)) {
+            break;
+        }
+    }
+    if (pieceCount > 0 && int(pieces.size()) == pieceCount)
+        for (const auto& [number, piece] : pieces)
+            out.icc += piece;
+    return out;
+}
+
+// Whether converting from space to sRGB would change anything one can see:
+// an sRGB profile of another maker, or none at all, changes nothing.
+bool looksLikeSrgb(const QColorSpace& space)
+{
+    if (!space.isValid() || space == QColorSpace::SRgb)
+        return true;
+    const QColorTransform toSrgb = space.transformationToColorSpace(QColorSpace::SRgb);
+    for (int r = 0; r < 256; r += 51)
+        for (int g = 0; g < 256; g += 51)
+            for (int b = 0; b < 256; b += 51) {
+                const QRgb c = toSrgb.map(qRgb(r, g, b));
+                if (std::abs(qRed(c) - r) > 2 || std::abs(qGreen(c) - g) > 2 || std::abs(qBlue(c) - b) > 2)
+                    return false;
+            }
+    return true;
+}
+
+// The picture's colours in sRGB, which every screen and player of the
+// album assumes.
+void toSrgb(QImage& image)
+{
+    const QColorSpace space = image.colorSpace();
+    if (looksLikeSrgb(space))
+        return;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64: break;
+    default:
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        break;
+    }
+    image.convertToColorSpace(QColorSpace::SRgb);
+}
+
+// Eight bits a channel in a format every later step takes: RGB32, RGB888
+// or grey as decoded, anything else as RGB32 (ARGB32 with transparency).
+void toEightBits(QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_Grayscale8: return;
+    default: break;
+    }
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+// Transparent parts on white: a JPEG has none, and the album's photo is one.
+void flatten(QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    flat.setColorSpace(image.colorSpace());
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    image = std::move(flat);
+}
+
+QSize uprightOf(QImageReader& reader)
+{
+    const QSize raw = reader.size();
+    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? raw.transposed() : raw;
+}
+
+QString tooLarge(const QSize& size)
+{
+    return QStringLiteral("the picture (%1 x %2) is too large: it needs more memory than one picture may take")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+// Qt's readers take up to twice the budget: a 16-bit picture is decoded at
+// eight bytes a pixel before it comes down to four.
+constexpr int kQtAllocationLimitMb = int((PictureReader::kMaxDecodedBytes * 2) >> 20);
+
 } // namespace
+
+const char* PictureReader::formatName(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Jpeg: return "jpeg";
+    case PictureFormat::Bitmap: return "bmp";
+    case PictureFormat::Png: return "png";
+    case PictureFormat::Gif: return "gif";
+    case PictureFormat::WebP: return "webp";
+    case PictureFormat::Tiff: return "tiff";
+    case PictureFormat::Heif: return "heif";
+    case PictureFormat::Avif: return "avif";
+    case PictureFormat::None: break;
+    }
+    return "";
+}
+
+PictureFormat PictureReader::formatOf(const QByteArray& head)
+{
+    if (startsWith(head, 0, "\xff\xd8\xff"))
+        return PictureFormat::Jpeg;
+    if (startsWith(head, 0, "BM"))
+        return PictureFormat::Bitmap;
+    if (startsWith(head, 0, "\x89PNG\r\n\x1a\n"))
+        return PictureFormat::Png;
+    if (startsWith(head, 0, "GIF87a") || startsWith(head, 0, "GIF89a"))
+        return PictureFormat::Gif;
+    if (startsWith(head, 0, "RIFF") && startsWith(head, 8, "WEBP"))
+        return PictureFormat::WebP;
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return PictureFormat::Tiff;
+    if (startsWith(head, 4, "ftyp") && head.size() >= 16) {
+        // The brands the file declares: its major one and the compatible ones.
+        const qint64 boxSize =
+            qint64(uchar(head[0])) << 24 | uchar(head[1]) << 16 | uchar(head[2]) << 8 | uchar(head[3]);
+        const qsizetype end = qsizetype(std::min<qint64>(boxSize, head.size()));
+        bool heif = false, avif = false;
+        for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+            const QByteArray brand = head.mid(at, 4);
+            avif = avif || brand == "avif" || brand == "avis";
+            heif = heif || brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis" || brand == "hevc"
+                   || brand == "hevx" || brand == "mif1" || brand == "msf1";
+        }
+        if (avif)
+            return PictureFormat::Avif;
+        if (heif)
+            return PictureFormat::Heif;
+    }
+    return PictureFormat::None;
+}
+
+PictureFormat PictureReader::formatOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? formatOf(f.read(64)) : PictureFormat::None;
+}
+
+PictureHeader PictureReader::inspect(const QString& path)
+{
+    PictureHeader h;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        h.refusal = QStringLiteral("the file is missing");
+        return h;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        h.refusal = QStringLiteral("it is not a file");
+        return h;
+    }
+    if (st.st_size == 0) {
+        h.refusal = QStringLiteral("the file is empty");
+        return h;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        h.refusal = QStringLiteral("it cannot be read: %1").arg(file.errorString());
+        return h;
+    }
+    h.format = formatOf(file.read(64));
+    file.close();
+    const std::string native = QFile::encodeName(path).toStdString();
+    switch (h.format) {
+    case PictureFormat::None:
+        h.refusal = QStringLiteral("it is no picture Orvella reads (JPEG, bitmap, HEIC, AVIF, PNG, WebP, TIFF or GIF)");
+        return h;
+    case PictureFormat::Heif:
+    case PictureFormat::Avif: {
+        const HeifFile heif(path, kMaxDecodedBytes);
+        h.refusal = heif.error();
+        h.size = heif.size();
+        h.fullChroma = false;
+        return h;
+    }
+    case PictureFormat::Jpeg: {
+        // Too large or too slow first: such a file is not read to its end.
+        h.refusal = QString::fromStdString(orv::jpegDecodeRisk(native));
+        if (!h.refusal.isEmpty())
+            return h;
+        const orv::JpegShape shape = orv::jpegShape(native);
+        if (shape.width <= 0 || shape.height <= 0 || shape.scans == 0) {
+            h.refusal = QStringLiteral("the JPEG is damaged");
+            return h;
+        }
+        const JpegColours colours = jpegColours(path);
+        // Four components are CMYK, which the album's players each show
+        // their own way.
+        h.playersShowAsIs = (colours.components == 1 || colours.components == 3)
+                            && (colours.icc.isEmpty() || looksLikeSrgb(QColorSpace::fromIccProfile(colours.icc)));
+        h.fullChroma = !colours.subsampled;
+        break;
+    }
+    case PictureFormat::Bitmap:
+        h.refusal = QString::fromStdString(orv::bitmapDecodeRisk(native));
+        h.playersShowAsIs = true;
+        break;
+    case PictureFormat::WebP: {
+        // Lossy WebP stores its colours at half resolution ("VP8 "),
+        // lossless at full ("VP8L"), either maybe behind a "VP8X" header.
+        QFile f(path);
+        const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
+        h.fullChroma = !head.contains("VP8 ");
+        break;
+    }
+    default: break;
+    }
+    if (!h.refusal.isEmpty())
+        return h;
+    QImageReader reader(path, formatName(h.format));
+    reader.setAutoTransform(true);
+    h.size = uprightOf(reader);
+    if (!h.size.isValid() || h.size.isEmpty()) {
+        h.refusal = QStringLiteral("the picture is damaged: %1").arg(reader.errorString());
+        return h;
+    }
+    if (qint64(h.size.width()) * h.size.height() * 4 > kMaxDecodedBytes)
+        h.refusal = tooLarge(h.size);
+    return h;
+}
 
 DecodedPicture PictureReader::read(const PictureRequest& request)
 {
     DecodedPicture out;
-    const std::string risk = orv::jpegDecodeRisk(QFile::encodeName(request.path).toStdString());
-    if (!risk.empty()) {
-        out.error = QString::fromStdString(risk);
+    const PictureHeader head = inspect(request.path);
+    out.format = head.format;
+    out.fullChroma = head.fullChroma;
+    if (!head.refusal.isEmpty()) {
+        out.error = head.refusal;
         return out;
     }
-    QImageReader reader(request.path);
-    reader.setAutoTransform(true); // phone photos stand upright
-    const bool bitmap = reader.format() == "bmp";
-    const QSize raw = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    QSize upright = turned ? raw.transposed() : raw;
+    const QSize upright = head.size;
+    const bool keyed = head.format == PictureFormat::Bitmap && request.keyBitmap;
+    // Large photos are decoded (or brought) down to the size they are
+    // shown; a keyed bitmap is decoded whole so its key colour stays exact.
+    QSize shown;
+    if (!keyed && !request.box.isEmpty()) {
+        const orv::Rect fit =
+            orv::fitPhoto({upright.width(), upright.height()}, {request.box.width(), request.box.height()});
+        if (fit.w > 0 && fit.h > 0 && fit.w < upright.width() && fit.h <= upright.height())
+            shown = QSize(fit.w, fit.h);
+    }
 
-    // Large photos are decoded at the size they are shown (JPEG scales
-    // while decoding); a keyed bitmap is decoded whole so its key colour
-    // stays exact.
-    if (!(bitmap && request.keyBitmap) && raw.isValid() && !request.box.isEmpty()) {
-        const orv::Rect fit = orv::fitPhoto({upright.width(), upright.height()},
-                                            {request.box.width(), request.box.height()});
-        const QSize shown(fit.w, fit.h);
-        if (!shown.isEmpty() && shown.width() < upright.width() && shown.height() <= upright.height()) {
+    QImage image;
+    QString why;
+    if (head.format == PictureFormat::Heif || head.format == PictureFormat::Avif) {
+        const HeifFile heif(request.path, kMaxDecodedBytes);
+        image = heif.decode(shown, request.oneThread, &why);
+    } else {
+        QImageReader reader(request.path, formatName(head.format));
+        reader.setAutoTransform(true); // phone photos stand upright
+        reader.setAllocationLimit(kQtAllocationLimitMb);
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        // JPEG scales while decoding.
+        if (head.format == PictureFormat::Jpeg && !shown.isEmpty())
             reader.setScaledSize(turned ? shown.transposed() : shown);
-            out.scaled = true;
-        }
+        image = reader.read();
+        if (image.isNull())
+            why = reader.errorString();
     }
-    QImage image = reader.read();
     if (image.isNull()) {
-        out.error = reader.errorString();
-        out.scaled = false;
+        out.error = why.isEmpty() ? QStringLiteral("it cannot be decoded") : why;
+        PhotoCheck::remember(request.path, out.error);
         return out;
     }
-    if (!upright.isValid())
-        upright = image.size();
-    if (bitmap && request.keyBitmap)
-        keyOutBottomLeft(image);
-    out.image = std::move(image);
     out.natural = upright;
+    if (keyed) {
+        keyOutBottomLeft(image);
+        out.image = std::move(image);
+        return out;
+    }
+    // Sixteen bits a channel are brought to sRGB before they become eight.
+    if (image.depth() == 64)
+        toSrgb(image);
+    toEightBits(image);
+    if (!shown.isEmpty() && image.size() != shown) {
+        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    out.scaled = !shown.isEmpty();
+    toSrgb(image);
+    flatten(image);
+    out.image = std::move(image);
     return out;
 }
 
 bool PictureReader::canRead(const QString& path, QString* error)
 {
-    // Only the headers (and a JPEG's markers): a picture can take seconds
-    // and gigabytes to decode.
-    const std::string risk = orv::jpegDecodeRisk(QFile::encodeName(path).toStdString());
-    if (!risk.empty()) {
-        if (error)
-            *error = QString::fromStdString(risk);
-        return false;
-    }
-    QImageReader reader(path);
-    if (reader.canRead())
-        return true;
-    if (error)
-        *error = reader.errorString();
-    return false;
+    const PhotoStatus status = PhotoCheck::of(path);
+    if (!status.showable && error)
+        *error = status.why;
+    return status.showable;
 }

@@ -1,19 +1,29 @@
 #pragma once
-// Reads a photo or background for the maker: upright (EXIF orientation
-// applied), at the size it is shown where the format can scale while
-// decoding, a bitmap's key colour made see-through on request, and
-// hostile JPEGs refused before they cost time or memory.
+// Reads a photo or background for the maker, whatever people bring: JPEG,
+// bitmap, HEIC/HEIF, AVIF, PNG, WebP, TIFF, GIF (its first frame). The
+// kind is told by the file's content, never by its name. Every picture
+// comes out upright (EXIF orientation, HEIF rotation and mirroring), in
+// sRGB (an embedded colour profile is converted), opaque (transparent parts
+// on white, as the album's JPEG will have them; a bitmap's key colour is
+// made see-through on request), at the size it is shown where that saves
+// work; a hostile picture is refused before it costs time or memory.
 
+#include <QByteArray>
 #include <QImage>
 #include <QMetaType>
 #include <QSize>
 #include <QString>
+
+// What a picture file holds, by its first bytes.
+enum class PictureFormat { None, Jpeg, Bitmap, Png, Gif, WebP, Tiff, Heif, Avif };
 
 struct DecodedPicture {
     QImage image;
     QSize natural;       // upright size before any scaling
     bool scaled = false; // decoded smaller than natural
     QString error;       // why it cannot be shown; empty when shown
+    PictureFormat format = PictureFormat::None;
+    bool fullChroma = true; // as PictureHeader::fullChroma
 };
 
 struct PictureRequest {
@@ -23,15 +33,42 @@ struct PictureRequest {
     QSize box;
     // A bitmap's bottom-left colour becomes see-through.
     bool keyBitmap = false;
+    // Pictures decoded side by side (a compile) take one thread each.
+    bool oneThread = false;
+};
+
+// What a look at a picture's headers tells, without decoding it.
+struct PictureHeader {
+    PictureFormat format = PictureFormat::None;
+    QSize size;      // upright
+    QString refusal; // why it cannot be shown; empty when it can be tried
+    // The album's players show it as it is: a JPEG in RGB or grey whose
+    // colours are sRGB's (no profile, or one that changes nothing seen),
+    // or a bitmap. Anything else goes into an album as a JPEG we write.
+    bool playersShowAsIs = false;
+    // Its colours are stored at full resolution (no chroma subsampling), so
+    // a JPEG made of it keeps them so.
+    bool fullChroma = true;
 };
 
 class PictureReader {
 public:
-    // The decode itself, on whatever thread calls it.
+    // The largest picture decoded, at four bytes a pixel: what one decode
+    // of a JPEG or bitmap may take.
+    static constexpr qint64 kMaxDecodedBytes = qint64(256) << 20;
+
+    // The decode itself, on whatever thread calls it. A failure is also
+    // remembered by PhotoCheck.
     static DecodedPicture read(const PictureRequest& request);
-    // Whether the file's header names a picture this program reads and
-    // will decode; error receives the reason when not.
+    // Whether the picture can be shown, from its headers (PhotoCheck's
+    // cached answer); error receives the reason when not.
     static bool canRead(const QString& path, QString* error = nullptr);
+
+    static PictureFormat formatOf(const QString& path);
+    static PictureFormat formatOf(const QByteArray& head);
+    // Its headers only: a picture can take seconds and gigabytes to decode.
+    static PictureHeader inspect(const QString& path);
+    static const char* formatName(PictureFormat format);
 };
 
 Q_DECLARE_METATYPE(DecodedPicture)

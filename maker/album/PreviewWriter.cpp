@@ -1,28 +1,53 @@
 #include "album/PreviewWriter.h"
 
 #include "album/AlbumSettings.h"
-#include "common/FileIo.h"
+#include "album/ConvertedPhotos.h"
 #include "common/AlbumFormat.h"
+#include "common/FileIo.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The file the viewer plays for a picture: its own, a second name that says
+// what it holds, or its JPEG; empty when there is none.
+QString playedFile(const PlannedPicture& p, ConvertedPhotos& converted)
+{
+    if (!p.goesIn())
+        return QString();
+    if (p.converted())
+        return converted.cachedJpeg(p.source);
+    const QString own = QFileInfo(p.source).fileName();
+    const QString ext = p.name.mid(p.name.lastIndexOf(QLatin1Char('.')));
+    if (own.endsWith(ext) && own.size() > ext.size())
+        return p.source;
+    return converted.namedLink(p.source, ext);
+}
+
+} // namespace
 
 PreviewWriter::PreviewWriter(const QString& folder) : folder_(folder)
 { }
 
-bool PreviewWriter::write(const ProjectSnapshot& project, QString* error) const
+bool PreviewWriter::write(const ProjectSnapshot& project, const AlbumPlan& plan, ConvertedPhotos& converted,
+                          QString* error) const
 {
     // A photo that is not there now is left out, as a compile leaves it
     // out: the viewer would stop the show at it.
     std::vector<std::string> list;
-    list.reserve(size_t(project.photos.size()));
-    for (const QString& p : project.photos) {
-        std::string path = QFile::encodeName(p).toStdString();
-        if (orv::isRegularFile(path))
-            list.push_back(std::move(path));
+    list.reserve(size_t(plan.photos.size()));
+    for (const PlannedPicture& p : plan.photos) {
+        const QString played = playedFile(p, converted);
+        if (!played.isEmpty())
+            list.push_back(QFile::encodeName(played).toStdString());
     }
+    orv::AlbumSettings settings = albumSettingsOf(project);
+    if (!project.background.isEmpty())
+        settings.background = QFile::encodeName(playedFile(plan.background, converted)).toStdString();
     const std::string folder = QFile::encodeName(folder_).toStdString();
     std::string why;
-    if (orv::writePreviewList(folder, list, &why) && orv::writePreviewConfig(folder, albumSettingsOf(project), &why))
+    if (orv::writePreviewList(folder, list, &why) && orv::writePreviewConfig(folder, settings, &why))
         return true;
     if (error)
         *error = QFile::decodeName(QByteArray::fromStdString(why));

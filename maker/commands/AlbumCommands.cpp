@@ -1,5 +1,7 @@
 #include "commands/AlbumCommands.h"
 
+#include "album/AlbumPlan.h"
+#include "album/ConvertedPhotos.h"
 #include "album/PreviewWriter.h"
 #include "commands/CompileProgress.h"
 #include "commands/ProjectCommands.h"
@@ -87,7 +89,8 @@ bool AlbumCommands::build(const AlbumTarget& target)
     setBuilding(true);
     const auto unlock = qScopeGuard([this] { setBuilding(false); });
 
-    AlbumCompiler compiler(folders_.programFolder());
+    AlbumCompiler compiler(folders_.programFolder(), &projectCommands_.convertedPhotos());
+    compiler.setSkipUnreadable(skipUnreadable_);
     lastResult_ = compiler.compile(project_.snapshot(), target, *this);
     if (lastResult_.cancelled)
         return false; // each check that met the cancel has said so
@@ -210,7 +213,20 @@ void AlbumCommands::preview()
                          MsgButtons::Ok);
         return;
     }
-    if (!PreviewWriter(folders_.previewFolder()).write(project_.snapshot(), &why)) {
+    // Photos the viewer cannot show as they are play from their JPEGs,
+    // made once and kept.
+    const ProjectSnapshot snapshot = project_.snapshot();
+    ConvertedPhotos& converted = projectCommands_.convertedPhotos();
+    const AlbumPlan plan = AlbumPlan::of(snapshot, AlbumPlan::Look::Now, &converted);
+    QStringList toMake;
+    for (const PlannedPicture& p : plan.photos)
+        if (p.goesIn() && p.converted())
+            toMake << p.source;
+    if (plan.background.goesIn() && plan.background.converted())
+        toMake << plan.background.source;
+    if (!toMake.isEmpty() && !preparePreview(toMake))
+        return;
+    if (!PreviewWriter(folders_.previewFolder()).write(snapshot, plan, converted, &why)) {
         prompts_.message(nullptr, QStringLiteral("Orvella"), why, MsgIcon::Error, MsgButtons::Ok);
         return;
     }
@@ -218,6 +234,27 @@ void AlbumCommands::preview()
     if (!shell_.startDetached(viewer, {QStringLiteral("preview")}, QString()))
         prompts_.message(nullptr, QStringLiteral("Orvella"), tr("The viewer \"%1\" could not be started.").arg(viewer),
                          MsgIcon::Error, MsgButtons::Ok);
+}
+
+bool AlbumCommands::preparePreview(const QStringList& photos)
+{
+    if (building_)
+        return false;
+    cancelRequested_ = false;
+    setBuilding(true);
+    const auto unlock = qScopeGuard([this] { setBuilding(false); });
+    compileStarted(project_.file());
+    QStringList failures;
+    const bool made = projectCommands_.convertedPhotos().prepare(photos, *this, &failures);
+    compileEnded();
+    if (!made || failures.isEmpty())
+        return made; // a cancel has said so
+    // The photos that could be made play; the others are named.
+    prompts_.message(nullptr, QStringLiteral("Orvella"),
+                     tr("These photos cannot be shown and are left out of the preview:\r\n%1")
+                         .arg(failures.mid(0, 10).join(QStringLiteral("\r\n"))),
+                     MsgIcon::Warning, MsgButtons::Ok);
+    return true;
 }
 
 void AlbumCommands::openAddress(const QString& address)

@@ -45,6 +45,9 @@ public:
     // on the desktop; the command line says it in its own words (the
     // folder is in lastResult()) and opens nothing.
     void setShowsAlbumOnSuccess(bool shows) { showsAlbumOnSuccess_ = shows; }
+    // A compile leaves photos (and a background) that cannot be shown out
+    // of the album, and says so in lastResult().notes, instead of failing.
+    void setSkipUnreadable(bool skip) { skipUnreadable_ = skip; }
     // Returns at once; says so, with the address, when the desktop answers
     // that nothing opened it.
     void openAddress(const QString& address);
@@ -70,6 +73,10 @@ private:
     // "export a video"), when the project has no file after it.
     bool savedBefore(const QString& work);
     void runVideoExport(const VideoExportOptions& options);
+    // Makes the JPEGs a preview plays for photos the viewer cannot show as
+    // they are, with the progress window; false when cancelled or failed
+    // (said).
+    bool preparePreview(const QStringList& photos);
     void setBuilding(bool building);
 
     // What the build reports, passed on to the progress window.
@@ -90,6 +97,7 @@ private:
     IVideoExportView* videoView_ = nullptr;
     bool building_ = false;
     bool showsAlbumOnSuccess_ = true;
+    bool skipUnreadable_ = false;
     bool cancelRequested_ = false;
     CompileResult lastResult_;
     VideoExportResult lastVideo_;

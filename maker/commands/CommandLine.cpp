@@ -33,7 +33,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: orvbuild [PROJECT.orv]\n"
-    "       orvbuild --compile PROJECT.orv\n"
+    "       orvbuild --compile PROJECT.orv [--skip-unreadable]\n"
     "       orvbuild --export-video PROJECT.orv [OUT.mp4] [--format 1080p|720p|4k|phone|square]\n"
     "                [--fade SECONDS] [--music loop|fit|none] [--skip-unreadable]\n"
     "\n"
@@ -50,9 +50,16 @@ const char* const kUsage =
     "  --music M                   loop: repeat the music to the end of the show (the\n"
     "                              default); fit: stretch the photos' time so the show\n"
     "                              ends with the music (at least 1 s a photo); none\n"
-    "  --skip-unreadable           leave out photos that cannot be decoded, instead of\n"
-    "                              stopping\n"
+    "  --skip-unreadable           leave out photos (and a background) that cannot be\n"
+    "                              shown, instead of failing\n"
     "  --help, --version\n"
+    "\n"
+    "Photos: JPEG, bitmap, HEIC/HEIF, AVIF, PNG, WebP, TIFF and GIF (its first frame),\n"
+    "told apart by their content. JPEG and bitmap photos go into the album byte for\n"
+    "byte; any other photo (and a JPEG in CMYK or with a wide-gamut colour profile)\n"
+    "goes in as a JPEG: upright, sRGB, full size, quality 92. A photo that cannot be\n"
+    "shown (an empty file, no picture, a damaged one) is named and the work fails\n"
+    "(status 1) unless --skip-unreadable leaves it out.\n"
     "\n"
     "Neither --compile nor --export-video needs a display. Progress goes to standard\n"
     "error, the path of the video written to standard output. Exit status: 0 done,\n"
@@ -314,16 +321,19 @@ int exportVideo(const QStringList& positional, const QCommandLineParser& parser,
     return CommandLine::Failed;
 }
 
-int compile(const QString& projectFile, const QString& programFolder, FILE* out, FILE* err)
+int compile(const QString& projectFile, bool skipUnreadable, const QString& programFolder, FILE* out, FILE* err)
 {
     MakerCommands commands(programFolder);
     if (!commands.open(projectFile, err))
         return CommandLine::Failed;
+    commands.albumCommands.setSkipUnreadable(skipUnreadable);
     TextCompileProgress progress(err);
     commands.albumCommands.setProgress(&progress);
     InterruptGuard guard;
     commands.albumCommands.compile();
     const CompileResult& result = commands.albumCommands.lastResult();
+    for (const QString& note : result.notes)
+        std::fprintf(err, "orvbuild: %s\n", qPrintable(note));
     if (result.cancelled)
         return CommandLine::Cancelled;
     if (!result.completed)
@@ -402,5 +412,6 @@ int CommandLine::run(int argc, char** argv, const QString& programFolder, FILE* 
         return exportVideo(positional, parser, programs, out, err);
     if (positional.size() != 1)
         return usageError(err, QStringLiteral("--compile takes one project file."));
-    return compile(QFileInfo(positional[0]).absoluteFilePath(), programs, out, err);
+    return compile(QFileInfo(positional[0]).absoluteFilePath(), parser.isSet(QStringLiteral("skip-unreadable")),
+                   programs, out, err);
 }

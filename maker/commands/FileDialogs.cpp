@@ -1,13 +1,22 @@
 #include "commands/FileDialogs.h"
 
+QString FileDialogs::everyPhotoFilter()
+{
+    const QString patterns = QStringLiteral("*.jpg;*.jpeg;*.jpe;*.jfif;*.bmp;*.heic;*.heif;*.hif;*.avif;*.png;*.webp;"
+                                            "*.tif;*.tiff;*.gif");
+    return QStringLiteral("All Supported Photos(%1)|%1|").arg(patterns);
+}
+
 FileDialogs::FileDialogs()
 {
     const QString projectFilter = QStringLiteral("Orvella Project(*.orv)|*.orv");
+    // Every format the maker reads comes first, chosen when a dialog opens.
     pictures_ = {QStringLiteral("pictures"),
                  FileDialogSetup::OpenMany,
                  QString(),
-                 QStringLiteral("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
-                                "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"),
+                 everyPhotoFilter()
+                     + QStringLiteral("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
+                                      "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"),
                  QString(),
                  QString(),
                  QString(),
@@ -36,15 +45,16 @@ FileDialogs::FileDialogs()
                     QString(),
                     QString(),
                     false};
-    jpegPhotos_ = {QStringLiteral("jpegPhotos"),
-                   FileDialogSetup::OpenMany,
-                   QString(),
-                   QStringLiteral("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
-                                  "JPEG Image File (*.jpeg)|*.jpeg"),
-                   QString(),
-                   QString(),
-                   QString(),
-                   false};
+    wizardPhotos_ = {QStringLiteral("jpegPhotos"),
+                     FileDialogSetup::OpenMany,
+                     QString(),
+                     everyPhotoFilter()
+                         + QStringLiteral("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
+                                          "JPEG Image File (*.jpeg)|*.jpeg"),
+                     QString(),
+                     QString(),
+                     QString(),
+                     false};
     saveVideo_ = {QStringLiteral("saveVideo"),
                   FileDialogSetup::Save,
                   QStringLiteral("Export Video As..."),

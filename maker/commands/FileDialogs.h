@@ -7,15 +7,18 @@ class FileDialogs {
 public:
     FileDialogs();
 
-    // Photos and backgrounds: JPEG and bitmap pictures, several at once.
+    // Photos and backgrounds, several at once: every format the maker
+    // reads, then JPEG and bitmap pictures as before.
     FileDialogSetup& pictures() { return pictures_; }
-    // The wizard's photos: JPEG only.
-    FileDialogSetup& jpegPhotos() { return jpegPhotos_; }
+    // The wizard's photos: every format the maker reads, then JPEG.
+    FileDialogSetup& wizardPhotos() { return wizardPhotos_; }
+    // The first entry of both: "All Supported Photos(...)|...|".
+    static QString everyPhotoFilter();
     FileDialogSetup& music() { return music_; }
     FileDialogSetup& openProject() { return openProject_; }
     FileDialogSetup& saveProject() { return saveProject_; }
     FileDialogSetup& saveVideo() { return saveVideo_; }
 
 private:
-    FileDialogSetup pictures_, jpegPhotos_, music_, openProject_, saveProject_, saveVideo_;
+    FileDialogSetup pictures_, wizardPhotos_, music_, openProject_, saveProject_, saveVideo_;
 };

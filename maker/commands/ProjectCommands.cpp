@@ -31,8 +31,10 @@ bool couldBePhoto(const QString& path)
 ProjectCommands::ProjectCommands(Project& project, const WorkingFolders& folders, MakerSettings& settings,
                                  IPrompts& prompts, IProjectDialogs& dialogs, FileDialogs& fileDialogs, QObject* parent)
     : QObject(parent), project_(project), folders_(folders), settings_(settings), prompts_(prompts), dialogs_(dialogs),
-      fileDialogs_(fileDialogs)
-{ }
+      fileDialogs_(fileDialogs), converted_(folders.photoCache())
+{
+    connect(&converted_, &ConvertedPhotos::surveyed, this, &ProjectCommands::refineSize);
+}
 
 void ProjectCommands::showError(const QString& text)
 {
@@ -262,12 +264,13 @@ void ProjectCommands::openProject(const QString& path)
     for (const QString& p : std::as_const(loaded.content.photos))
         if (couldBePhoto(p))
             photos << p;
-    QSet<QString> missing;
-    const qint64 photoBytes = AlbumSize::photoBytes(photos, &missing);
+    QStringList notFiles;
+    RegularFile::filter(photos, nullptr, &notFiles);
+    const QSet<QString> missing(notFiles.cbegin(), notFiles.cend());
     project_.photos()->setMissing(missing); // before the rows appear, so they come up marked
     project_.adopt(path, std::move(loaded.content), photos);
     remember(path);
-    showSize(photoBytes);
+    countSize();
     if (!missing.isEmpty())
         tellMissing(missing);
 }
@@ -350,14 +353,30 @@ void ProjectCommands::remember(const QString& projectFile)
 
 void ProjectCommands::updateProjectSize()
 {
-    QSet<QString> missing;
-    const qint64 photoBytes = AlbumSize::photoBytes(project_.photos()->paths(), &missing);
-    project_.photos()->setMissing(missing);
-    showSize(photoBytes);
+    QStringList notFiles;
+    RegularFile::filter(project_.photos()->paths(), nullptr, &notFiles);
+    project_.photos()->setMissing(QSet<QString>(notFiles.cbegin(), notFiles.cend()));
+    countSize();
 }
 
-void ProjectCommands::showSize(qint64 photoBytes)
+void ProjectCommands::countSize()
 {
-    projectSize_ = AlbumSize(folders_.programFolder()).withPhotoBytes(photoBytes, project_.snapshot());
+    // Only what was looked at before: the window never waits for a decode.
+    counted_ = project_.snapshot();
+    const AlbumPlan plan = AlbumPlan::of(counted_, AlbumPlan::Look::KnownOnly, &converted_);
+    projectSize_ = AlbumSize(folders_.programFolder()).of(plan, counted_);
     emit projectSizeChanged(projectSize_);
+    converted_.surveyLater(plan.estimated());
+}
+
+void ProjectCommands::refineSize()
+{
+    // The project as it was counted: a photo removed since is still in the
+    // count until the next one, as with every removal.
+    const qint64 bytes = AlbumSize(folders_.programFolder())
+                             .of(AlbumPlan::of(counted_, AlbumPlan::Look::KnownOnly, &converted_), counted_);
+    if (bytes == projectSize_)
+        return;
+    projectSize_ = bytes;
+    emit projectSizeRefined(projectSize_);
 }

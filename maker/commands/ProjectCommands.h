@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "album/ConvertedPhotos.h"
+#include "project/ProjectSnapshot.h"
+
 class FileDialogs;
 class IProjectDialogs;
 class IPrompts;
@@ -68,9 +71,18 @@ public:
 
     // The album's size as last counted; projectSizeChanged tells each count.
     // Each count also marks the photos that are missing now (open, save,
-    // compile, and every add or change of files).
+    // compile, and every add or change of files). A photo not looked at
+    // before counts its file's bytes, a photo the album gets as a JPEG we
+    // write counts a guess until its JPEG is made: both are looked at in the
+    // background, and projectSizeRefined tells the count then.
     qint64 projectSize() const { return projectSize_; }
     void updateProjectSize();
+    // Whether photos are still being looked at for the count.
+    bool sizeRefining() const { return converted_.surveying(); }
+
+    // The JPEGs made of the project's photos that the album's players
+    // cannot show as they are.
+    ConvertedPhotos& convertedPhotos() { return converted_; }
 
     // A build reads the project as it goes: meanwhile nothing changes it.
     void setLocked(bool locked) { locked_ = locked; }
@@ -82,6 +94,9 @@ signals:
     // The photo at row is the one to show and select.
     void selectPhoto(int row);
     void projectSizeChanged(qint64 bytes);
+    // The same count made exact by what the background look found (no
+    // edit happened).
+    void projectSizeRefined(qint64 bytes);
     void recentProjectsChanged();
 
 private:
@@ -89,7 +104,9 @@ private:
     // False, and the user told, when no project file is at path.
     bool projectFileIsThere(const QString& path);
     void remember(const QString& projectFile);
-    void showSize(qint64 photoBytes);
+    // Counts the album as the photos are known now and tells it.
+    void countSize();
+    void refineSize();
     // Says once, at open, how many photos are missing and where they were.
     void tellMissing(const QSet<QString>& missing);
 
@@ -99,6 +116,8 @@ private:
     IPrompts& prompts_;
     IProjectDialogs& dialogs_;
     FileDialogs& fileDialogs_;
+    ConvertedPhotos converted_;
+    ProjectSnapshot counted_; // the project as last counted
     qint64 projectSize_ = 0;
     bool locked_ = false;
 };

@@ -31,6 +31,10 @@ public:
     // Where "preview.ini" and "templist.txt" are written, beside the viewer
     // that plays them.
     const QString& previewFolder() const { return previewFolder_; }
+    // Where the JPEGs made of photos the album's players cannot show as
+    // they are (a HEIC, a PNG) are kept, beside the preview files; made
+    // when first needed.
+    QString photoCache() const { return previewFolder_ + QStringLiteral("PhotoCache/"); }
     QString viewerProgram() const;
     QString defaultBackground() const;
 

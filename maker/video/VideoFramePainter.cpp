@@ -2,11 +2,7 @@
 
 #include "ShowLayout.h"
 #include "album/PictureReader.h"
-#include "common/JpegRisk.h"
-
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 namespace {
@@ -19,10 +15,7 @@ orv::Size sizeOf(QSize s)
 // The picture's upright size from its header.
 QSize uprightSize(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize raw = reader.size();
-    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? raw.transposed() : raw;
+    return PictureReader::inspect(path).size;
 }
 
 } // namespace
@@ -41,16 +34,9 @@ QString VideoFramePainter::checkPicture(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return QStringLiteral("the file does not exist");
-    if (!info.isFile())
-        return QStringLiteral("it is not a file");
-    const std::string risk = orv::jpegDecodeRisk(QFile::encodeName(path).toStdString());
-    if (!risk.empty())
-        return QString::fromStdString(risk);
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || size.isEmpty())
-        return reader.errorString();
-    return {};
+    QString why;
+    PictureReader::canRead(path, &why);
+    return why;
 }
 
 bool VideoFramePainter::setBackground(const QString& path, bool tiled, QString* error)

@@ -92,6 +92,7 @@ MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, Album
     connect(&project_, &Project::changed, this, &MainWindow::projectChanged);
     connect(&projectCommands_, &ProjectCommands::selectPhoto, this, &MainWindow::selectRow);
     connect(&projectCommands_, &ProjectCommands::projectSizeChanged, this, &MainWindow::showProjectSize);
+    connect(&projectCommands_, &ProjectCommands::projectSizeRefined, this, &MainWindow::showRefinedSize);
     connect(&projectCommands_, &ProjectCommands::recentProjectsChanged, this, &MainWindow::showRecentProjects);
     connect(&albumCommands_, &AlbumCommands::buildingChanged, this, &MainWindow::lockWhileBuilding);
     connect(&settings_, &MakerSettings::writeFailed, this, &MainWindow::settingsWriteFailed);
@@ -516,7 +517,8 @@ void MainWindow::showProjectSize(qint64 bytes)
     fitSizePanel();
     // Over the capacity the bar is simply full.
     sizeGauge_->setValue(int(std::clamp<qint64>(bytes, 0, AlbumSize::kCdCapacity)));
-    if (bytes > AlbumSize::kCdCapacity) {
+    shownOver_ = bytes > AlbumSize::kCdCapacity;
+    if (shownOver_) {
         setGaugeColour(QColor(255, 0, 0));
         prompts_.message(this, QStringLiteral("Project Size"),
                          QStringLiteral("The project size is now larger than what will fit on a 700 MB CD. You will "
@@ -525,6 +527,21 @@ void MainWindow::showProjectSize(qint64 bytes)
     } else {
         setGaugeColour(QColor(0, 128, 0));
     }
+}
+
+void MainWindow::showRefinedSize(qint64 bytes)
+{
+    const bool over = bytes > AlbumSize::kCdCapacity;
+    if (over && !shownOver_) {
+        showProjectSize(bytes);
+        return;
+    }
+    sizePanel_->setText(projectSizeText(bytes, QLocale()));
+    sizePanel_->setToolTip(sizePanel_->text());
+    fitSizePanel();
+    sizeGauge_->setValue(int(std::clamp<qint64>(bytes, 0, AlbumSize::kCdCapacity)));
+    shownOver_ = over;
+    setGaugeColour(over ? QColor(255, 0, 0) : QColor(0, 128, 0));
 }
 
 void MainWindow::showRecentProjects()

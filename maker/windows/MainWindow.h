@@ -58,6 +58,9 @@ public:
 
     void showProjectFile(const QString& path);
     void showProjectSize(qint64 bytes);
+    // The count made exact after a look in the background: warns only
+    // when it goes over the capacity now.
+    void showRefinedSize(qint64 bytes);
     void showRecentProjects();
 
 signals:
@@ -103,6 +106,7 @@ private:
     QListView* photoList_ = nullptr;
     PreviewPane* previewPane_ = nullptr;
     QProgressBar* sizeGauge_ = nullptr;
+    bool shownOver_ = false; // the size shown is over the CD's capacity
     QLabel* sizePanel_ = nullptr;
     QLabel* projectPanel_ = nullptr;
 

@@ -384,7 +384,7 @@ void NewProjectWizard::chooseMusic()
 
 void NewProjectWizard::choosePhotos()
 {
-    const QStringList files = prompts_.fileDialog(this, fileDialogs_.jpegPhotos());
+    const QStringList files = prompts_.fileDialog(this, fileDialogs_.wizardPhotos());
     for (const QString& f : files) {
         auto* item = new QListWidgetItem(f, photoList);
         item->setToolTip(f);

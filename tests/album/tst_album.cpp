@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "AlbumScreen.h"
+#include "KindsAlbum.h"
 #include "TestAlbum.h"
 
 // An album from end to end, as the person who gets it would play it: the
@@ -15,6 +16,7 @@ private slots:
     void screenCheckSeesFaults_data();
     void screenCheckSeesFaults();
     void desktopSeesItsNames();
+    void everyKindOfPhoto();
 };
 
 // The screenshot check itself, on drawn screens: it passes the right
@@ -214,6 +216,50 @@ void TestAlbumEndToEnd::desktopSeesItsNames()
     QVERIFY(AlbumScreen::pressKey("Escape", session.display));
     QVERIFY(viewer.waitForFinished(10000) || viewer.state() == QProcess::NotRunning);
     QCOMPARE(viewer.exitCode(), 0);
+}
+
+// Every kind of photo people bring plays in the Linux viewer, upright and in
+// its colours: JPEGs and bitmaps as they were, the others as the JPEGs the
+// compile wrote.
+void TestAlbumEndToEnd::everyKindOfPhoto()
+{
+    const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
+    if (!QFileInfo::exists(bin + "/viewer"))
+        QSKIP("the viewer is not built");
+    for (const char* tool : {"Xvfb", "import"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP(qPrintable(QString("needs %1 (scripts/deps installs it)").arg(tool)));
+    AlbumScreen::PrivateSession session;
+    const QString failed = session.start();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QTemporaryDir work, elsewhere;
+    const KindsAlbum::Album album = KindsAlbum::compile(bin, work.path());
+    QVERIFY2(album.error.isEmpty(), qPrintable(album.error));
+    for (const QString& s : album.skipped)
+        qWarning("not made: %s", qPrintable(s));
+    const QString copy = elsewhere.filePath("Kinds");
+    QCOMPARE(QProcess::execute("cp", {"-a", album.folder, copy}), 0);
+
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", session.display);
+    env.insert("PULSE_SERVER", session.pulseServer);
+    env.remove("PULSE_SINK");
+    viewer.setProcessEnvironment(env);
+    viewer.setWorkingDirectory(QDir::tempPath());
+    viewer.start(copy + "/autorun.sh", QStringList());
+    QVERIFY(viewer.waitForStarted(10000));
+    QImage faultShot;
+    const QStringList faults = KindsAlbum::walk(album, session.display, album.delayMs + 12000, 8000, &faultShot);
+    ScreenBoxes::pressKey("Escape", session.display);
+    if (!viewer.waitForFinished(10000))
+        viewer.kill();
+    viewer.waitForFinished(5000);
+    if (!faults.isEmpty())
+        faultShot.save(QDir::tempPath() + "/tst_album-kinds.png");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + "\n(screenshot: " + QDir::tempPath()
+                                          + "/tst_album-kinds.png)\n" + viewer.readAllStandardError().right(1000)));
 }
 
 QTEST_GUILESS_MAIN(TestAlbumEndToEnd)

@@ -11,6 +11,7 @@
 #include "AlbumScreen.h"
 #include "Show.h"
 #include "ShowLayout.h"
+#include "KindsAlbum.h"
 #include "TestAlbum.h"
 
 // The album's web player in a real browser, as whoever gets the album
@@ -36,6 +37,7 @@ private slots:
     void heldKeyAbortsPassedOverLoads();
     void musicThatCannotPlay_data();
     void musicThatCannotPlay();
+    void everyKindOfPhoto();
 
 private:
     struct Run {
@@ -729,6 +731,35 @@ void TestWebPlayer::musicThatCannotPlay()
     const QJsonObject first = run.step("first");
     QCOMPARE(photoOf(first), QString("Images/img0.jpg"));
     QVERIFY(first.value("panel").isNull()); // the note goes with the next photo
+}
+
+// Every kind of photo people bring shows in the page too, upright and in
+// its colours, from the JPEGs and bitmaps the album holds.
+void TestWebPlayer::everyKindOfPhoto()
+{
+    const KindsAlbum::Album album =
+        KindsAlbum::compile(qEnvironmentVariable("ORV_BIN_DIR"), dir_.filePath("made-kinds"));
+    QVERIFY2(album.error.isEmpty(), qPrintable(album.error));
+    for (const QString& s : album.skipped)
+        qWarning("not made: %s", qPrintable(s));
+    const QString copy = copyAlbum(album.folder, "Kinds");
+    QVERIFY(!copy.isEmpty());
+    Run run;
+    const QJsonObject options{{"delay", album.delayMs}, {"count", int(album.shown.size())}};
+    QVERIFY(drive("kinds", QUrl::fromLocalFile(copy + "index.html").toString(), options, &run));
+    const QSize screen(1920, 1080);
+    QStringList faults;
+    for (int n = 0; n < album.shown.size(); ++n) {
+        const QString name = QString("photo %1").arg(n + 1);
+        const QJsonObject s = run.step(name);
+        const QRect placed = KindsAlbum::placed(screen, album.shown[n]);
+        if (rectOf(s.value("photo").toObject().value("rect")) != placed)
+            faults << QString("%1: the photo is not where the fit rule puts it").arg(name);
+        const QString fault = PhotoKinds::check(run.shot(name), placed, album.kinds[album.shown[n]], 24);
+        if (!fault.isEmpty())
+            faults << name + ": " + fault;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + "\n(screenshots in " + run.folder + ")"));
 }
 
 QTEST_MAIN(TestWebPlayer)

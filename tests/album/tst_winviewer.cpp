@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "AlbumScreen.h"
+#include "KindsAlbum.h"
 #include "TestAlbum.h"
 
 // The album as most recipients play it: from a copy, on Windows, through
@@ -16,6 +17,7 @@ private slots:
     void plays_data();
     void plays();
     void photoErrorBox();
+    void everyKindOfPhoto();
 
 private:
     QProcessEnvironment wineEnv() const;
@@ -276,6 +278,34 @@ void TestWinViewer::photoErrorBox()
     QCOMPARE(wine({copy + "/orvpress.exe", "post", "escape"}, 30000), 0);
     QVERIFY(viewer.waitForFinished(15000) || viewer.state() == QProcess::NotRunning);
     QCOMPARE(viewer.exitCode(), 0);
+}
+
+// Every kind of photo people bring plays in viewer.exe too: the album holds
+// only JPEGs and bitmaps, which Windows reads.
+void TestWinViewer::everyKindOfPhoto()
+{
+    const KindsAlbum::Album album = KindsAlbum::compile(bin_, work_.filePath("kinds"));
+    QVERIFY2(album.error.isEmpty(), qPrintable(album.error));
+    for (const QString& s : album.skipped)
+        qWarning("not made: %s", qPrintable(s));
+    const QString copy = work_.filePath("copy-kinds");
+    QCOMPARE(QProcess::execute("cp", {"-a", album.folder, copy}), 0);
+    QProcess viewer;
+    viewer.setProcessEnvironment(wineEnv());
+    viewer.setWorkingDirectory(QDir::tempPath());
+    viewer.start(wine_, {copy + "/viewer.exe"});
+    QVERIFY(viewer.waitForStarted(10000));
+    QImage faultShot;
+    const QStringList faults =
+        KindsAlbum::walk(album, session_.display, album.delayMs + 30000 + qint64(4000 * startS_), 15000, &faultShot);
+    ScreenBoxes::pressKey("Escape", session_.display);
+    if (!viewer.waitForFinished(20000))
+        viewer.kill();
+    viewer.waitForFinished(5000);
+    const QString shot = QDir::tempPath() + "/tst_winviewer-kinds.png";
+    if (!faults.isEmpty())
+        faultShot.save(shot);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + "\n(screenshot: " + shot + ")"));
 }
 
 QTEST_GUILESS_MAIN(TestWinViewer)

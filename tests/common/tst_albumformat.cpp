@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "FileIo.h"
-#include "AlbumFormat.h"
 #include "AlbumFileNames.h"
+#include "AlbumFormat.h"
+#include "FileIo.h"
 #include "PhotoListFile.h"
 
 using namespace orv;
@@ -29,6 +29,8 @@ private slots:
     void photoListWriting();
     void copyNames_data();
     void copyNames();
+    void namesByContent_data();
+    void namesByContent();
     void relativeFolders_data();
     void relativeFolders();
     void viewerConfigIsExact();
@@ -102,6 +104,58 @@ void TestAlbumFormat::copyNames()
     QFETCH(QString, source);
     QFETCH(QString, name);
     QCOMPARE(QString::fromStdString(photoCopyName(size_t(index), source.toStdString())), name);
+}
+
+void TestAlbumFormat::namesByContent_data()
+{
+    // The album's players tell a JPEG from a bitmap by the name: a photo is
+    // named after what it holds, its own extension kept where it says so.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QString>("background");
+    const int jpeg = int(AlbumPicture::Jpeg), bitmap = int(AlbumPicture::Bitmap),
+              converted = int(AlbumPicture::Converted);
+    QTest::newRow("a JPEG as named") << "/x/Dog.JPG" << jpeg << "img7.JPG"
+                                     << "Dog.JPG";
+    QTest::newRow("a JPEG named .jpeg") << "/x/sky.jpeg" << jpeg << "img7.jpeg"
+                                        << "sky.jpeg";
+    QTest::newRow("a JPEG named .png") << "/x/sky.png" << jpeg << "img7.jpg"
+                                       << "sky.jpg";
+    QTest::newRow("a JPEG without extension") << "/x/photo" << jpeg << "img7.jpg"
+                                              << "photo.jpg";
+    QTest::newRow("a JPEG named with a trailing dot") << "/x/photo." << jpeg << "img7.jpg"
+                                                      << "photo.jpg";
+    QTest::newRow("a bitmap named .jpg") << "/x/tile.jpg" << bitmap << "img7.bmp"
+                                         << "tile.bmp";
+    QTest::newRow("a bitmap as named") << "/x/tile.BMP" << bitmap << "img7.BMP"
+                                       << "tile.BMP";
+    QTest::newRow("a HEIC") << "/x/IMG_0001.HEIC" << converted << "img7.jpg"
+                            << "IMG_0001.jpg";
+    QTest::newRow("a PNG named .jpg") << "/x/shot.jpg" << converted << "img7.jpg"
+                                      << "shot.jpg";
+    QTest::newRow("a dot file") << "/x/.heic" << converted << "img7.jpg"
+                                << "background.jpg";
+    QTest::newRow("a JPEG named as an album file") << "/x/viewer" << jpeg << "img7.jpg"
+                                                   << "viewer.jpg";
+}
+
+void TestAlbumFormat::namesByContent()
+{
+    QFETCH(QString, source);
+    QFETCH(int, kind);
+    QFETCH(QString, photo);
+    QFETCH(QString, background);
+    const AlbumPicture k = AlbumPicture(kind);
+    QCOMPARE(QString::fromStdString(photoNameInAlbum(7, source.toStdString(), k)), photo);
+    QCOMPARE(QString::fromStdString(backgroundNameInAlbum(source.toStdString(), k)), background);
+    // Written into the configuration as the album holds it.
+    AlbumSettings s;
+    s.background = source.toStdString();
+    s.backgroundKind = k;
+    IniFile ini;
+    setViewerConfig(ini, s, kImagesValue, kWavsValue);
+    QCOMPARE(QString::fromStdString(ini.readString("Files", "BgImage", "")), background);
 }
 
 void TestAlbumFormat::relativeFolders_data()

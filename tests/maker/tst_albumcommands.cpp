@@ -9,10 +9,11 @@
 #include <sys/mount.h>
 
 #include "MakerFixture.h"
+#include "Pictures.h"
 #include "album/AlbumCompiler.h"
 #include "commands/CompileProgress.h"
-#include "common/AlbumFormat.h"
 #include "common/AlbumFileNames.h"
+#include "common/AlbumFormat.h"
 #include "platform/Shell.h"
 
 // Progress that records what it was shown and can press Cancel at a
@@ -105,9 +106,22 @@ struct Maker {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
+    // A file of that many bytes. A photo (a name ending in .jpg or .jpeg,
+    // or anything in the photo folder) holds a real JPEG of a grey shade
+    // after fill, padded to size; a .bmp a real bitmap.
     QString file(const QString& path, int bytes, char fill = 'p')
     {
-        write(path, QByteArray(bytes, fill));
+        if (path.endsWith(".bmp", Qt::CaseInsensitive)) {
+            QImage img(8, 8, QImage::Format_RGB32);
+            img.fill(QColor(uchar(fill), uchar(fill), uchar(fill)));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            img.save(path, "BMP"); // the test reads it back
+        } else if (path.startsWith(pics) || path.endsWith(".jpg", Qt::CaseInsensitive)
+                   || path.endsWith(".jpeg", Qt::CaseInsensitive)) {
+            write(path, Pictures::jpegOfSize(bytes, uchar(fill)));
+        } else {
+            write(path, QByteArray(bytes, fill));
+        }
         return path;
     }
     // A saved project: photos, background, music.
@@ -201,14 +215,18 @@ void TestAlbumCommands::completeAlbum()
     m.album->compile();
 
     const QString pkg = m.albums + "Summer/";
-    QCOMPARE(tree(pkg),
-             (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG", "Images/img2", "Wavs/",
-                          "Wavs/song.mp3", "autorun.inf", "autorun.sh", "imglist.txt", "index.html", "libSDL2-2.0.so.0",
-                          "liborvsound.so", "showdata.js", "sky.png", "viewcfg.ini", "viewer", "viewer.exe"}));
+    // A JPEG without an extension gets one the album's players go by; the
+    // PNG background goes in as a JPEG.
+    QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.JPG",
+                                     "Images/img2.jpg", "Wavs/", "Wavs/song.mp3", "autorun.inf", "autorun.sh",
+                                     "imglist.txt", "index.html", "libSDL2-2.0.so.0", "liborvsound.so", "showdata.js",
+                                     "sky.jpg", "viewcfg.ini", "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "Images/img1.JPG"), readAll(b));
-    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.JPG\r\nimg2\r\n"));
+    QCOMPARE(readAll(pkg + "Images/img2.jpg"), readAll(c));
+    QVERIFY(readAll(pkg + "sky.jpg").startsWith("\xff\xd8\xff"));
+    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.JPG\r\nimg2.jpg\r\n"));
     QCOMPARE(readAll(pkg + "viewcfg.ini"),
-             QByteArray("[Files]\r\nBgImage=sky.png\r\nImageList=imglist.txt\r\nWavFile=song.mp3\r\n\r\n"
+             QByteArray("[Files]\r\nBgImage=sky.jpg\r\nImageList=imglist.txt\r\nWavFile=song.mp3\r\n\r\n"
                         "[Folders]\r\nImages=Images\\\r\nWavs=Wavs\\\r\n\r\n"
                         "[Settings]\r\nTiledBg=0\r\nPicDelay=4500\r\n\r\n"));
     QCOMPARE(readAll(pkg + "autorun.inf"), QByteArray("[autorun]\r\nOPEN=viewer.exe\r\n\r\n"));
@@ -219,8 +237,8 @@ void TestAlbumCommands::completeAlbum()
     const QJsonObject show =
         QJsonDocument::fromJson(data.mid(data.indexOf('{'), data.lastIndexOf('}') - data.indexOf('{') + 1)).object();
     QCOMPARE(show.value("title").toString(), QString("Summer"));
-    QCOMPARE(show.value("photos").toArray(), (QJsonArray{"Images/img0.jpg", "Images/img1.JPG", "Images/img2"}));
-    QCOMPARE(show.value("background").toString(), QString("sky.png"));
+    QCOMPARE(show.value("photos").toArray(), (QJsonArray{"Images/img0.jpg", "Images/img1.JPG", "Images/img2.jpg"}));
+    QCOMPARE(show.value("background").toString(), QString("sky.jpg"));
     QCOMPARE(show.value("tiled").toBool(true), false);
     QCOMPARE(show.value("music").toString(), QString("Wavs/song.mp3"));
     QCOMPARE(show.value("delay").toInt(), 4500);
@@ -267,14 +285,17 @@ void TestAlbumCommands::copiesInChunks()
     for (int i = 1; i < m.progress.done.size(); ++i)
         steps << m.progress.done[i] - m.progress.done[i - 1];
     // liborvsound.so 2000, viewer 3000, libSDL2-2.0.so.0 1500, viewer.exe 4000,
-    // index.html 900, then the photo in three chunks, then the empty file,
-    // which moves nothing, then the web player's data.
+    // index.html 900, then the photo in three chunks, then the web player's
+    // data. The empty file is no photo: it counts nothing, is left out and
+    // named.
     const qint64 webData = QFileInfo(m.albums + "p/showdata.js").size();
     QVERIFY(webData > 0);
-    QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 900, 10240, 10240, 4520, 0, webData}));
+    QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 900, 10240, 10240, 4520, webData}));
     QVERIFY(m.progress.events.contains(QString("progress 21640 of %1").arg(m.commands->projectSize())));
     QCOMPARE(m.album->lastResult().done, m.commands->projectSize());
-    QCOMPARE(QFileInfo(m.albums + "p/Images/img1.jpg").size(), 0);
+    QVERIFY(!QFileInfo::exists(m.albums + "p/Images/img1.jpg"));
+    QCOMPARE(m.captions(), QStringList{"Compile Failed"});
+    QVERIFY(m.prompts.messages.last().text.contains("\"" + empty + "\" cannot be shown: the file is empty"));
 }
 
 void TestAlbumCommands::cancelDuringSecondPhoto()
@@ -422,23 +443,24 @@ void TestAlbumCommands::albumInsidePhotoFolder()
     // /Albums/Trip.orv: the album folder is the photo folder itself.
     Maker m;
     const QString trip = m.albums + "Trip/";
-    const QString a = m.file(trip + "a.jpg", 300);
-    const QString img = m.file(trip + "Images/img0.jpg", 400, 'u'); // the user's own file of an album file's name
+    const QString a = m.file(trip + "a.jpg", 1300);
+    const QString img = m.file(trip + "Images/img0.jpg", 1400, 'u'); // the user's own file of an album file's name
+    const QByteArray aBytes = readAll(a), imgBytes = readAll(img);
     QImage bgImage(4, 4, QImage::Format_RGB32);
     bgImage.fill(Qt::red);
-    QVERIFY(bgImage.save(trip + "bg.png"));
-    const QByteArray bgBytes = readAll(trip + "bg.png");
+    QVERIFY(bgImage.save(trip + "bg.bmp"));
+    const QByteArray bgBytes = readAll(trip + "bg.bmp");
     m.makeProject("Trip.orv", {img, a}, QString());
-    m.dialogs.backgrounds.enqueue(BackgroundChoice{trip + "bg.png", true});
+    m.dialogs.backgrounds.enqueue(BackgroundChoice{trip + "bg.bmp", true});
     m.commands->chooseBackground();
     QVERIFY(m.commands->save());
     m.album->compile();
     m.album->compile();
 
-    QCOMPARE(readAll(a), QByteArray(300, 'p'));
-    QCOMPARE(readAll(img), QByteArray(400, 'u'));
-    QCOMPARE(readAll(trip + "bg.png"), bgBytes); // the background already in place is used, not copied onto itself
-    QVERIFY(readAll(trip + "viewcfg.ini").contains("BgImage=bg.png"));
+    QCOMPARE(readAll(a), aBytes);
+    QCOMPARE(readAll(img), imgBytes);
+    QCOMPARE(readAll(trip + "bg.bmp"), bgBytes); // the background already in place is used, not copied onto itself
+    QVERIFY(readAll(trip + "viewcfg.ini").contains("BgImage=bg.bmp"));
 }
 
 void TestAlbumCommands::shortProjectName()
@@ -569,7 +591,7 @@ QTEST_MAIN(TestAlbumCommands)
 void TestAlbumCommands::recompileKeepsSourcesInAlbum_data()
 {
     // Photos of the second project, by their names in the first album's
-    // Images/ (p0 ... p3: the first album's photos, 100 to 103 bytes).
+    // Images/ (p0 ... p3: the first album's photos, 1000 to 1003 bytes).
     QTest::addColumn<QStringList>("picked");
     QTest::addColumn<bool>("bgAndMusicFromAlbum");
     QTest::newRow("photo 3 becomes photo 0") << QStringList{"img3.jpg"} << false;
@@ -589,7 +611,7 @@ void TestAlbumCommands::recompileKeepsSourcesInAlbum()
     Maker m;
     QStringList first;
     for (int i = 0; i < 4; ++i)
-        first << m.file(m.pics + QString("p%1.jpg").arg(i), 100 + i, char('a' + i));
+        first << m.file(m.pics + QString("p%1.jpg").arg(i), 1000 + i, char('a' + 20 * i));
     const QString song = m.file(m.root.filePath("song.wav"), 50, 's');
     m.makeProject("Summer.orv", first, m.root.filePath("sky.png"), song);
     m.album->compile();
@@ -606,7 +628,7 @@ void TestAlbumCommands::recompileKeepsSourcesInAlbum()
         photos << pkg + "Images/" + p;
     m.maker->havePhotos(photos);
     if (bgAndMusicFromAlbum) {
-        m.dialogs.backgrounds.enqueue(BackgroundChoice{pkg + "sky.png", false});
+        m.dialogs.backgrounds.enqueue(BackgroundChoice{pkg + "sky.jpg", false}); // the PNG as the album has it
         m.commands->chooseBackground();
         m.commands->setMusic(pkg + "Wavs/song.wav");
     }
@@ -620,7 +642,7 @@ void TestAlbumCommands::recompileKeepsSourcesInAlbum()
         if (p.mid(3, 1).toInt() >= picked.size())
             QCOMPARE(readAll(pkg + "Images/" + p), content["Images/" + p]);
     if (bgAndMusicFromAlbum) {
-        QCOMPARE(readAll(pkg + "sky.png"), content["sky.png"]);
+        QCOMPARE(readAll(pkg + "sky.jpg"), content["sky.jpg"]);
         QCOMPARE(readAll(pkg + "Wavs/song.wav"), content["Wavs/song.wav"]);
     }
     QVERIFY(!tree(pkg).join(' ').contains("hold")); // nothing of the build is left over
@@ -639,20 +661,31 @@ void TestAlbumCommands::recompileKeepsSourcesInAlbum()
 
 void TestAlbumCommands::reservedBackgroundNames_data()
 {
+    // expected: the name a file of that name gets in an album; inAlbum: the
+    // name a JPEG of that name gets (its extension then says JPEG).
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("inAlbum");
     QStringList reserved = {"imglist.txt",      "viewcfg.ini", "autorun.sh", "autorun.inf",
                             ".orvella-package", "showdata.js", "Images",     "Wavs"};
     for (const char* program : orv::kProgramFiles)
         reserved << QString::fromLatin1(program);
     for (const QString& name : std::as_const(reserved)) {
         const int dot = name.lastIndexOf('.');
-        QTest::newRow(qPrintable(name)) << name << "background" + (dot < 0 ? QString() : name.mid(dot));
+        const QString stem = dot <= 0 ? (dot < 0 ? name : QString("background")) : name.left(dot);
+        QTest::newRow(qPrintable(name)) << name << "background" + (dot < 0 ? QString() : name.mid(dot))
+                                        << stem + ".jpg";
     }
     QTest::newRow("other letter case") << "VIEWCFG.INI"
-                                       << "background.INI";
+                                       << "background.INI"
+                                       << "VIEWCFG.jpg";
     QTest::newRow("a name of its own") << "sky.jpg"
+                                       << "sky.jpg"
                                        << "sky.jpg";
+    // A JPEG named as a program file of its own extension keeps away from it.
+    QTest::newRow("a JPEG named .jpg of an album file") << "bg.jpg"
+                                                        << "bg.jpg"
+                                                        << "bg.jpg";
 }
 
 void TestAlbumCommands::reservedBackgroundNames()
@@ -661,15 +694,19 @@ void TestAlbumCommands::reservedBackgroundNames()
     // and viewcfg.ini names that; the album's own files stay intact.
     QFETCH(QString, name);
     QFETCH(QString, expected);
+    QFETCH(QString, inAlbum);
     QCOMPARE(QString::fromStdString(orv::backgroundNameInAlbum("/some/where/" + name.toStdString())), expected);
+    QCOMPARE(QString::fromStdString(
+                 orv::backgroundNameInAlbum("/some/where/" + name.toStdString(), orv::AlbumPicture::Jpeg)),
+             inAlbum);
     Maker m;
     const QString a = m.file(m.pics + "a.jpg", 100);
     const QString bg = m.root.filePath("Bg/") + name;
     QDir().mkpath(m.root.filePath("Bg"));
     m.makeProject("n.orv", {a});
-    m.write(bg, QByteArray(77, 'B'));
+    m.write(bg, Pictures::jpegOfSize(777, 66));
     m.dialogs.backgrounds.enqueue(BackgroundChoice{bg, false});
-    // Not a picture: the choice is refused by the preview, so set it in the file.
+    // Set in the project file, as a name may come from anywhere.
     m.album->compile();
     const QString projectFile = m.project->file();
     QFile f(projectFile);
@@ -683,8 +720,8 @@ void TestAlbumCommands::reservedBackgroundNames()
     m.album->compile();
     const QString pkg = m.albums + "n/";
     QCOMPARE(m.captions().last(), QString("Success!"));
-    QCOMPARE(readAll(pkg + expected), QByteArray(77, 'B'));
-    QVERIFY(readAll(pkg + "viewcfg.ini").contains(("BgImage=" + expected + "\r\n").toUtf8()));
+    QCOMPARE(readAll(pkg + inAlbum), Pictures::jpegOfSize(777, 66));
+    QVERIFY(readAll(pkg + "viewcfg.ini").contains(("BgImage=" + inAlbum + "\r\n").toUtf8()));
     QCOMPARE(readAll(pkg + "viewer"), QByteArray(3000, 'v'));
     QCOMPARE(readAll(pkg + "liborvsound.so"), QByteArray(2000, 'l'));
     QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\n"));

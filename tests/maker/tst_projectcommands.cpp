@@ -3,7 +3,10 @@
 
 #include "FileSizeLimit.h"
 #include "MakerFixture.h"
+#include "Pictures.h"
+#include "album/AlbumPlan.h"
 #include "album/AlbumSize.h"
+#include "album/PhotoConverter.h"
 #include "album/PreviewWriter.h"
 #include "project/ProjectFile.h"
 
@@ -44,11 +47,13 @@ struct Fixture {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
-    QString photo(const QString& name, int bytes = 10)
+    // A photo of that many bytes: a JPEG when its name says so.
+    QString photo(const QString& name, int bytes = 1000)
     {
         const QString p = pics + name;
+        const bool jpeg = name.endsWith(".jpg", Qt::CaseInsensitive) || name.endsWith(".jpeg", Qt::CaseInsensitive);
         if (!QFile::exists(p))
-            writeFile(p, QByteArray(bytes, 'p'));
+            writeFile(p, jpeg ? Pictures::jpegOfSize(bytes) : QByteArray(bytes, 'p'));
         return p;
     }
     QString picture(const QString& name)
@@ -147,9 +152,19 @@ void TestProjectCommands::fileDialogsAsDesigned()
 {
     Fixture f;
     FileDialogs& d = f.maker->fileDialogs;
+    // Every format the maker reads first (chosen when the dialog opens), then
+    // the entries as they always were.
+    const QString every = "All Supported Photos(*.jpg;*.jpeg;*.jpe;*.jfif;*.bmp;*.heic;*.heif;*.hif;*.avif;*.png;"
+                          "*.webp;*.tif;*.tiff;*.gif)|*.jpg;*.jpeg;*.jpe;*.jfif;*.bmp;*.heic;*.heif;*.hif;*.avif;"
+                          "*.png;*.webp;*.tif;*.tiff;*.gif|";
     QCOMPARE(d.pictures().filter,
-             QString("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
-                     "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
+             every
+                 + QString("All Images(*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
+                           "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"));
+    QVERIFY(qtNameFilters(d.pictures().filter)
+                .startsWith("All Supported Photos (*.jpg *.jpeg *.jpe *.jfif *.bmp "
+                            "*.heic *.heif *.hif *.avif *.png *.webp *.tif *.tiff "
+                            "*.gif);;All Images (*.jpg *.jpeg *.bmp);;"));
     QCOMPARE(d.pictures().kind, FileDialogSetup::OpenMany);
     QCOMPARE(d.saveProject().title, QString("Save As..."));
     QCOMPARE(d.saveProject().filter, QString("Orvella Project(*.orv)|*.orv"));
@@ -159,9 +174,10 @@ void TestProjectCommands::fileDialogsAsDesigned()
     QCOMPARE(d.openProject().defaultSuffix, QString("orv"));
     QCOMPARE(d.music().filter, QString("Wav Files (*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3"));
     QCOMPARE(d.music().defaultSuffix, QString("wav"));
-    QCOMPARE(d.jpegPhotos().filter, QString("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File (*.jpg)|*.jpg|"
-                                            "JPEG Image File (*.jpeg)|*.jpeg"));
-    QCOMPARE(d.jpegPhotos().kind, FileDialogSetup::OpenMany);
+    QCOMPARE(d.wizardPhotos().filter, every
+                                          + QString("All Photos(*.jpg;*.jpeg)|*.jpg;*.jpeg|JPEG Image File "
+                                                    "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg"));
+    QCOMPARE(d.wizardPhotos().kind, FileDialogSetup::OpenMany);
     QCOMPARE(qtNameFilters(d.music().filter), QString("Wav Files (*.wav);;MP3 Files (*.mp3)"));
     QCOMPARE(qtNameFilters("All Images(*.jpg;*.bmp)|*.jpg;*.bmp"), QString("All Images (*.jpg *.bmp)"));
 }
@@ -182,7 +198,7 @@ void TestProjectCommands::addPhotos()
     QCOMPARE(select.size(), 1);                  // the last photo is selected, and so shown
     QCOMPARE(select.last().at(0).toInt(), 2);
     QVERIFY(!f.project->isSaved());
-    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 10 + 1000 + 200 + 50 + 30) + f.webDataBytes());
+    QCOMPARE(size.last().at(0).toLongLong(), qint64(3 * 1000 + 1000 + 200 + 50 + 30) + f.webDataBytes());
     QCOMPARE(f.prompts.dialogs.last().name, QString("pictures"));
 }
 
@@ -425,7 +441,7 @@ void TestProjectCommands::missingPhotosAreKept()
                  && said.text.contains(f.root.filePath("Drive/Holiday/")),
              qPrintable(said.text));
     QCOMPARE(f.commands->projectSize(),
-             qint64(20 + 1000 + 200 + 50 + 30) + f.webDataBytes()); // the missing one counts nothing
+             qint64(2 * 1000 + 1000 + 200 + 50 + 30) + f.webDataBytes()); // the missing one counts nothing
 
     // Saved back unchanged.
     QVERIFY(f.commands->save());
@@ -451,13 +467,13 @@ void TestProjectCommands::missingPhotosAreKept()
         QVERIFY(QFile::remove(lost));
     else if (kind == "folder")
         QVERIFY(QDir(lost).removeRecursively());
-    Fixture::writeFile(lost, QByteArray(7, 'g'));
+    Fixture::writeFile(lost, Pictures::jpegOfSize(700));
     QVERIFY(photos->isMissing(1));
     QVERIFY(f.commands->checkPhoto(1));
     QVERIFY(!photos->isMissing(1));
     QCOMPARE(photos->data(photos->index(1), Qt::ToolTipRole).toString(), lost);
     f.commands->updateProjectSize();
-    QCOMPARE(f.commands->projectSize(), qint64(27 + 1000 + 200 + 50 + 30) + f.webDataBytes());
+    QCOMPARE(f.commands->projectSize(), qint64(2700 + 1000 + 200 + 50 + 30) + f.webDataBytes());
     QFile::remove(lost);
     f.commands->updateProjectSize();
     QVERIFY(photos->isMissing(1));
@@ -776,13 +792,19 @@ void TestProjectCommands::backgroundSoundAndDelayChoices()
     QCOMPARE(changes.size(), 1); // said once, with what changed
     QCOMPARE(changes.last().at(0).value<Project::Changes>(), Project::Background | Project::Saved);
     QVERIFY(!f.project->isSaved());
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + f.webDataBytes());
+    // A PNG goes into the album as a JPEG: a guess first, then its JPEG's
+    // bytes once it is made in the background.
+    QCOMPARE(size.size(), 1);
+    QTRY_VERIFY(!f.commands->sizeRefining());
+    const qint64 skyInAlbum = PhotoConverter::convert(sky).jpeg.size();
+    QVERIFY(skyInAlbum > 0);
+    QCOMPARE(f.commands->projectSize(), skyInAlbum + 1280 + f.webDataBytes());
 
     const QString song = f.photo("song.wav", 5000);
     f.dialogs.sounds.enqueue(song);
     f.commands->chooseMusic();
     QCOMPARE(f.project->music(), song);
-    QCOMPARE(size.last().at(0).toLongLong(), QFileInfo(sky).size() + 1280 + 5000 + f.webDataBytes());
+    QCOMPARE(size.last().at(0).toLongLong(), skyInAlbum + 1280 + 5000 + f.webDataBytes());
 
     const QString project = f.root.filePath("b.orv");
     QVERIFY(f.commands->saveTo(project));
@@ -814,7 +836,8 @@ void TestProjectCommands::backgroundSoundAndDelayChoices()
 void TestProjectCommands::unreadableBackgroundIsRejected()
 {
     Fixture f;
-    const QString notPicture = f.photo("fake.jpg");
+    const QString notPicture = f.pics + "fake.jpg";
+    Fixture::writeFile(notPicture, QByteArray(1000, 'p'));
     f.dialogs.backgrounds.enqueue(BackgroundChoice{notPicture, false});
     f.commands->chooseBackground();
     QCOMPARE(f.prompts.messages.size(), 1);
@@ -1029,7 +1052,10 @@ void TestProjectCommands::previewFiles()
     f.dialogs.delays.enqueue(4500);
     f.commands->choosePhotoDelay();
     QString error;
-    QVERIFY(PreviewWriter(f.maker->folders.previewFolder()).write(f.project->snapshot(), &error));
+    const ProjectSnapshot snapshot = f.project->snapshot();
+    ConvertedPhotos& converted = f.commands->convertedPhotos();
+    QVERIFY(PreviewWriter(f.maker->folders.previewFolder())
+                .write(snapshot, AlbumPlan::of(snapshot, AlbumPlan::Look::Now, &converted), converted, &error));
     QCOMPARE(readAll(f.program + "templist.txt"), (a + "\r\n" + b + "\r\n").toUtf8());
     QCOMPARE(readAll(f.program + "preview.ini"),
              QByteArray("[Files]\r\nBgImage=\r\nImageList=templist.txt\r\nWavFile=\r\n\r\n"

@@ -13,6 +13,7 @@
 #include "viewer/core/ShowLayout.h"
 
 #include "FileSizeLimit.h"
+#include "PhotoKinds.h"
 #include "HostileJpegMarkers.h"
 #include "PhotoFitCases.h"
 #include "Pictures.h"
@@ -220,6 +221,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void commandLineCancelsOnCtrlC();
+    void everyKindOfPhoto();
 
 private:
     VideoExportResult exportTo(const QString& out, const VideoShow& show, VideoExportOptions options,
@@ -932,6 +934,64 @@ void TestVideoExport::commandLineCancelsOnCtrlC()
     QVERIFY2(err.contains("The export was cancelled; no video was written."), err.constData());
     QCOMPARE(readAll(video), QByteArray("an older video"));
     QVERIFY(QDir(m_dir.path()).entryList({"*Long.mp4*"}, QDir::Files | QDir::Hidden).size() == 1);
+}
+
+// Every kind of photo people bring is in the video, upright and in its
+// colours, read by the same reader as the maker's preview; among them a
+// large 1-bit palette PNG, which Qt's PNG reader, asked for a smaller size,
+// gives back in black and white.
+void TestVideoExport::everyKindOfPhoto()
+{
+    QTemporaryDir dir;
+    const QVector<PhotoKinds::Kind> kinds = PhotoKinds::make(dir.filePath("kinds/"));
+    VideoShow show;
+    QList<int> shown; // the kinds in the video, in its order
+    for (int i = 0; i < kinds.size(); ++i)
+        if (kinds[i].skip.isEmpty()) {
+            show.photos << dir.filePath("kinds/" + kinds[i].file);
+            shown << i;
+        }
+    const QString bigPalette = dir.filePath("big-palette.png");
+    const bool withBig = QProcess::execute("convert", {"-size", "2400x1600", "xc:" + PhotoKinds::kRight.name(), "-fill",
+                                                       PhotoKinds::kLeft.name(), "-draw", "rectangle 0,0 1199,1599",
+                                                       "-define", "png:bit-depth=1", "-define", "png:color-type=3",
+                                                       "PNG8:" + bigPalette})
+                         == 0;
+    if (withBig)
+        show.photos << bigPalette;
+    show.delayMs = 1000;
+    const QString out = dir.filePath("kinds.mp4");
+    VideoExportOptions options;
+    options.format = VideoFormat::Hd;
+    options.music = VideoMusic::None;
+    const VideoExportResult r = exportTo(out, show, options);
+    QVERIFY2(r.outcome == VideoExportResult::Outcome::Written, qPrintable(r.failures.join('\n')));
+
+    QList<double> at;
+    for (int n = 0; n < show.photos.size(); ++n)
+        at << n + 0.5;
+    const QList<QImage> frames = framesAt(out, at);
+    QCOMPARE(frames.size(), show.photos.size());
+    const QSize frame = videoFrameSize(VideoFormat::Hd);
+    const orv::Rect box = orv::layout::photoBox({frame.width(), frame.height()});
+    const auto placed = [&](QSize photo) {
+        const orv::Rect f = orv::layout::fitPhoto({photo.width(), photo.height()}, {box.w, box.h});
+        return QRect(box.x + f.x, box.y + f.y, f.w, f.h);
+    };
+    QStringList faults;
+    for (int n = 0; n < shown.size(); ++n) {
+        const QString fault =
+            PhotoKinds::check(frames[n], placed(PhotoKinds::sizeOf(shown[n])), kinds[shown[n]], 24);
+        if (!fault.isEmpty())
+            faults << fault;
+    }
+    if (withBig) {
+        PhotoKinds::Kind big{"large 1-bit palette PNG", "big-palette.png", false, false, QString()};
+        const QString fault = PhotoKinds::check(frames.last(), placed(QSize(2400, 1600)), big, 24);
+        if (!fault.isEmpty())
+            faults << fault;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestVideoExport)

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
+
 namespace Pictures {
 
 // A w x h picture whose left half is red and right half blue, so its
@@ -68,6 +70,36 @@ inline bool saveTruncatedJpeg(const QString& path)
     buf.open(QIODevice::WriteOnly);
     halves(64, 48).save(&buf, "JPG");
     return writeBytes(path, jpeg.left(jpeg.size() / 3));
+}
+
+// A real JPEG (8 x 8, one grey) of exactly bytes bytes, padded with
+// comment segments: a photo of a given size whose content is a picture. No
+// bytes make an empty file; fewer than the picture itself takes (about 350)
+// give the picture as it is.
+inline QByteArray jpegOfSize(int bytes, int shade = 128)
+{
+    if (bytes <= 0)
+        return {};
+    QImage img(8, 8, QImage::Format_Grayscale8);
+    img.fill(shade);
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 90);
+    buf.close();
+    QByteArray padding;
+    int left = bytes - int(jpeg.size());
+    while (left >= 4) {
+        const int length = std::min(left - 2, 65535); // the segment's own length bytes included
+        padding += QByteArray("\xff\xfe", 2);
+        padding += char(length >> 8);
+        padding += char(length & 0xff);
+        padding += QByteArray(length - 2, 'p');
+        left -= length + 2;
+    }
+    jpeg.insert(2, padding);
+    // One to three bytes more than a segment can take follow the end.
+    return jpeg + QByteArray(std::max(left, 0), '\0');
 }
 
 } // namespace Pictures

@@ -8,6 +8,7 @@
 
 #include "BitmapHeader.h"
 #include "ColorKey.h"
+#include "Exif.h"
 #include "PictureErrorText.h"
 #include "ShowLayout.h"
 #include "Strings.h"
@@ -66,6 +67,39 @@ int orientation(IWICBitmapFrameDecode* frame)
         o = v.uiVal;
     PropVariantClear(&v);
     return o >= 1 && o <= 8 ? o : 1;
+}
+
+// The same read from the file's own EXIF block, with the Linux viewer's
+// parser: WIC's metadata query answers nothing on some systems (wine).
+int fileOrientation(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    // The EXIF block stands among the first markers, within 64 KB.
+    std::vector<uint8_t> head(65536 + 8);
+    DWORD got = 0;
+    const bool read = ReadFile(file, head.data(), DWORD(head.size()), &got, nullptr);
+    CloseHandle(file);
+    if (!read || got < 4 || head[0] != 0xff || head[1] != 0xd8)
+        return 1;
+    size_t at = 2;
+    while (at + 4 <= got && head[at] == 0xff) {
+        const int marker = head[at + 1];
+        if (marker == 0xda || marker == 0xd9)
+            break;
+        const size_t length = size_t(head[at + 2]) << 8 | head[at + 3];
+        if (length < 2)
+            break;
+        if (marker == 0xe1 && at + 2 + length <= got) {
+            const int o = orv::exifOrientation(head.data() + at + 4, length - 2);
+            if (o != 1)
+                return o;
+        }
+        at += 2 + length;
+    }
+    return 1;
 }
 
 bool turned(int o)
@@ -178,8 +212,11 @@ HRESULT openFrame(IWICImagingFactory* factory, const std::string& path, Frame& f
     GUID container{};
     f.decoder->GetContainerFormat(&container);
     f.bitmap = IsEqualGUID(container, GUID_ContainerFormatBmp);
-    if (IsEqualGUID(container, GUID_ContainerFormatJpeg))
+    if (IsEqualGUID(container, GUID_ContainerFormatJpeg)) {
         f.orientation = orientation(f.frame.get());
+        if (f.orientation == 1)
+            f.orientation = fileOrientation(wide);
+    }
     hr = f.frame->GetSize(&f.w, &f.h);
     if (SUCCEEDED(hr))
         hr = factory->CreateFormatConverter(f.converter.put());

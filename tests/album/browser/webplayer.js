@@ -6,7 +6,8 @@
 // SCENARIO: landscape ("brief": only up to the second photo), phone, bad,
 // empty, sizes (the page at one viewport size: every element's box), held
 // (an arrow key held down over big photos: what was loaded and aborted),
-// music (music the browser cannot play), bench (for bench/webplayer.sh).
+// music (music the browser cannot play), kinds (every photo of the album in
+// turn), bench (for bench/webplayer.sh).
 // Needs ORV_CHROMIUM (the browser) and puppeteer-core on NODE_PATH.
 'use strict';
 
@@ -266,6 +267,22 @@ async function empty(page) {
   await step(page, 'tick', true);
 }
 
+// Every photo of the album in turn: a screenshot of each once it is
+// painted, then Right for the next (options.count photos).
+async function kinds(page) {
+  await page.goto(url, { waitUntil: 'load' });
+  await sleep(300);
+  await page.click('#play-album');
+  await waitForPhotos(page, 1, options.delay + 10000);
+  for (let k = 1; k <= options.count; k++) {
+    await sleep(200);
+    await step(page, 'photo ' + k, true);
+    if (k === options.count) break;
+    await page.keyboard.press('ArrowRight');
+    await waitForPhotos(page, k + 1, 10000);
+  }
+}
+
 // The start screen (looked at once the page has had a while), the
 // loading text just after the click, and the first photo.
 async function startToFirstPhoto(page, whileMs) {
@@ -427,7 +444,7 @@ function renderers() {
 }
 
 (async () => {
-  const scenarios = { landscape, phone, bad, empty, sizes, held, music: musicNote, bench };
+  const scenarios = { landscape, phone, bad, empty, sizes, held, music: musicNote, bench, kinds };
   const viewport = scenario === 'phone'
     ? { width: 1080, height: 1920, isMobile: true, hasTouch: true, deviceScaleFactor: 1 }
     : { width: options.width || 1920, height: options.height || 1080 };

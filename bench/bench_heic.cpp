@@ -1,0 +1,197 @@
+// A compile of phone photos: N HEICs of 4032 x 3024 (made with heif-enc,
+// kept between runs beside the build), compiled by `orvbuild --compile`,
+// beside Debian's heif-convert run once per photo, in the same run: wall
+// and processor time, peak memory of each, their ratio; and the quality of
+// the JPEGs each writes, as PSNR against the decoded source.
+//
+//   bench_heic [photos] [distinct pictures] [width] [height]
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "album/PhotoConverter.h"
+#include "album/PictureReader.h"
+
+extern char** environ;
+
+namespace {
+
+struct Ran {
+    double wallS = 0;
+    double cpuS = 0;
+    long peakKb = 0;
+    bool ok = true;
+};
+
+// One program to its end, with what it cost.
+Ran runCounted(const QString& program, const QStringList& args)
+{
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& a : args)
+        words.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    Ran r;
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
+        r.ok = false;
+        return r;
+    }
+    int status = 0;
+    struct rusage use { };
+    wait4(pid, &status, 0, &use);
+    r.wallS = double(t.nsecsElapsed()) / 1e9;
+    r.cpuS = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    r.peakKb = use.ru_maxrss;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    return r;
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+    if (x.size() != y.size() || x.isNull())
+        return -1;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) {
+            const double d = double(p[i]) - double(q[i]);
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (double(x.width()) * x.height() * 3);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+QString loadAverage()
+{
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString("?");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
+    const int distinct = argc > 2 ? std::max(1, atoi(argv[2])) : 4;
+    const int width = argc > 3 ? atoi(argv[3]) : 4032, height = argc > 4 ? atoi(argv[4]) : 3024;
+    const QString heifEnc = QStandardPaths::findExecutable("heif-enc");
+    const QString heifConvert = QStandardPaths::findExecutable("heif-convert");
+    const QString convert = QStandardPaths::findExecutable("convert");
+    if (heifEnc.isEmpty() || heifConvert.isEmpty() || convert.isEmpty())
+        benchFailed("bench_heic", "needs heif-enc, heif-convert (libheif-examples) and convert (imagemagick)");
+    const QString orvbuild = QString::fromUtf8(ORV_BIN_DIR) + "/orvbuild";
+
+    // The pictures: photo-like (smooth shapes and sensor noise), made once.
+    const QString cache = QCoreApplication::applicationDirPath() + QString("/heic-%1x%2/").arg(width).arg(height);
+    QDir().mkpath(cache);
+    QStringList pictures;
+    for (int i = 0; i < distinct; ++i) {
+        const QString heic = cache + QString("photo%1.heic").arg(i);
+        pictures << heic;
+        if (QFileInfo::exists(heic))
+            continue;
+        std::printf("making %s with heif-enc (once)\n", qPrintable(heic));
+        std::fflush(stdout);
+        const QString png = cache + QString("photo%1.png").arg(i);
+        if (QProcess::execute(convert, {"-seed", QString::number(7 + i), "-size",
+                                        QString("%1x%2").arg(width / 4).arg(height / 4), "plasma:fractal", "-blur",
+                                        "0x1", "-resize", QString("%1x%2!").arg(width).arg(height), "-attenuate", "0.3",
+                                        "+noise", "Gaussian", "-depth", "8", "PNG24:" + png})
+                != 0
+            || QProcess::execute(heifEnc, {"-q", "50", "-p", "preset=fast", "-o", heic, png}) != 0)
+            benchFailed("bench_heic", "could not make " + heic);
+        QFile::remove(png);
+    }
+
+    // The project: N photos, copies of the pictures under names of their own.
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + "/bench_heic-XXXXXX");
+    const QString photos = dir.filePath("photos/");
+    QDir().mkpath(photos);
+    QStringList list;
+    for (int i = 0; i < count; ++i) {
+        const QString p = photos + QString("IMG_%1.HEIC").arg(1000 + i);
+        if (!QFile::copy(pictures[i % distinct], p))
+            benchFailed("bench_heic", "cannot copy " + p);
+        list << p;
+    }
+    const QString project = dir.filePath("Phone.orv");
+    QFile orv(project);
+    if (!orv.open(QIODevice::WriteOnly) || orv.write(("[Paths]\r\nImageList=" + list.join(',') + ",\r\n").toUtf8()) < 0)
+        benchFailed("bench_heic", "cannot write the project");
+    orv.close();
+
+    std::printf("%d HEIC photos of %dx%d (%d pictures), load before: %s\n", count, width, height, distinct,
+                qPrintable(loadAverage()));
+    const Ran ours = runCounted(orvbuild, {"--compile", project});
+    if (!ours.ok)
+        benchFailed("bench_heic", "orvbuild --compile failed");
+    const QString converted = dir.filePath("heif-convert/");
+    QDir().mkpath(converted);
+    Ran theirs;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i) {
+        const Ran one = runCounted(heifConvert, {list[i], converted + QString("%1.jpg").arg(i)});
+        if (!one.ok)
+            benchFailed("bench_heic", "heif-convert failed on " + list[i]);
+        theirs.cpuS += one.cpuS;
+        theirs.peakKb = std::max(theirs.peakKb, one.peakKb);
+    }
+    theirs.wallS = double(t.nsecsElapsed()) / 1e9;
+    std::printf("load after: %s\n\n", qPrintable(loadAverage()));
+    std::printf("%-36s %10s %10s %12s\n", "", "wall s", "cpu s", "peak MB");
+    std::printf("%-36s %10.1f %10.1f %12.0f\n", "orvbuild --compile (every core)", ours.wallS, ours.cpuS,
+                ours.peakKb / 1024.0);
+    std::printf("%-36s %10.1f %10.1f %12.0f\n", "heif-convert, once per photo", theirs.wallS, theirs.cpuS,
+                theirs.peakKb / 1024.0);
+    std::printf("%-36s %10.2f %10.2f   (goal: wall <= 0.60, peak <= 400 MB)\n", "ratio orvbuild / heif-convert",
+                ours.wallS / theirs.wallS, ours.cpuS / theirs.cpuS);
+
+    // Quality: each distinct picture, decoded as the maker decodes it,
+    // against the JPEG each program wrote of it.
+    std::printf("\n%-12s %12s %12s %14s %14s\n", "picture", "our PSNR dB", "their PSNR", "our bytes/px",
+                "their bytes/px");
+    const QString album = dir.filePath("Phone/Images/");
+    for (int i = 0; i < distinct && i < count; ++i) {
+        const DecodedPicture source = PictureReader::read({list[i], QSize(), false});
+        const QString mine = album + QString("img%1.jpg").arg(i);
+        const QString heirs = converted + QString("%1.jpg").arg(i);
+        const double pixels = double(width) * height;
+        std::printf("%-12d %12.2f %12.2f %14.3f %14.3f\n", i, psnr(source.image, QImage(mine)),
+                    psnr(source.image, QImage(heirs)), QFileInfo(mine).size() / pixels,
+                    QFileInfo(heirs).size() / pixels);
+    }
+    std::printf("\nour JPEGs: quality %d, chroma as the source stores it (4:2:0 for HEIC), baseline, optimised "
+                "Huffman tables; heif-convert's: its default quality 90\n",
+                PhotoConverter::kQuality);
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Makes the JPEG an album carries for a photo its players cannot show as it
+// is (a HEIC, a PNG, a WebP, a CMYK or wide-gamut JPEG, ...): upright, in
+// sRGB, at full size, opaque, baseline, quality kQuality with optimised
+// Huffman tables; chroma halved where the source already stores it so (HEIC,
+// AVIF, lossy WebP, a subsampled JPEG), kept whole otherwise (screenshots
+// keep sharp coloured edges). No metadata: nothing can turn it again.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+struct ConvertedPhoto {
+    QByteArray jpeg;
+    QString error; // why it could not be made; empty when made
+};
+
+class PhotoConverter {
+public:
+    static constexpr int kQuality = 92;
+
+    // oneThread: several photos are converted side by side.
+    static ConvertedPhoto convert(const QString& path, bool oneThread = false);
+    // An opaque picture as a JPEG (RGB32, RGB888, RGBX8888 and grey go in as
+    // they are, other formats are converted first).
+    static QByteArray encode(const QImage& image, bool fullChroma, QString* error);
+};
