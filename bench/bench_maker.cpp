@@ -27,8 +27,11 @@
 #include <vector>
 
 #include "MakerFixture.h"
+#include "PhotoLike.h"
+#include "StallMeter.h"
 #include "windows/MainActions.h"
 #include "windows/MainWindow.h"
+#include "windows/PhotoListView.h"
 #include "windows/PreviewPane.h"
 
 namespace {
@@ -72,40 +75,6 @@ double timeToPaint(const QString& program, const QProcessEnvironment& env)
     return ms;
 }
 
-// The longest gap between the ticks of a 1 ms timer while it runs: how
-// long the window thread was busy with something else.
-class StallMeter : public QObject {
-public:
-    StallMeter()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const double now = double(clock_.nsecsElapsed()) / 1e6;
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start()
-    {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    double stop()
-    {
-        timer_.stop();
-        longest_ = std::max(longest_, double(clock_.nsecsElapsed()) / 1e6 - last_);
-        return longest_;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double last_ = 0, longest_ = 0;
-};
-
 struct Maker {
     ScriptedPrompts prompts;
     ScriptedShell shell;
@@ -125,23 +94,6 @@ struct Maker {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 };
-
-// Pixels that compress like a photo: smooth shading with fine grain.
-QImage photoLike(int w, int h, int seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    quint32 s = quint32(seed) * 2654435761u;
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            s = s * 1664525u + 1013904223u;
-            const int grain = int(s >> 28) - 8;
-            line[x] = qRgb(std::clamp(x * 255 / w + grain, 0, 255), std::clamp(y * 255 / h + grain, 0, 255),
-                           std::clamp((x + y + seed * 300) % 256 + grain, 0, 255));
-        }
-    }
-    return img;
-}
 
 } // namespace
 

@@ -7,10 +7,12 @@
 #include "platform/MakerSettings.h"
 #include "platform/Prompts.h"
 #include "platform/WorkingFolders.h"
+#include "project/NativePath.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/RegularFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,12 +20,76 @@
 
 namespace {
 
+// What a dropped folder gives: the pictures in it, by their names.
+const QStringList& photoNamePatterns()
+{
+    static const QStringList patterns = {
+        QStringLiteral("*.jpg"),  QStringLiteral("*.jpeg"), QStringLiteral("*.jpe"),  QStringLiteral("*.jfif"),
+        QStringLiteral("*.bmp"),  QStringLiteral("*.dib"),  QStringLiteral("*.png"),  QStringLiteral("*.webp"),
+        QStringLiteral("*.tif"),  QStringLiteral("*.tiff"), QStringLiteral("*.gif"),  QStringLiteral("*.heic"),
+        QStringLiteral("*.heif"), QStringLiteral("*.hif"),  QStringLiteral("*.avif"),
+    };
+    return patterns;
+}
+
+// Names as a file manager orders them: runs of digits by their value
+// (IMG_2 before IMG_10), the rest without regard to case. (The system's
+// collation does not count digits in every locale.)
+bool comesBefore(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            // Leading zeros say nothing of the value.
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a.at(si) == QLatin1Char('0'))
+                ++si;
+            while (sj + 1 < ej && b.at(sj) == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj;
+            if (const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj)); c != 0)
+                return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a.at(i).toCaseFolded(), cb = b.at(j).toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b; // names that differ only in case or zeros keep one order
+}
+
+// A folder's photos in the order a file manager lists them, not its
+// subfolders' nor hidden files (the "._" files another system leaves).
+QStringList photosInFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList names = dir.entryList(photoNamePatterns(), QDir::Files | QDir::Readable);
+    std::sort(names.begin(), names.end(), comesBefore);
+    QStringList paths;
+    paths.reserve(names.size());
+    for (const QString& n : std::as_const(names))
+        paths << dir.filePath(n);
+    return paths;
+}
+
 // A full path the system could hold: a photo at it may come back.
 bool couldBePhoto(const QString& path)
 {
     // (A UTF-16 unit takes at most three bytes in the file system's form.)
     return path.startsWith(QLatin1Char('/'))
-           && (path.size() * 3 < PATH_MAX || QFile::encodeName(path).size() < PATH_MAX);
+           && (path.size() * 3 < PATH_MAX || NativePath::encode(path).size() < PATH_MAX);
 }
 
 } // namespace
@@ -43,6 +109,42 @@ void ProjectCommands::showError(const QString& text)
 
 // ---------------------------------------------------------------- photos
 
+QStringList ProjectCommands::photoFiles(const QStringList& chosen)
+{
+    // A drop hands over a name's bytes; a file dialog hands a name that is
+    // no UTF-8 over with U+FFFD in its place, which names no file.
+    QStringList candidates, others, refused;
+    candidates.reserve(chosen.size());
+    for (const QString& p : chosen) {
+        if (NativePath::isText(p))
+            candidates << p;
+        else
+            refused << NativePath::readable(p);
+    }
+    const QStringList files = RegularFile::filter(candidates, nullptr, &others);
+    for (const QString& p : std::as_const(others))
+        if (p.contains(QChar::ReplacementCharacter))
+            refused << p;
+    if (!refused.isEmpty()) {
+        const int named = 5;
+        QString list = refused.mid(0, named).join(QStringLiteral("\r\n"));
+        if (refused.size() > named)
+            list += QStringLiteral("\r\n") + tr("and %1 more").arg(refused.size() - named);
+        const QString text =
+            refused.size() == 1
+                ? tr("The photo \"%1\" cannot be added: its file name is not valid UTF-8 text, and Orvella "
+                     "cannot open such a file.\r\n\r\nRename the file (for example in the file manager) and add it "
+                     "again.")
+                      .arg(refused.first())
+                : tr("These photos cannot be added: their file names are not valid UTF-8 text, and Orvella cannot "
+                     "open such files.\r\n%1\r\n\r\nRename the files (for example in the file manager) and add "
+                     "them again.")
+                      .arg(list);
+        prompts_.message(nullptr, QStringLiteral("Orvella"), text, MsgIcon::Warning, MsgButtons::Ok);
+    }
+    return files;
+}
+
 void ProjectCommands::addPhotos()
 {
     if (locked_)
@@ -50,7 +152,7 @@ void ProjectCommands::addPhotos()
     const QStringList files = prompts_.fileDialog(nullptr, fileDialogs_.pictures());
     if (files.isEmpty())
         return;
-    project_.appendPhotos(RegularFile::filter(files));
+    project_.appendPhotos(photoFiles(files));
     const int last = project_.photos()->count() - 1;
     if (last >= 0 && RegularFile::exists(project_.photos()->at(last))) {
         emit selectPhoto(last);
@@ -65,11 +167,37 @@ void ProjectCommands::insertPhotos(int row)
     const QStringList files = prompts_.fileDialog(nullptr, fileDialogs_.pictures());
     if (files.isEmpty())
         return;
+    insertAt(row, photoFiles(files));
+}
+
+void ProjectCommands::insertAt(int row, const QStringList& files)
+{
     row = std::clamp(row, 0, project_.photos()->count());
-    project_.insertPhotos(row, RegularFile::filter(files));
+    project_.insertPhotos(row, files);
     if (row < project_.photos()->count() && RegularFile::exists(project_.photos()->at(row)))
         emit selectPhoto(row);
     updateProjectSize();
+}
+
+void ProjectCommands::dropFiles(int row, const QList<QUrl>& urls)
+{
+    if (locked_)
+        return;
+    QStringList chosen;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        // The name's bytes as the file manager sent them.
+        const QString path =
+            NativePath::decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+        if (NativePath::isText(path) && QFileInfo(path).isDir())
+            chosen << photosInFolder(path);
+        else
+            chosen << path;
+    }
+    const QStringList files = photoFiles(chosen);
+    if (!files.isEmpty())
+        insertAt(row, files);
 }
 
 void ProjectCommands::removePhoto(int row)
@@ -78,6 +206,31 @@ void ProjectCommands::removePhoto(int row)
     if (locked_ || row < 0 || row >= project_.photos()->count())
         return;
     project_.removePhotos({row});
+}
+
+void ProjectCommands::removePhotos(const QList<int>& rows)
+{
+    if (locked_ || rows.isEmpty())
+        return;
+    project_.removePhotos(rows);
+}
+
+void ProjectCommands::movePhotos(const QList<int>& rows, int before)
+{
+    if (locked_)
+        return;
+    const int landing = project_.movePhotos(rows, before);
+    if (landing >= 0) {
+        QList<int> moved = rows;
+        std::sort(moved.begin(), moved.end());
+        moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+        emit selectPhotos(landing, int(moved.size()));
+    }
+}
+
+void ProjectCommands::notePhotoLooks(const QHash<QString, PhotoLook>& looks)
+{
+    project_.photos()->setLooks(looks);
 }
 
 void ProjectCommands::movePhotoUp(int row)

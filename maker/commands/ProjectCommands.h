@@ -5,10 +5,15 @@
 // (through the prompts and the project dialogs), then acts on the project.
 // While an album is being built they all do nothing.
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include "project/PhotoListModel.h"
 
 #include "album/ConvertedPhotos.h"
 #include "project/ProjectSnapshot.h"
@@ -32,8 +37,20 @@ public:
     // Before row, which must be a photo of the list.
     void insertPhotos(int row);
     void removePhoto(int row);
+    // The selected photos (any order); as Remove, the size stays as shown
+    // until the next count.
+    void removePhotos(const QList<int>& rows);
     void movePhotoUp(int row);
     void movePhotoDown(int row);
+    // Rows dragged to a new place, before the photo at row before (the
+    // count: the end); they stay selected.
+    void movePhotos(const QList<int>& rows, int before);
+    // Files and folders dropped from a file manager, inserted before row
+    // (the count: the end): a folder gives its photos in name order. The
+    // first is shown and selected, and the size counted.
+    void dropFiles(int row, const QList<QUrl>& urls);
+    // What the thumbnail pass found: photos nothing can show are marked.
+    void notePhotoLooks(const QHash<QString, PhotoLook>& looks);
     // Looks for the photo's file now and marks the row missing or not (a
     // drive plugged in again); true when it is there.
     bool checkPhoto(int row);
@@ -93,6 +110,8 @@ public:
 signals:
     // The photo at row is the one to show and select.
     void selectPhoto(int row);
+    // These rows are the ones to select, the first shown.
+    void selectPhotos(int first, int count);
     void projectSizeChanged(qint64 bytes);
     // The same count made exact by what the background look found (no
     // edit happened).
@@ -101,6 +120,10 @@ signals:
 
 private:
     void showError(const QString& text);
+    // The chosen paths that name files; names the system holds as no
+    // UTF-8 text are refused, and said so.
+    QStringList photoFiles(const QStringList& chosen);
+    void insertAt(int row, const QStringList& files);
     // False, and the user told, when no project file is at path.
     bool projectFileIsThere(const QString& path);
     void remember(const QString& projectFile);

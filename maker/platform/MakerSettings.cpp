@@ -168,3 +168,15 @@ void MakerSettings::setLastFile(const QString& path)
 {
     writeSetting(QStringLiteral("Settings"), QStringLiteral("LastFile"), path);
 }
+
+bool MakerSettings::largePhotoIcons() const
+{
+    return readSetting(QStringLiteral("Settings"), QStringLiteral("PhotoIcons"), QString())
+        .startsWith(QLatin1String("large"), Qt::CaseInsensitive);
+}
+
+void MakerSettings::setLargePhotoIcons(bool large)
+{
+    writeSetting(QStringLiteral("Settings"), QStringLiteral("PhotoIcons"),
+                 large ? QStringLiteral("Large") : QStringLiteral("Small"));
+}

@@ -31,6 +31,10 @@ public:
     QString lastFile() const;
     void setLastFile(const QString& path);
 
+    // The photo list's icons: small, or large thumbnails.
+    bool largePhotoIcons() const;
+    void setLargePhotoIcons(bool large);
+
     void addRecentFile(const QString& path);
     QString readRecentFiles() const;
     // The stored text as entries, newest first (readers show at most eight).

@@ -99,6 +99,7 @@ WorkingFolders::UserFolders WorkingFolders::userFolders()
     UserFolders f;
     f.data = xdgFolder("XDG_DATA_HOME", "/.local/share") + below;
     f.preview = xdgFolder("XDG_CACHE_HOME", "/.cache") + below + QStringLiteral("Preview/");
+    f.thumbnails = xdgFolder("XDG_CACHE_HOME", "/.cache") + below + QStringLiteral("Thumbnails/");
     return f;
 }
 
@@ -117,6 +118,7 @@ WorkingFolders::WorkingFolders(const QString& programFolder)
     programFolder_ = withSlash(programFolder);
     base_ = programFolder_;
     previewFolder_ = programFolder_;
+    thumbnails_ = userFolders().thumbnails;
     if (!keepsFoldersBeside(programFolder_)) {
         place_ = Place::PerUser;
         const UserFolders user = userFolders();

@@ -37,6 +37,9 @@ public:
     QString photoCache() const { return previewFolder_ + QStringLiteral("PhotoCache/"); }
     QString viewerProgram() const;
     QString defaultBackground() const;
+    // The photo list's thumbnails: always in the user's cache folder
+    // ($XDG_CACHE_HOME/Quillmont/Orvella/Thumbnails/), made when first used.
+    const QString& thumbnails() const { return thumbnails_; }
 
     // Makes the viewer in the preview folder current: per user, the
     // viewer's program files are copied from the program folder when they
@@ -55,8 +58,9 @@ public:
     // absolute paths (the only kind the XDG rules accept), else below the
     // home folder.
     struct UserFolders {
-        QString data;    // .../Quillmont/Orvella/
-        QString preview; // .../Quillmont/Orvella/Preview/
+        QString data;       // .../Quillmont/Orvella/
+        QString preview;    // .../Quillmont/Orvella/Preview/
+        QString thumbnails; // .../Quillmont/Orvella/Thumbnails/
     };
     static UserFolders userFolders();
     // True when a maker in this folder keeps its working folders beside it.
@@ -64,5 +68,5 @@ public:
 
 private:
     Place place_ = Place::BesideProgram;
-    QString programFolder_, base_, projects_, backgrounds_, imports_, previewFolder_;
+    QString programFolder_, base_, projects_, backgrounds_, imports_, previewFolder_, thumbnails_;
 };

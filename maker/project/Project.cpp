@@ -80,6 +80,14 @@ bool Project::movePhotoDown(int row)
     return true;
 }
 
+int Project::movePhotos(const QList<int>& rows, int before)
+{
+    const int landing = photos_.move(rows, before);
+    if (landing >= 0)
+        edited(Photos);
+    return landing;
+}
+
 void Project::setBackground(const QString& path, bool tiled)
 {
     content_.background = path;

@@ -49,6 +49,8 @@ public:
     void removePhotos(const QList<int>& rows);
     bool movePhotoUp(int row);
     bool movePhotoDown(int row);
+    // See PhotoListModel::move: the row the first moved photo lands on, or -1.
+    int movePhotos(const QList<int>& rows, int before);
     void setBackground(const QString& path, bool tiled);
     void setMusic(const QString& path);
     void setDelay(int delay);

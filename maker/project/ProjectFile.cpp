@@ -1,6 +1,7 @@
 #include "project/ProjectFile.h"
 
 #include "common/FileIo.h"
+#include "project/NativePath.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,14 +15,15 @@
 
 namespace {
 
+// Byte for byte both ways: a name that is no UTF-8 is saved as it was read.
 std::string native(const QString& s)
 {
-    return QFile::encodeName(s).toStdString();
+    return NativePath::encode(s).toStdString();
 }
 
-QString fromNative(const std::string& s)
+QString fromNative(std::string_view s)
 {
-    return QFile::decodeName(QByteArray::fromStdString(s));
+    return NativePath::decode(QByteArrayView(s.data(), qsizetype(s.size())));
 }
 
 QString folderPart(const QString& path)
@@ -86,7 +88,7 @@ QStringList readPhotos(const orv::IniFile& ini)
     for (const std::string* v : values) {
         if (!v)
             return listed;
-        exact << fromNative(QByteArray::fromPercentEncoding(QByteArray::fromStdString(*v)).toStdString());
+        exact << NativePath::decode(QByteArray::fromPercentEncoding(QByteArray::fromStdString(*v)));
     }
     return imageListAsRead(exact) == fromNative(imageList ? *imageList : std::string()) ? exact : listed;
 }
@@ -110,7 +112,7 @@ void writeExactPhotoList(orv::IniFile& ini, const QStringList& photos)
     entries.emplace_back("Count", std::to_string(photos.size()));
     for (int i = 0; i < photos.size(); ++i)
         entries.emplace_back("Photo" + std::to_string(i),
-                             QFile::encodeName(photos[i]).toPercentEncoding().toStdString());
+                             NativePath::encode(photos[i]).toPercentEncoding().toStdString());
     ini.replaceSection(kPhotoSection, std::move(entries));
 }
 
@@ -206,7 +208,7 @@ QStringList ProjectFile::splitImageList(std::string_view value)
         if (i < value.size() && value[i] != ',' && value[i] != '\r' && value[i] != '\n')
             continue;
         if (i > start)
-            photos << fromNative(std::string(value.substr(start, i - start)));
+            photos << fromNative(value.substr(start, i - start));
         start = i + 1;
     }
     return photos;

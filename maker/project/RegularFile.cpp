@@ -1,6 +1,6 @@
 #include "project/RegularFile.h"
 
-#include <QFile>
+#include "project/NativePath.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ namespace {
 qint64 regularSize(const QString& path)
 {
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (path.isEmpty() || ::stat(NativePath::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return qint64(st.st_size);
 }

@@ -202,6 +202,23 @@ void drawGlyph(QPainter& p, Glyph glyph)
         drawPlusBadge(p, QPointF(17.5, 17.5), kGreen);
         break;
     case Glyph::Photo: drawPhoto(p, QRectF(2, 4.5, 20, 15)); break;
+    case Glyph::UnreadablePhoto: {
+        // A blank sheet where the picture should be, and a red cross.
+        p.setPen(inkPen());
+        p.setBrush(kPaper);
+        p.drawRoundedRect(QRectF(2, 4.5, 20, 15), 1.5, 1.5);
+        p.setPen(QPen(kDisc.darker(130), 1.0, Qt::DashLine));
+        p.drawLine(QPointF(4.5, 7), QPointF(19.5, 17));
+        p.drawLine(QPointF(4.5, 17), QPointF(19.5, 7));
+        p.setPen(QPen(Qt::white, 1.2));
+        p.setBrush(kRed);
+        const QPointF c(17.5, 17.5);
+        p.drawEllipse(c, 5.2, 5.2);
+        p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c + QPointF(-2.2, -2.2), c + QPointF(2.2, 2.2));
+        p.drawLine(c + QPointF(-2.2, 2.2), c + QPointF(2.2, -2.2));
+        break;
+    }
     case Glyph::Insert:
         drawPhoto(p, QRectF(5, 2, 17, 13));
         p.setPen(QPen(kGreen, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -27,6 +27,7 @@ enum class Glyph {
     MoveDown,
     Remove,
     Photo,
+    UnreadablePhoto,
     Timer,
     Insert,
 };

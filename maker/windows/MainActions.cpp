@@ -2,6 +2,8 @@
 
 #include "windows/Artwork.h"
 
+#include <QActionGroup>
+
 MainActions::MainActions(QObject* parent) : QObject(parent)
 {
     using G = Artwork::Glyph;
@@ -36,6 +38,16 @@ MainActions::MainActions(QObject* parent) : QObject(parent)
     webSite = make("webSite", QStringLiteral("Quillmont Online"), QString());
     photoDelay = make("photoDelay", QStringLiteral("Set Photo Time Delay"), QString());
     insert = make("insert", QStringLiteral("Insert Photos"), QString());
+    smallIcons =
+        make("smallIcons", QStringLiteral("Small Icons"), QStringLiteral("Show small thumbnails beside the paths"));
+    largeIcons =
+        make("largeIcons", QStringLiteral("Large Icons"), QStringLiteral("Show large thumbnails above the paths"));
+    for (QAction* a : {smallIcons, largeIcons})
+        a->setCheckable(true);
+    auto* iconSizes = new QActionGroup(this);
+    iconSizes->addAction(smallIcons);
+    iconSizes->addAction(largeIcons);
+    smallIcons->setChecked(true);
 
     // Tool bar captions where they differ from the menus.
     newProjectWizard->setIconText(QStringLiteral("New Project"));

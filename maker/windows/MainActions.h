@@ -41,6 +41,9 @@ public:
     QAction* webSite;
     QAction* photoDelay;
     QAction* insert;
+    // The photo list's icon size (one of the two is checked).
+    QAction* smallIcons;
+    QAction* largeIcons;
 
 private:
     QAction* make(const char* objectName, const QString& caption, const QString& hint);

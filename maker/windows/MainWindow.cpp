@@ -12,12 +12,13 @@
 #include "windows/AboutDialog.h"
 #include "windows/Artwork.h"
 #include "windows/MainActions.h"
+#include "windows/PhotoIcons.h"
+#include "windows/PhotoListView.h"
 #include "windows/PreviewPane.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -27,7 +28,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,17 +36,6 @@
 #include <algorithm>
 
 namespace {
-
-// Asks for no width of its own, so a row is as wide as the list and a long
-// path is elided instead of scrolled.
-class NarrowRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
-    }
-};
 
 // A status panel that shows as much of its text as fits, cut in the middle
 // with "...", and the whole text as its tool tip.
@@ -76,7 +65,8 @@ const char* MainWindow::webAddress()
 MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, AlbumCommands& albumCommands,
                        MakerSettings& settings, const WorkingFolders& folders, IPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), project_(project), projectCommands_(projectCommands), albumCommands_(albumCommands),
-      settings_(settings), folders_(folders), prompts_(prompts), actions_(new MainActions(this))
+      settings_(settings), folders_(folders), prompts_(prompts), actions_(new MainActions(this)),
+      photoIcons_(new PhotoIcons(*project.photos(), folders.thumbnails(), this))
 {
     // The name is also the settings group of the window's placement.
     setObjectName(QStringLiteral("frmMain"));
@@ -89,8 +79,11 @@ MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, Album
     connectActions();
 
     project_.photos()->setPhotoIcon(Artwork::icon(Artwork::Glyph::Photo));
+    project_.photos()->setUnreadableIcon(Artwork::icon(Artwork::Glyph::UnreadablePhoto));
     connect(&project_, &Project::changed, this, &MainWindow::projectChanged);
     connect(&projectCommands_, &ProjectCommands::selectPhoto, this, &MainWindow::selectRow);
+    connect(&projectCommands_, &ProjectCommands::selectPhotos, this, &MainWindow::selectRows);
+    connect(photoIcons_, &PhotoIcons::looked, &projectCommands_, &ProjectCommands::notePhotoLooks);
     connect(&projectCommands_, &ProjectCommands::projectSizeChanged, this, &MainWindow::showProjectSize);
     connect(&projectCommands_, &ProjectCommands::projectSizeRefined, this, &MainWindow::showRefinedSize);
     connect(&projectCommands_, &ProjectCommands::recentProjectsChanged, this, &MainWindow::showRecentProjects);
@@ -155,17 +148,14 @@ void MainWindow::buildLayout()
         if (QWidget* b = listToolBar_->widgetForAction(a))
             b->setFixedSize(31, 32);
     }
-    photoList_ = new QListView;
+    photoList_ = new PhotoListView(*photoIcons_);
     photoList_->setObjectName(QStringLiteral("photoList"));
     photoList_->setModel(project_.photos());
-    photoList_->setSelectionMode(QAbstractItemView::SingleSelection);
     photoList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     photoList_->setFrameShape(QFrame::NoFrame);
-    photoList_->setUniformItemSizes(true);
-    photoList_->setIconSize(QSize(16, 16));
+    photoList_->setLargeIcons(settings_.largePhotoIcons());
     // Rows as wide as the pane, paths cut at the front: the file name is
     // the telling part, the full path shows as a tool tip.
-    photoList_->setItemDelegate(new NarrowRowDelegate(photoList_));
     photoList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     photoList_->setTextElideMode(Qt::ElideLeft);
     photoList_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -180,6 +170,17 @@ void MainWindow::buildLayout()
     listMenu_->addAction(actions_->insert);
     listMenu_->addSeparator();
     listMenu_->addAction(actions_->remove);
+    listMenu_->addSeparator();
+    listMenu_->addAction(actions_->smallIcons);
+    listMenu_->addAction(actions_->largeIcons);
+    (photoList_->largeIcons() ? actions_->largeIcons : actions_->smallIcons)->setChecked(true);
+    // The list's own keys: Delete removes the selected photos (Ctrl+A
+    // selects them all, as in any list).
+    auto* deleteKey = new QAction(photoList_);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    photoList_->addAction(deleteKey);
+    connect(deleteKey, &QAction::triggered, actions_->remove, &QAction::trigger);
     connect(photoList_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { listMenu_->popup(photoList_->viewport()->mapToGlobal(pos)); });
     connect(photoList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::photoSelected);
@@ -343,17 +344,21 @@ void MainWindow::connectActions()
             p.insertPhotos(row);
     });
     connect(a.remove, &QAction::triggered, this, [this, &p] {
-        const int row = selectedRow();
-        if (row < 0)
+        const QList<int> rows = photoList_->selectedRows();
+        if (rows.isEmpty())
             return;
         // Nothing else is selected; the preview and the size stay as they
         // were. The list may move its selection to the row below while the
-        // row goes: that is no choice of the user's and previews nothing.
+        // rows go: that is no choice of the user's and previews nothing.
         removing_ = true;
         const auto resume = qScopeGuard([this] { removing_ = false; });
-        p.removePhoto(row);
+        p.removePhotos(rows);
         photoList_->selectionModel()->clearSelection();
     });
+    connect(photoList_, &PhotoListView::filesDropped, &p, &ProjectCommands::dropFiles);
+    connect(photoList_, &PhotoListView::rowsDropped, &p, &ProjectCommands::movePhotos);
+    connect(a.smallIcons, &QAction::triggered, this, [this] { setLargeIcons(false); });
+    connect(a.largeIcons, &QAction::triggered, this, [this] { setLargeIcons(true); });
     for (QAction* move : {a.moveUp, a.moveDown})
         connect(move, &QAction::triggered, this, [this, &p, up = move == a.moveUp] {
             const int row = selectedRow();
@@ -421,7 +426,7 @@ void MainWindow::lockWhileBuilding(bool building)
         lockedActions_.clear();
         for (QAction* action : a.all) {
             if (action == a.exit || action == a.help || action == a.about || action == a.webSite || action == a.preview
-                || !action->isEnabled())
+                || action == a.smallIcons || action == a.largeIcons || !action->isEnabled())
                 continue;
             action->setEnabled(false);
             lockedActions_ << action;
@@ -587,6 +592,27 @@ void MainWindow::selectRow(int row)
     photoList_->scrollTo(index);
     if (already)
         photoSelected();
+}
+
+void MainWindow::selectRows(int first, int count)
+{
+    const QModelIndex top = project_.photos()->index(first, 0);
+    const QModelIndex bottom = project_.photos()->index(first + count - 1, 0);
+    if (!top.isValid() || !bottom.isValid())
+        return;
+    QItemSelectionModel* selection = photoList_->selectionModel();
+    selection->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
+    selection->select(QItemSelection(top, bottom), QItemSelectionModel::ClearAndSelect);
+    photoList_->scrollTo(top);
+}
+
+void MainWindow::setLargeIcons(bool large)
+{
+    (large ? actions_->largeIcons : actions_->smallIcons)->setChecked(true);
+    if (photoList_->largeIcons() == large)
+        return;
+    photoList_->setLargeIcons(large);
+    settings_.setLargePhotoIcons(large);
 }
 
 void MainWindow::photoSelected()

@@ -14,10 +14,11 @@ class AlbumCommands;
 class IPrompts;
 class MainActions;
 class MakerSettings;
+class PhotoIcons;
+class PhotoListView;
 class PreviewPane;
 class ProjectCommands;
 class QLabel;
-class QListView;
 class QMenu;
 class QProgressBar;
 class QSplitter;
@@ -38,7 +39,8 @@ public:
 
     MainActions* actions() const { return actions_; }
     PreviewPane* previewPane() const { return previewPane_; }
-    QListView* photoList() const { return photoList_; }
+    PhotoListView* photoList() const { return photoList_; }
+    PhotoIcons* photoIcons() const { return photoIcons_; }
     QProgressBar* sizeGauge() const { return sizeGauge_; }
     QLabel* sizePanel() const { return sizePanel_; }
     QLabel* projectPanel() const { return projectPanel_; }
@@ -80,6 +82,8 @@ private:
     void connectActions();
     void projectChanged(Project::Changes what);
     void selectRow(int row);
+    void selectRows(int first, int count);
+    void setLargeIcons(bool large);
     void photoSelected();
     void setGaugeColour(const QColor& colour);
     void lockWhileBuilding(bool building);
@@ -103,7 +107,8 @@ private:
     QMenu* buildMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
     QMenu* listMenu_ = nullptr;
-    QListView* photoList_ = nullptr;
+    PhotoIcons* photoIcons_ = nullptr;
+    PhotoListView* photoList_ = nullptr;
     PreviewPane* previewPane_ = nullptr;
     QProgressBar* sizeGauge_ = nullptr;
     bool shownOver_ = false; // the size shown is over the CD's capacity

@@ -11,8 +11,12 @@
 #include "HostileJpegMarkers.h"
 #include "MakerWindowFixture.h"
 #include "PhotoFitCases.h"
+#include "project/NativePath.h"
+#include "windows/Artwork.h"
 #include "windows/BackgroundDialog.h"
 #include "windows/PhotoDelayDialog.h"
+#include "windows/PhotoIcons.h"
+#include "windows/PhotoListView.h"
 #include "windows/PreviewPane.h"
 #include "windows/ProjectOpenRequests.h"
 
@@ -30,6 +34,8 @@ struct Maker : MakerWithWindow {
     }
     // Pictures are decoded off the window thread: wait for the answers.
     void settle() { QTRY_VERIFY(!win.previewPane()->decoding()); }
+    // Every photo of the list has its thumbnail, or its mark.
+    void thumbnailsDone() { QTRY_VERIFY_WITH_TIMEOUT(win.photoIcons()->surveyed(), 30000); }
     void select(int row)
     {
         win.photoList()->selectionModel()->select(project.photos()->index(row, 0), QItemSelectionModel::ClearAndSelect);
@@ -45,6 +51,37 @@ bool near(const QColor& a, const QColor& b, int tolerance = 40)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
            && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A drag from a file manager (or from the list itself) over the photo
+// list, dropped at pos of its viewport; whether the list took it.
+bool dropOnList(QListView* list, const QMimeData& mime, const QPoint& pos)
+{
+    QWidget* viewport = list->viewport();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(pos), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
+// Where the row's icon is drawn, as the list lays it out.
+QColor iconColour(QListView* list, int row)
+{
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    const QImage shot = list->viewport()->grab().toImage();
+    const int side = list->iconSize().width();
+    const bool above = side > 48; // large icons stand above their path
+    const QPoint centre =
+        above ? QPoint(r.center().x(), r.top() + 4 + side / 2) : QPoint(r.left() + 4 + side / 2, r.center().y());
+    return shot.pixelColor(centre);
 }
 
 QStringList visibleEntries(QMenu* menu)
@@ -138,6 +175,11 @@ private slots:
     void backgroundDialogThroughDocument();
     void timerDialogThroughDocument();
     void handedOverProjectOpensWhenTheMakerIsFree();
+    void thumbnailsFillTheList();
+    void unreadablePhotosAreMarked();
+    void dropFilesAndFolders();
+    void dragRowsToNewPlace();
+    void deleteAndSelectAll();
 };
 
 void TestMainWindow::startsWithDefaultBackground()
@@ -495,7 +537,8 @@ void TestMainWindow::missingPhotoIsGreyedUntilBack()
     m.settle();
     QCOMPARE(m.win.previewPane()->photoPath(), away);
     QVERIFY(!list->data(list->index(1, 0), Qt::ForegroundRole).isValid());
-    QCOMPARE(list->data(list->index(1, 0), Qt::ToolTipRole).toString(), away);
+    const QString tip = list->data(list->index(1, 0), Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(away) && !tip.contains("missing"), qPrintable(tip));
     QCOMPARE(m.prompts.messages.size(), 1);
 }
 
@@ -965,6 +1008,181 @@ void TestMainWindow::handedOverProjectOpensWhenTheMakerIsFree()
     QTRY_COMPARE(m.prompts.messages.size(), 3);
     QVERIFY2(m.prompts.messages[2].text.contains("there is no such file"), qPrintable(m.prompts.messages[2].text));
     QCOMPARE(m.project.file(), second);
+}
+
+void TestMainWindow::thumbnailsFillTheList()
+{
+    // Each row shows its photo, small beside its path or large above it;
+    // the tool tip gives the photo's size. The size chosen is kept.
+    Maker m;
+    m.show();
+    const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue};
+    QStringList paths;
+    for (int i = 0; i < colours.size(); ++i)
+        paths << m.folder.photo(QString("c%1.jpg").arg(i), QSize(400, 300), colours[i]);
+    m.parts.havePhotos(paths);
+    m.thumbnailsDone();
+    PhotoListView* list = m.win.photoList();
+    QVERIFY(!list->largeIcons());
+    QCOMPARE(list->iconSize(), QSize(32, 32));
+    for (int i = 0; i < colours.size(); ++i)
+        QVERIFY2(near(iconColour(list, i), colours[i]), qPrintable(iconColour(list, i).name()));
+    const QString tip = list->model()->index(1, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(paths[1] + "\n") && tip.contains(QString::fromUtf8("400 \u00d7 300 pixels"))
+                 && tip.contains(QString("(%1 bytes)").arg(QLocale().toString(QFileInfo(paths[1]).size()))),
+             qPrintable(tip));
+    QCOMPARE(list->model()->index(0, 0).data(Qt::DisplayRole).toString(), paths[0]); // the caption stays the path
+
+    // Large, from the list's own menu; kept in the settings.
+    QVERIFY(m.win.findChild<QMenu*>("listMenu")->actions().contains(m.actions.largeIcons));
+    m.actions.largeIcons->trigger();
+    QVERIFY(list->largeIcons());
+    QVERIFY(m.actions.largeIcons->isChecked() && !m.actions.smallIcons->isChecked());
+    QVERIFY(list->visualRect(list->model()->index(0, 0)).height() >= 96);
+    m.thumbnailsDone();
+    QTest::qWait(50);
+    for (int i = 0; i < colours.size(); ++i) {
+        if (list->visualRect(list->model()->index(i, 0)).bottom() < list->viewport()->height())
+            QVERIFY2(near(iconColour(list, i), colours[i]), qPrintable(iconColour(list, i).name()));
+    }
+    QVERIFY(m.parts.settings.largePhotoIcons());
+    MainWindow again(m.project, m.commands, m.album, m.parts.settings, m.parts.folders, m.prompts);
+    QVERIFY(again.photoList()->largeIcons());
+    QVERIFY(again.actions()->largeIcons->isChecked());
+    m.actions.smallIcons->trigger();
+    QVERIFY(!list->largeIcons() && !m.parts.settings.largePhotoIcons());
+}
+
+void TestMainWindow::unreadablePhotosAreMarked()
+{
+    // Found when they are added (the thumbnail pass reads every photo):
+    // marked with their own icon and a tool tip that says why, kept in the
+    // project, and no photo's preview.
+    Maker m;
+    m.show();
+    const QString good = m.folder.photo("good.jpg", QSize(80, 60), Qt::green);
+    const QString text = m.folder.photoDir() + "notes.jpg", empty = m.folder.photoDir() + "empty.heic";
+    for (const auto& [path, bytes] : {std::pair{text, QByteArray("not a picture\n")}, std::pair{empty, QByteArray()}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    m.prompts.files.enqueue({good, text, empty});
+    m.actions.add->trigger();
+    QCOMPARE(m.photos(), (QStringList{good, text, empty}));
+    m.thumbnailsDone();
+    const PhotoListModel* photos = m.project.photos();
+    QTRY_VERIFY(photos->isUnreadable(1) && photos->isUnreadable(2));
+    QVERIFY(!photos->isUnreadable(0));
+    const QString why = photos->index(2).data(Qt::ToolTipRole).toString();
+    QVERIFY2(why.contains("cannot be shown") && why.contains("empty"), qPrintable(why));
+    const QImage markIcon = photos->index(1).data(Qt::DecorationRole).value<QIcon>().pixmap(32).toImage();
+    const QImage photoIcon = Artwork::icon(Artwork::Glyph::Photo).pixmap(32).toImage();
+    QVERIFY(!markIcon.isNull() && markIcon != photoIcon);
+    // The pass says nothing: only the preview of the selected (last) photo
+    // may have.
+    for (const ShownMessage& said : std::as_const(m.prompts.messages))
+        QVERIFY2(said.text.contains(empty), qPrintable(said.text));
+}
+
+void TestMainWindow::dropFilesAndFolders()
+{
+    // Dropped from a file manager onto the upper half of the second row:
+    // the files and the folder's photos (in name order) go in before it,
+    // the first of them is shown, the project is changed and counted.
+    Maker m;
+    m.show();
+    QStringList abc;
+    for (const QString n : {"A", "B", "C"})
+        abc << m.folder.photo(n + ".jpg");
+    m.parts.havePhotos(abc);
+    m.win.showProjectSize(1234);
+    const QString sizeText = m.win.sizePanel()->text();
+    const QString x = m.folder.photo("X.jpg", QSize(60, 40), Qt::red);
+    const QString folder = m.folder.path() + "Camera/";
+    QDir().mkpath(folder);
+    ProgramFolder::picture(folder + "IMG_10.jpg", QSize(30, 20), Qt::blue);
+    ProgramFolder::picture(folder + "IMG_9.jpg", QSize(30, 20), Qt::blue);
+
+    PhotoListView* list = m.win.photoList();
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/a.jpg")});
+    QVERIFY(!dropOnList(list, web, second.topLeft() + QPoint(5, 2))); // nothing a file manager holds
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(x), QUrl::fromLocalFile(folder)});
+    QVERIFY(dropOnList(list, files, second.topLeft() + QPoint(5, 2)));
+    m.settle();
+    QCOMPARE(m.photos(), (QStringList{abc[0], x, folder + "IMG_9.jpg", folder + "IMG_10.jpg", abc[1], abc[2]}));
+    QVERIFY(!m.project.isSaved());
+    QVERIFY(m.win.sizePanel()->text() != sizeText);
+    QCOMPARE(m.win.selectedRow(), 1);
+    QCOMPARE(m.win.previewPane()->photoPath(), x);
+
+    // Below the last row: at the end.
+    QMimeData more;
+    more.setUrls({QUrl::fromLocalFile(abc[0])});
+    QVERIFY(dropOnList(list, more, QPoint(5, list->viewport()->height() - 3)));
+    QCOMPARE(m.photos().size(), 7);
+    QCOMPARE(m.photos().last(), abc[0]);
+}
+
+void TestMainWindow::dragRowsToNewPlace()
+{
+    // Several rows dragged within the list land together where they are
+    // dropped, stay selected, and the project is changed.
+    Maker m;
+    m.show();
+    QStringList p;
+    for (const QString n : {"A", "B", "C", "D"})
+        p << m.folder.photo(n + ".jpg");
+    m.parts.havePhotos(p);
+    PhotoListView* list = m.win.photoList();
+    QItemSelectionModel* selection = list->selectionModel();
+    selection->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    selection->select(list->model()->index(2, 0), QItemSelectionModel::Select);
+    QCOMPARE(list->selectedRows(), (QList<int>{0, 2}));
+
+    // What a drag of the selected rows carries.
+    QMimeData rows;
+    rows.setData(PhotoListView::rowsMimeType(), "0,2");
+    const QRect last = list->visualRect(list->model()->index(3, 0));
+    QVERIFY(dropOnList(list, rows, QPoint(5, last.bottom() - 2))); // the lower half of D: after it
+    QCOMPARE(m.photos(), (QStringList{p[1], p[3], p[0], p[2]}));
+    QCOMPARE(list->selectedRows(), (QList<int>{2, 3}));
+    QVERIFY(!m.project.isSaved());
+
+    // Dropped where they are: nothing changes.
+    m.project.setSaved(true);
+    rows.setData(PhotoListView::rowsMimeType(), "2,3");
+    QVERIFY(dropOnList(list, rows, list->visualRect(list->model()->index(2, 0)).topLeft() + QPoint(5, 2)));
+    QCOMPARE(m.photos(), (QStringList{p[1], p[3], p[0], p[2]}));
+    QVERIFY(m.project.isSaved());
+}
+
+void TestMainWindow::deleteAndSelectAll()
+{
+    // Ctrl+A selects every photo; Delete removes the selected ones, as
+    // Remove does.
+    Maker m;
+    m.show();
+    QStringList p;
+    for (const QString n : {"A", "B", "C", "D"})
+        p << m.folder.photo(n + ".jpg");
+    m.parts.havePhotos(p);
+    PhotoListView* list = m.win.photoList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(list->selectedRows(), (QList<int>{0, 1, 2, 3}));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(list->model()->index(3, 0)).center());
+    QCOMPARE(list->selectedRows(), (QList<int>{1, 3}));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(m.photos(), (QStringList{p[0], p[2]}));
+    QVERIFY(!m.project.isSaved());
+    QCOMPARE(list->selectedRows(), QList<int>());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -4,10 +4,12 @@
 #include "FileSizeLimit.h"
 #include "MakerFixture.h"
 #include "Pictures.h"
+#include "RawNameFile.h"
 #include "album/AlbumPlan.h"
 #include "album/AlbumSize.h"
 #include "album/PhotoConverter.h"
 #include "album/PreviewWriter.h"
+#include "project/NativePath.h"
 #include "project/ProjectFile.h"
 
 #include <sys/stat.h>
@@ -120,6 +122,15 @@ private slots:
     void createProjectKeepsOpenPhotos();
     void failedWizardSaveLeavesProjectUnsaved();
     void commasMakeNoEmptyEntries();
+    void nativePathsRoundTrip_data();
+    void nativePathsRoundTrip();
+    void nonUtf8NamesSurviveOpenAndSave_data();
+    void nonUtf8NamesSurviveOpenAndSave();
+    void nonUtf8NamesAreRefusedAtAdd();
+    void droppedFilesAndFolders();
+    void rowsMoveAsOneBlock_data();
+    void rowsMoveAsOneBlock();
+    void unreadablePhotosAreMarked();
     void exactListReadInOnePass();
     void regularFiles_data();
     void regularFiles();
@@ -1091,3 +1102,249 @@ void TestProjectCommands::startPreview()
 
 QTEST_MAIN(TestProjectCommands)
 #include "tst_projectcommands.moc"
+
+void TestProjectCommands::nativePathsRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QByteArray("/P/a.jpg");
+    QTest::newRow("UTF-8 accents and a symbol beyond the first plane")
+        << QByteArray("/P/caf\xc3\xa9 \xf0\x9f\x93\xb7.jpg");
+    QTest::newRow("Latin-1 e acute") << QByteArray("/P/caf\xe9.jpg");
+    QTest::newRow("a lone continuation byte") << QByteArray("/P/\x80.jpg");
+    QTest::newRow("a cut sequence at the end") << QByteArray("/P/a\xe2\x82");
+    QTest::newRow("an overlong slash") << QByteArray("/P/\xc0\xaf.jpg");
+    QTest::newRow("an encoded surrogate") << QByteArray("/P/\xed\xa0\x80.jpg");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("/P/\xf4\x90\x80\x80.jpg");
+    // U+10080 is held as a surrogate pair whose second half looks like a
+    // kept byte: it must stay a character.
+    QTest::newRow("U+10080, then a kept 0x80") << QByteArray("/P/\xf0\x90\x82\x80\x80.jpg");
+}
+
+void TestProjectCommands::nativePathsRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = NativePath::decode(bytes);
+    QCOMPARE(NativePath::encode(path), bytes);
+    QCOMPARE(NativePath::isText(path), bytes.isValidUtf8());
+    if (bytes.isValidUtf8())
+        QCOMPARE(path, QString::fromUtf8(bytes));
+    else
+        QVERIFY(NativePath::readable(path).contains(QChar::ReplacementCharacter));
+    QVERIFY(NativePath::isText(NativePath::readable(path)));
+}
+
+void TestProjectCommands::nonUtf8NamesSurviveOpenAndSave_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Latin-1 name (an old archive)") << QByteArray("Caf\xe9 \xe0 Paris.jpg");
+    QTest::newRow("Shift JIS name (a disc from another system)") << QByteArray("\x8e\xca\x90\x5e.jpg");
+    // Kept in the exact photo list as well, which the one-line list cannot
+    // carry for a comma.
+    QTest::newRow("Latin-1 name with a comma") << QByteArray("\xc9t\xe9, plage.jpg");
+}
+
+void TestProjectCommands::nonUtf8NamesSurviveOpenAndSave()
+{
+    // A project names a photo whose file name is no UTF-8: it opens with
+    // the photo in its place (not missing: the file is there), and every
+    // save writes its name back byte for byte.
+    QFETCH(QByteArray, name);
+    Fixture f;
+    const QByteArray pics = QFile::encodeName(f.pics);
+    const RawNameFile file(pics + name, "0123456789");
+    QVERIFY(file.ok());
+    const QByteArray& odd = file.path();
+    const QString a = f.photo("a.jpg");
+    const QByteArray music = pics + "Chanson d'\xe9t\xe9.wav";
+    QList<QByteArray> lines = {"[Paths]",          "ImageList=" + QFile::encodeName(a) + "," + odd + ",",
+                               "WavFile=" + music, "[Settings]",
+                               "PicDelay=4000",    ""};
+    if (name.contains(',')) {
+        // As a save of ours wrote it: the one-line list, and the exact one.
+        lines = {"[Paths]",
+                 "ImageList=" + QFile::encodeName(a) + "," + odd + ",",
+                 "WavFile=" + music,
+                 "[Settings]",
+                 "PicDelay=4000",
+                 "[PhotoList]",
+                 "Count=2",
+                 "Photo0=" + QFile::encodeName(a).toPercentEncoding(),
+                 "Photo1=" + odd.toPercentEncoding(),
+                 ""};
+    }
+    const QString project = f.root.filePath("odd.orv");
+    Fixture::writeFile(project, lines.join("\r\n"));
+
+    f.commands->openProject(project);
+    QCOMPARE(f.paths().size(), 2);
+    QCOMPARE(NativePath::encode(f.paths().at(1)), odd);
+    QVERIFY(!f.project->photos()->isMissing(1));
+    QCOMPARE(f.prompts.messages.size(), 0);
+    // Shown with U+FFFD where the bytes are no text.
+    const QString shown = f.project->photos()->data(f.project->photos()->index(1), Qt::DisplayRole).toString();
+    QVERIFY(shown.contains(QChar::ReplacementCharacter));
+
+    f.project->setDelay(5000); // an edit, then a save
+    QVERIFY(f.commands->save());
+    const QByteArray saved = readAll(project);
+    QVERIFY2(saved.contains("\r\nImageList=" + QFile::encodeName(a) + "," + odd + ",\r\n"), saved.constData());
+    QVERIFY2(saved.contains("\r\nWavFile=" + music + "\r\n"), saved.constData());
+    QCOMPARE(saved.contains("[PhotoList]"), name.contains(','));
+    if (name.contains(','))
+        QVERIFY(saved.contains("\r\nPhoto1=" + odd.toPercentEncoding() + "\r\n"));
+
+    // And again, opened by another maker.
+    Fixture g;
+    g.commands->openProject(project);
+    QCOMPARE(NativePath::encode(g.paths().value(1)), odd);
+    QVERIFY(g.commands->saveTo(project));
+    QCOMPARE(readAll(project), saved);
+}
+
+void TestProjectCommands::nonUtf8NamesAreRefusedAtAdd()
+{
+    // Such a photo could not be shown, so it does not go in; the user is
+    // told which and what to do. The file dialog hands its name over with
+    // U+FFFD in place of the bytes; a drop hands over the bytes.
+    Fixture f;
+    const RawNameFile file(QFile::encodeName(f.pics) + "caf\xe9.jpg", "0123456789");
+    QVERIFY(file.ok());
+    const QByteArray& odd = file.path();
+    const QString a = f.photo("a.jpg");
+
+    f.addPhotos({a, QFile::decodeName(odd)});
+    QCOMPARE(f.paths(), QStringList{a});
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.last().text.contains(QString::fromUtf8("caf\uFFFD.jpg"))
+                 && f.prompts.messages.last().text.contains("Rename"),
+             qPrintable(f.prompts.messages.last().text));
+
+    f.commands->dropFiles(0, {QUrl::fromEncoded("file://" + odd.toPercentEncoding("/")), QUrl::fromLocalFile(a)});
+    QCOMPARE(f.paths(), (QStringList{a, a}));
+    QCOMPARE(f.prompts.messages.size(), 2);
+    QVERIFY(f.prompts.messages.last().text.contains(QString::fromUtf8("caf\uFFFD.jpg")));
+}
+
+void TestProjectCommands::droppedFilesAndFolders()
+{
+    // A folder gives its photos in the order a file manager lists them,
+    // without its subfolders, other files and hidden ones (the "._" files
+    // another system leaves on a stick); files come as they are.
+    Fixture f;
+    const QString a = f.photo("a.jpg"), b = f.photo("b.jpg");
+    f.maker->havePhotos({a, b});
+    const QString folder = f.root.filePath("Phone/");
+    for (const char* n : {"IMG_10.HEIC", "IMG_2.jpg", "img_3.png", "notes.txt", "IMG_1.webp", "._IMG_1.jpg"})
+        Fixture::writeFile(folder + n, QByteArray(5, 'x'));
+    Fixture::writeFile(folder + "Sub/IMG_0.jpg", QByteArray(5, 'x'));
+    const QString loose = f.photo("loose.bmp");
+    QSignalSpy select(f.commands, &ProjectCommands::selectPhoto);
+    QSignalSpy size(f.commands, &ProjectCommands::projectSizeChanged);
+
+    f.commands->dropFiles(1, {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(loose),
+                              QUrl::fromLocalFile(f.pics + "gone.jpg"), QUrl("https://example.org/x.jpg")});
+    QCOMPARE(f.paths(), (QStringList{a, folder + "IMG_1.webp", folder + "IMG_2.jpg", folder + "img_3.png",
+                                     folder + "IMG_10.HEIC", loose, b}));
+    QCOMPARE(select.size(), 1);
+    QCOMPARE(select.last().at(0).toInt(), 1);
+    QCOMPARE(size.size(), 1);
+    QVERIFY(!f.project->isSaved());
+    QCOMPARE(f.prompts.messages.size(), 0);
+
+    // Nothing to take: nothing changes.
+    f.project->setSaved(true);
+    f.commands->dropFiles(0, {QUrl::fromLocalFile(f.root.filePath("Phone/Sub/none/"))});
+    QCOMPARE(f.paths().size(), 7);
+    QVERIFY(f.project->isSaved());
+    // A build reads the project: a drop then does nothing.
+    f.commands->setLocked(true);
+    f.commands->dropFiles(0, {QUrl::fromLocalFile(loose)});
+    QCOMPARE(f.paths().size(), 7);
+}
+
+void TestProjectCommands::rowsMoveAsOneBlock_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("landing"); // -1: nothing moved
+    QTest::newRow("two apart, down") << QList<int>{2, 0} << 4 << "BDACE" << 2;
+    QTest::newRow("two at the end, to the front") << QList<int>{3, 4} << 0 << "DEABC" << 0;
+    QTest::newRow("to the very end") << QList<int>{0, 1} << 5 << "CDEAB" << 3;
+    QTest::newRow("onto itself") << QList<int>{1} << 1 << "ABCDE" << -1;
+    QTest::newRow("just below itself") << QList<int>{1, 2} << 3 << "ABCDE" << -1;
+    QTest::newRow("duplicates and rows out of range") << QList<int>{4, 4, 9, -1} << 0 << "EABCD" << 0;
+}
+
+void TestProjectCommands::rowsMoveAsOneBlock()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(int, before);
+    QFETCH(QString, after);
+    QFETCH(int, landing);
+    Fixture f;
+    QStringList photos;
+    for (const QChar c : QString("ABCDE"))
+        photos << f.photo(c);
+    f.maker->havePhotos(photos);
+    // A view's selection follows the photos it was on.
+    QItemSelectionModel selection(f.project->photos());
+    for (int r : rows)
+        if (r >= 0 && r < 5)
+            selection.select(f.project->photos()->index(r), QItemSelectionModel::Select);
+    QSignalSpy select(f.commands, &ProjectCommands::selectPhotos);
+
+    f.commands->movePhotos(rows, before);
+    QString names;
+    for (const QString& p : f.paths())
+        names += QFileInfo(p).fileName();
+    QCOMPARE(names, after);
+    QCOMPARE(f.project->isSaved(), landing < 0);
+    QCOMPARE(select.size(), landing < 0 ? 0 : 1);
+    if (landing >= 0)
+        QCOMPARE(select.last().at(0).toInt(), landing);
+    QStringList selected;
+    for (const QModelIndex& i : selection.selectedRows())
+        selected << QFileInfo(f.paths().at(i.row())).fileName();
+    selected.sort();
+    QStringList expected;
+    for (int r : rows)
+        if (r >= 0 && r < 5 && !expected.contains(QString(QChar('A' + r))))
+            expected << QString(QChar('A' + r));
+    expected.sort();
+    QCOMPARE(selected, expected);
+}
+
+void TestProjectCommands::unreadablePhotosAreMarked()
+{
+    // What the thumbnail pass found reaches the list: every row of a photo
+    // nothing can show is marked, says why, and stays in the project.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Fixture f;
+    const QString a = f.photo("a.jpg"), bad = f.photo("notes.jpg");
+    f.maker->havePhotos({a, bad, a, bad});
+    PhotoListModel* photos = f.project->photos();
+    QSignalSpy changed(photos, &QAbstractItemModel::dataChanged);
+    QHash<QString, PhotoLook> looks;
+    looks.insert(a, PhotoLook{QSize(6000, 4000), 7654321, QString()});
+    looks.insert(bad, PhotoLook{QSize(), 10, "Unsupported image format"});
+    f.commands->notePhotoLooks(looks);
+    QCOMPARE(changed.size(), 1); // announced once
+    QCOMPARE((QList<bool>{photos->isUnreadable(0), photos->isUnreadable(1), photos->isUnreadable(2),
+                          photos->isUnreadable(3)}),
+             (QList<bool>{false, true, false, true}));
+    QVERIFY(photos->data(photos->index(3), PhotoListModel::UnreadableRole).toBool());
+    const QString why = photos->data(photos->index(1), Qt::ToolTipRole).toString();
+    QVERIFY2(why.startsWith(bad + "\n") && why.contains("cannot be shown: Unsupported image format"), qPrintable(why));
+    const QString size = photos->data(photos->index(0), Qt::ToolTipRole).toString();
+    QVERIFY2(size.contains(QString::fromUtf8("6,000 \u00d7 4,000 pixels")) && size.contains("7,654,321 bytes"),
+             qPrintable(size));
+    QCOMPARE(f.paths(), (QStringList{a, bad, a, bad}));
+    QVERIFY(f.project->isSaved()); // a mark is no edit
+
+    // The same looks again change nothing; a fixed file loses its mark.
+    f.commands->notePhotoLooks(looks);
+    QCOMPARE(changed.size(), 1);
+    f.commands->notePhotoLooks({{bad, PhotoLook{QSize(40, 30), 10, QString()}}});
+    QVERIFY(!photos->isUnreadable(1));
+}

@@ -18,14 +18,16 @@
 #include "commands/ProjectCommands.h"
 #include "platform/MakerSettings.h"
 #include "platform/WorkingFolders.h"
-#include "project/RegularFile.h"
 #include "project/Project.h"
+#include "project/RegularFile.h"
 
 class ProgramFolder {
 public:
     explicit ProgramFolder(bool withBackground = true)
     {
         QCoreApplication::setApplicationName(QStringLiteral("Orvella"));
+        // The photo list's thumbnails are kept here, not in the user's cache.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.path() + QStringLiteral("/cache")));
         QDir().mkpath(photoDir());
         if (withBackground)
             picture(path() + QStringLiteral("bg.jpg"), QSize(64, 48), QColor(20, 40, 160));

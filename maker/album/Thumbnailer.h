@@ -1,0 +1,34 @@
+#pragma once
+// Makes a photo's thumbnail for the photo list: from the cache when the
+// file has not changed, else decoded small (a JPEG scaled while it is
+// decoded, a HEIF file from the thumbnail stored in it) and kept in the
+// cache. On the way it finds what nothing can show, and why. Any thread.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include "album/ThumbnailCache.h"
+
+struct Thumbnail {
+    QImage image;         // fits the box asked for; null when error is set
+    QSize natural;        // the photo's upright size
+    qint64 bytes = -1;    // the file's size
+    QString error;        // why nothing can show it; empty when it can be shown
+    bool missing = false; // no file at the path (error then says so)
+};
+
+class Thumbnailer {
+public:
+    explicit Thumbnailer(ThumbnailCache cache) : cache_(std::move(cache)) { }
+
+    // box: device pixels the thumbnail fits into.
+    Thumbnail make(const QString& path, int box) const;
+
+    // The size thumbnails are made and kept at for a box: one file serves
+    // every smaller box.
+    static int keptSide(int box);
+
+private:
+    ThumbnailCache cache_;
+};
