@@ -49,17 +49,20 @@ bool VideoEncoder::fail(const char* what, int averror)
     return false;
 }
 
-int VideoEncoder::levelFor(QSize size)
+int VideoEncoder::levelFor(QSize size, int frameRate)
 {
-    // Macroblocks a frame; at 30 frames a second.
+    // The lowest level whose frame size and macroblock rate hold the video.
+    static const struct {
+        int level;
+        int64_t blocksPerSecond;
+        int blocksPerFrame;
+    } levels[] = {{31, 108000, 3600},  {32, 216000, 5120},  {40, 245760, 8192},   {42, 522240, 8704},
+                  {50, 589824, 22080}, {51, 983040, 36864}, {52, 2073600, 36864}};
     const int blocks = ((size.width() + 15) / 16) * ((size.height() + 15) / 16);
-    if (blocks <= 3600)
-        return 31; // 1280 x 720
-    if (blocks <= 8192)
-        return 40; // 1920 x 1080, 1080 x 1920, 1080 x 1080
-    if (blocks <= 22080)
-        return 50;
-    return 51; // 3840 x 2160
+    for (const auto& l : levels)
+        if (blocks <= l.blocksPerFrame && int64_t(blocks) * frameRate <= l.blocksPerSecond)
+            return l.level;
+    return 52;
 }
 
 int64_t VideoEncoder::maxBitRateFor(QSize size)
@@ -93,26 +96,29 @@ bool VideoEncoder::open(const QString& path, const Settings& s)
     video_->width = s.size.width();
     video_->height = s.size.height();
     video_->pix_fmt = AV_PIX_FMT_YUV420P;
-    video_->time_base = AVRational{1, int(s.ticksPerSecond)};
-    video_->framerate = AVRational{30, 1}; // the rate of the moving parts
+    video_->time_base = AVRational{1, s.frameRate};
+    video_->framerate = AVRational{s.frameRate, 1};
     video_->sample_aspect_ratio = AVRational{1, 1};
     video_->color_range = AVCOL_RANGE_MPEG;
     video_->colorspace = AVCOL_SPC_BT709;
     video_->color_primaries = AVCOL_PRI_BT709;
     video_->color_trc = AVCOL_TRC_BT709;
-    video_->gop_size = 300;
-    video_->level = levelFor(s.size);
+    video_->gop_size = 10 * s.frameRate;
+    video_->level = levelFor(s.size, s.frameRate);
     video_->rc_max_rate = maxBitRateFor(s.size);
     video_->rc_buffer_size = int(2 * video_->rc_max_rate);
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Still photos cost one picture each, whatever the settings; the time
-    // goes to cross-fades, where x264's fastest search loses nothing
-    // visible. CABAC and 8x8 transforms keep the High profile's
-    // compression, deblocking keeps low rates smooth.
+    // x264's fastest search: the time goes to cross-fades and moving
+    // photos, where a finer search shows nothing. CABAC and 8x8 transforms
+    // keep the High profile's compression, deblocking keeps low rates
+    // smooth. The macroblock tree is what makes a photo sharp from its
+    // first frame: looking ahead, x264 sees the frames that repeat it and
+    // spends the bits on the first, and the repeats then cost almost
+    // nothing; without it the first frame is soft and the repeats sharpen
+    // it bit by bit.
     av_opt_set(video_->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(video_->priv_data, "tune", "stillimage", 0);
-    av_opt_set(video_->priv_data, "x264-params", "cabac=1:8x8dct=1:deblock=1", 0);
+    av_opt_set(video_->priv_data, "x264-params", "cabac=1:8x8dct=1:deblock=1:mbtree=1:rc-lookahead=10", 0);
     av_opt_set(video_->priv_data, "profile", "high", 0);
     av_opt_set_double(video_->priv_data, "crf", 20, 0);
     ret = avcodec_open2(video_, h264, nullptr);

@@ -21,7 +21,9 @@ class VideoEncoder {
 public:
     struct Settings {
         QSize size;
-        int64_t ticksPerSecond = 3000; // the time base of the frames given
+        // Frames a second: the grid every frame's time lies on, and the
+        // time base the frames are given in.
+        int frameRate = 30;
         bool audio = false;
         QString title;
         // Pictures and audio frames the file will hold, for the room its
@@ -40,8 +42,8 @@ public:
     // A blank picture of a video's size and pixel format, for the caller to
     // fill and free (av_frame_free).
     static AVFrame* newFrame(QSize size);
-    // Encodes a picture shown from start for duration (ticks); key makes it
-    // a point a player can start from.
+    // Encodes a picture shown from start for duration (frames); key makes
+    // it a point a player can start from.
     bool writeVideo(AVFrame* frame, int64_t start, int64_t duration, bool key);
     // One audio frame: audioFrameSize() samples per channel, fewer only
     // for the last.
@@ -55,8 +57,8 @@ public:
     // The system's error number behind error(), 0 when there is none.
     int errorNumber() const { return errno_; }
 
-    // H.264 level and bit rate ceiling for a picture size.
-    static int levelFor(QSize size);
+    // H.264 level and bit rate ceiling for a picture size at a frame rate.
+    static int levelFor(QSize size, int frameRate);
     static int64_t maxBitRateFor(QSize size);
 
 private:

@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 orv::Size sizeOf(QSize s)
@@ -94,18 +96,57 @@ QImage VideoFramePainter::paintPhoto(const QString& path, QString* error) const
     return paint(picture.image, picture.natural);
 }
 
-QImage VideoFramePainter::paint(const QImage& photo, QSize natural) const
+QRect VideoFramePainter::placeOf(QSize natural) const
 {
     const orv::Rect box = orv::layout::photoBox(sizeOf(frame_));
-    const orv::Rect fit = orv::layout::fitPhoto(sizeOf(natural.isValid() ? natural : photo.size()), {box.w, box.h});
+    const orv::Rect fit = orv::layout::fitPhoto(sizeOf(natural), {box.w, box.h});
+    return {box.x + fit.x, box.y + fit.y, fit.w, fit.h};
+}
+
+QImage VideoFramePainter::paint(const QImage& photo, QSize natural) const
+{
+    const QRect place = placeOf(natural.isValid() ? natural : photo.size());
     QImage frame = background_.copy();
     QPainter painter(&frame);
-    const QPoint at(box.x + fit.x, box.y + fit.y);
-    if (photo.size() == QSize(fit.w, fit.h)) {
-        painter.drawImage(at, photo);
+    if (photo.size() == place.size()) {
+        painter.drawImage(place.topLeft(), photo);
     } else {
-        painter.drawImage(QRect(at, QSize(fit.w, fit.h)),
-                          photo.scaled(fit.w, fit.h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage(place, photo.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     return frame;
+}
+
+MovingPhoto VideoFramePainter::decodeMoving(const QString& path, bool zoomIn, QString* error) const
+{
+    // The natural size first: the place, and so the size to decode for,
+    // follow from it.
+    const QSize natural = uprightSize(path);
+    const QRect place = placeOf(natural.isValid() ? natural : photoBoxSize());
+    const QSize wanted(int(std::ceil(place.width() * VideoZoomPan::kZoom)),
+                       int(std::ceil(place.height() * VideoZoomPan::kZoom)));
+    DecodedPicture picture = PictureReader::read({path, wanted, true});
+    if (picture.image.isNull()) {
+        *error = picture.error.isEmpty() ? QStringLiteral("it cannot be decoded") : picture.error;
+        return {QImage(), QRect(), VideoZoomPan({}, {}, zoomIn)};
+    }
+    QImage source = picture.image.convertToFormat(picture.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                                  : QImage::Format_RGB32);
+    const QRect shownAt = placeOf(picture.natural.isValid() ? picture.natural : source.size());
+    const QPointF interest = VideoZoomPan::interestOf(source);
+    const QSizeF size = source.size();
+    return {std::move(source), shownAt, VideoZoomPan(size, interest, zoomIn)};
+}
+
+void VideoFramePainter::paintMoving(const MovingPhoto& photo, double t, QImage& canvas) const
+{
+    QPainter painter(&canvas);
+    if (photo.source.hasAlphaChannel()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(photo.place, background_, photo.place);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    // Bilinear from a part that starts and ends between pixels: the photo
+    // glides instead of stepping a pixel at a time.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(photo.place), photo.source, photo.motion.shown(t));
 }
