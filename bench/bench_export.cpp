@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -64,54 +65,56 @@ struct Dice {
     int in(int from, int to) { return from + int(next() >> 8) % std::max(1, to - from); }
 };
 
-// Something like a detailed photo: soft gradients, and over them hundreds
-// of sharp-edged shapes, thin lines and lettering at many sizes, and grain,
-// so that the frame has detail at every scale the video shows it at.
+// Something like a detailed photo: "dead leaves", the model that camera
+// sharpness charts use for natural detail. Discs of every size, many small
+// and few large (as many of each size as natural scenes have), drawn over
+// each other in colours that drift across the picture like a scene's, with
+// a few lines of lettering and some grain. Sharp edges at every scale the
+// video shows it at.
 bool writePhoto(const QString& path, int seed, QSize size)
 {
     if (QFileInfo(path).size() > 0)
         return true;
     QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(110, 120, 100));
     Dice dice{quint32(seed) * 2654435761u + 7};
+    auto unit = [&] { return double(dice.next() >> 8) / double(1 << 24); };
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double rMin = size.width() / 2000.0, rMax = size.width() / 12.0;
+    const double a = 1 / (rMin * rMin), b = 1 / (rMax * rMax);
+    const int discs = int(double(size.width()) * size.height() / (12 * rMin * rMin));
+    for (int i = 0; i < discs; ++i) {
+        // Radius with a density falling as its cube.
+        const double r = 1 / std::sqrt(a - unit() * (a - b));
+        const double x = unit() * size.width(), y = unit() * size.height();
+        const double fx = x / size.width(), fy = y / size.height();
+        const int base[3] = {int(120 + 90 * std::sin(5 * fx + seed)), int(120 + 80 * std::cos(4 * fy + seed * 0.7)),
+                             int(110 + 70 * std::sin(3 * (fx + fy) + seed * 1.3))};
+        p.setBrush(QColor(std::clamp(base[0] + dice.in(-70, 70), 0, 255),
+                          std::clamp(base[1] + dice.in(-70, 70), 0, 255),
+                          std::clamp(base[2] + dice.in(-70, 70), 0, 255)));
+        p.drawEllipse(QPointF(x, y), r, r);
+    }
+    QFont font;
+    for (int i = 0; i < 12; ++i) {
+        font.setPixelSize(dice.in(size.height() / 200, size.height() / 40));
+        p.setFont(font);
+        p.setPen(QColor(dice.in(0, 256), dice.in(0, 256), dice.in(0, 256)));
+        p.drawText(dice.in(0, size.width() * 3 / 4), dice.in(size.height() / 20, size.height()),
+                   QStringLiteral("Summer by the lake, 2026"));
+    }
+    p.end();
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
-            const int grain = int(dice.next() >> 28) - 8;
-            const double fx = double(x) / img.width(), fy = double(y) / img.height();
-            const int r = int(128 + 100 * std::sin(6 * fx + seed) + grain);
-            const int g = int(128 + 90 * std::cos(5 * fy + seed * 0.7) + grain);
-            const int b = int(128 + 80 * std::sin(4 * (fx + fy) + seed * 1.3) + grain);
-            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+            const int grain = int(dice.next() >> 29) - 4;
+            const QRgb c = line[x];
+            line[x] = qRgb(std::clamp(qRed(c) + grain, 0, 255), std::clamp(qGreen(c) + grain, 0, 255),
+                           std::clamp(qBlue(c) + grain, 0, 255));
         }
     }
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int scale = std::max(1, size.width() / 1000);
-    for (int i = 0; i < 1500; ++i) {
-        const QColor c(dice.in(0, 256), dice.in(0, 256), dice.in(0, 256), dice.in(120, 256));
-        const int w = dice.in(4, 60) * scale, h = dice.in(4, 60) * scale;
-        const QRect r(dice.in(-w, size.width()), dice.in(-h, size.height()), w, h);
-        switch (i % 3) {
-        case 0: p.fillRect(r, c); break;
-        case 1:
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawEllipse(r);
-            break;
-        default:
-            p.setPen(QPen(c, dice.in(1, 4) * scale / 2.0 + 0.5));
-            p.drawLine(r.topLeft(), r.bottomRight());
-        }
-    }
-    QFont font;
-    for (int i = 0; i < 120; ++i) {
-        font.setPixelSize(dice.in(6, 30) * scale);
-        p.setFont(font);
-        p.setPen(QColor(dice.in(0, 256), dice.in(0, 256), dice.in(0, 256)));
-        p.drawText(dice.in(0, size.width()), dice.in(0, size.height()),
-                   QStringLiteral("Summer %1 by the lake, 2026").arg(i));
-    }
-    p.end();
     return img.save(path, "JPG", 92);
 }
 
@@ -156,6 +159,8 @@ Run runChild(const QStringList& args, bool quiet = true)
     for (QByteArray& a : storage)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::fflush(stdout); // else the child writes it out again
+    std::fflush(stderr);
     QElapsedTimer t;
     t.start();
     const pid_t pid = fork();
@@ -242,8 +247,8 @@ struct CancelAfter : VideoExportListener {
 
 // Also how long until the work it abandoned has ended (the exporter waits
 // for it when it is destroyed).
-double cancelToStoppedMs(const QString& dir, const QString& out, VideoFormat format, VideoMotion motion,
-                         int afterMs, bool* ok, double* endedMs)
+double cancelToStoppedMs(const QString& dir, const QString& out, VideoFormat format, VideoMotion motion, int afterMs,
+                         bool* ok, double* endedMs)
 {
     VideoExportOptions options;
     options.outputPath = out;
@@ -276,13 +281,14 @@ QRect placeOf(QSize photo)
     return {box.x + fit.x, box.y + fit.y, fit.w, fit.h};
 }
 
-// ffmpeg's filters for a photo scaled (lanczos) to its place in the album's
-// frame, on black: the part inside the frame, padded to the frame.
+// ffmpeg's filters for a photo scaled (lanczos, as a picture: in RGB) to
+// its place in the album's frame, on black: the part inside the frame,
+// padded to the frame.
 QString placeFilter(QSize photo)
 {
     const QRect place = placeOf(photo);
     const QRect seen = place.intersected(QRect(QPoint(0, 0), kFrame));
-    return QStringLiteral("scale=%1:%2:flags=lanczos,crop=%3:%4:%5:%6,pad=%7:%8:%9:%10:black")
+    return QStringLiteral("format=rgb24,scale=%1:%2:flags=lanczos,crop=%3:%4:%5:%6,pad=%7:%8:%9:%10:black")
         .arg(place.width())
         .arg(place.height())
         .arg(seen.width())
@@ -294,6 +300,9 @@ QString placeFilter(QSize photo)
         .arg(seen.x())
         .arg(seen.y());
 }
+
+// Into the video's colours: BT.709, video range, 4:2:0.
+const char* const kToVideoColours = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
 
 QByteArray ffmpegErrors(const QStringList& args)
 {
@@ -313,11 +322,13 @@ double firstFrameSsim(const QString& video, double seconds, const QString& photo
                           reference})
                 .isEmpty())
         return 0;
-    const QByteArray said =
-        ffmpegErrors({"-ss", QString::number(seconds, 'f', 3), "-i", video, "-i", reference, "-lavfi",
-                      "[1:v]scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[r];[0:v][r]ssim", "-frames:v",
-                      "1", "-f", "null", "-"});
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("All:([0-9.]+)")).match(QString::fromUtf8(said));
+    const QByteArray said = ffmpegErrors({"-i", video, "-i", reference, "-lavfi",
+                                          QStringLiteral("[0:v]fps=30,select='eq(n\\,%1)'[v];[1:v]%2[r];[v][r]ssim")
+                                              .arg(qRound(seconds * 30))
+                                              .arg(QLatin1String(kToVideoColours)),
+                                          "-f", "null", "-"});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("All:([0-9.]+)")).match(QString::fromUtf8(said));
     return m.hasMatch() ? m.captured(1).toDouble() : 0;
 }
 
@@ -341,13 +352,16 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return childExport(app.arguments());
     }
-    QCoreApplication app(argc, argv);
+    // Lettering on the photos needs fonts, and so a (screenless) GUI.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(0, std::atoi(argv[1])) : 3;
     QTemporaryDir temp;
     const QString dir = argc > 2 && argv[2][0] ? QString::fromLocal8Bit(argv[2]) : temp.path();
-    const QStringList parts = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','))
-                                       : QStringList{"cli", "cuts", "fades", "cfr", "motion", "zoompan", "long",
-                                                     "4k", "cancel"};
+    const QStringList parts =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','))
+                 : QStringList{"cli", "cuts", "fades", "cfr", "motion", "zoompan", "long", "4k", "cancel"};
     auto wanted = [&](const char* part) { return parts.contains(QLatin1String(part)); };
     QDir().mkpath(dir + QStringLiteral("/long"));
     const double loadBefore = loadAverage();
@@ -371,13 +385,40 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     const QString out = dir + QStringLiteral("/out.mp4");
     const QString place = placeFilter(QSize(6000, 4000));
-    const QString fitSize = QStringLiteral("%1x%2").arg(placeOf(QSize(6000, 4000)).width()).arg(placeOf(QSize(6000, 4000)).height());
-    const QStringList encodeLikeUs = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p",
-                                      "-colorspace", "bt709", "-c:a", "aac", "-t", QString::number(kPhotos * kSecondsEach),
-                                      "-movflags", "+faststart", out};
-    // The photos one a time at 30 frames a second, each for its 5 s.
-    const QStringList cli = QStringList{"ffmpeg", "-y", "-v", "error", "-framerate", QStringLiteral("1/%1").arg(kSecondsEach),
-                                        "-i", dir + "/photo%d.jpg", "-i", dir + "/music.wav", "-vf", place + ",fps=30"}
+    const QString fitSize =
+        QStringLiteral("%1x%2").arg(placeOf(QSize(6000, 4000)).width()).arg(placeOf(QSize(6000, 4000)).height());
+    // x264 as ffmpeg's users know it, and the sound at our bit rate: the
+    // file sizes compare the pictures.
+    const QStringList encodeLikeUs = {"-c:v",
+                                      "libx264",
+                                      "-preset",
+                                      "veryfast",
+                                      "-crf",
+                                      "20",
+                                      "-colorspace",
+                                      "bt709",
+                                      "-color_primaries",
+                                      "bt709",
+                                      "-color_trc",
+                                      "bt709",
+                                      "-color_range",
+                                      "tv",
+                                      "-c:a",
+                                      "aac",
+                                      "-b:a",
+                                      "192k",
+                                      "-t",
+                                      QString::number(kPhotos * kSecondsEach),
+                                      "-movflags",
+                                      "+faststart",
+                                      out};
+    // The photos one a time, each for its 5 s, at 30 frames a second.
+    const QStringList cli = QStringList{"ffmpeg",     "-y",
+                                        "-v",         "error",
+                                        "-framerate", QStringLiteral("1/%1").arg(kSecondsEach),
+                                        "-i",         dir + "/photo%d.jpg",
+                                        "-i",         dir + "/music.wav",
+                                        "-vf",        place + "," + QLatin1String(kToVideoColours) + ",fps=30"}
                             + encodeLikeUs;
     // The same with zoompan: a zoom to 1.2, in and out by turns, drawn from
     // the photo at its full size so that it moves without stair-steps.
@@ -389,13 +430,18 @@ int main(int argc, char** argv)
             .arg(t)
             .arg(frames)
             .arg(fitSize)
-        + place.section(',', 1);
-    const QStringList zoompanCli = QStringList{"ffmpeg", "-y", "-v", "error", "-framerate", QStringLiteral("1/%1").arg(kSecondsEach),
-                                               "-i", dir + "/photo%d.jpg", "-i", dir + "/music.wav", "-vf", zoompan}
+        + "format=rgb24," + place.section(',', 2) + "," + QLatin1String(kToVideoColours);
+    const QStringList zoompanCli = QStringList{"ffmpeg",     "-y",
+                                               "-v",         "error",
+                                               "-framerate", QStringLiteral("1/%1").arg(kSecondsEach),
+                                               "-i",         dir + "/photo%d.jpg",
+                                               "-i",         dir + "/music.wav",
+                                               "-vf",        zoompan}
                                    + encodeLikeUs;
-    auto ours = [&](int fadeMs, const char* motion, int rate, const char* format = "1080p", const char* show = "photos") {
-        return QStringList{self, "--export", dir, out, QString::number(fadeMs), motion, QString::number(rate), format,
-                           show};
+    auto ours = [&](int fadeMs, const char* motion, int rate, const char* format = "1080p",
+                    const char* show = "photos") {
+        return QStringList{self,   "--export", dir, out, QString::number(fadeMs), motion, QString::number(rate),
+                           format, show};
     };
     std::printf("The ffmpeg command lines (%s is the photos' folder):\n  %s\n  %s\n\n", qPrintable(dir),
                 qPrintable(cli.join(' ')), qPrintable(zoompanCli.join(' ')));
@@ -479,17 +525,16 @@ int main(int argc, char** argv)
             const double size = figures["cuts"].fileMb / figures["cli"].fileMb;
             std::printf("%-36s %27s %8.2fx %9s %s\n", "file size, cuts / command line", "", size, "<= 1.00x",
                         verdict(size <= 1.0));
-            std::printf("%-36s %27s %9.4f %9s %s   (median %.4f of %d photos)\n",
-                        "SSIM of each photo's first frame", "worst", ssimWorst, ">= 0.99", verdict(ssimWorst >= 0.99),
-                        ssimMedian, kPhotos);
+            std::printf("%-36s %27s %9.4f %9s %s   (median %.4f of %d photos)\n", "SSIM of each photo's first frame",
+                        "worst", ssimWorst, ">= 0.99", verdict(ssimWorst >= 0.99), ssimMedian, kPhotos);
         }
         double peak1080 = 0;
         for (const char* name : {"cuts", "fades", "cfr", "motion", "long", "long-silent"})
             if (has(name))
                 peak1080 = std::max(peak1080, figures[QString::fromLatin1(name)].peakMb);
         if (peak1080 > 0)
-            std::printf("%-36s %27.0fMB %9s %10s %s   (command line: %.0f MB)\n", "peak memory at 1080p, worst", peak1080,
-                        "", "<= 300MB", verdict(peak1080 <= 300), has("cli") ? figures["cli"].peakMb : 0.0);
+            std::printf("%-36s %27.0fMB %9s %10s %s   (command line: %.0f MB)\n", "peak memory at 1080p, worst",
+                        peak1080, "", "<= 300MB", verdict(peak1080 <= 300), has("cli") ? figures["cli"].peakMb : 0.0);
         if (has("4k")) {
             const double peak4k = std::max(figures["4k"].peakMb, has("4k-motion") ? figures["4k-motion"].peakMb : 0.0);
             std::printf("%-36s %27.0fMB %9s %10s %s   (fades %.0f MB, zoom and pan %.0f MB)\n",
@@ -520,7 +565,8 @@ int main(int argc, char** argv)
                              format == VideoFormat::UltraHd ? "4K" : "1080p",
                              motion == VideoMotion::Zoom ? " zoom" : "", afterMs, cancels.back(), endedMs);
                 if (!cancelled) {
-                    std::fprintf(stderr, "bench_export: Cancel after %d ms did not cancel the export (or left a file)\n",
+                    std::fprintf(stderr,
+                                 "bench_export: Cancel after %d ms did not cancel the export (or left a file)\n",
                                  afterMs);
                     return 1;
                 }
@@ -529,7 +575,6 @@ int main(int argc, char** argv)
     std::printf("%-36s %6.1fms %20s %10s %s   (median %.1f ms of %zu, 1080p and 4K)\n", "Cancel to stopped, worst",
                 cancelWorst, "", "<= 100ms", verdict(cancelWorst <= 100), median(cancels), cancels.size());
     std::printf("%-36s %6.1fms %20s %10s      (median %.1f ms: an encode in flight finishing unseen)\n",
-                "  ... to its last thread ended", *std::max_element(ended.begin(), ended.end()), "", "",
-                median(ended));
+                "  ... to its last thread ended", *std::max_element(ended.begin(), ended.end()), "", "", median(ended));
     return 0;
 }

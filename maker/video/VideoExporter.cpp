@@ -80,7 +80,8 @@ QString folderAndName(const QString& path)
 // would be.
 bool sameFile(const QString& a, const QString& b)
 {
-    struct stat sa { }, sb{};
+    struct stat sa {
+    }, sb{};
     const bool hasA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
     const bool hasB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
     if (hasA && hasB)
@@ -386,13 +387,12 @@ bool VideoExporter::Work::planTimeline()
             result_.notes << QStringLiteral(
                 "The music is shorter than one second a photo: it starts again until the show ends.");
     }
-    // Moving photos and a constant frame rate take every frame; else a
-    // photo standing still is repeated now and then, for a player that
-    // joins or seeks.
-    const bool everyFrame = moving_ || options_.frameRate > 0;
-    timeline_ = std::make_unique<VideoTimeline>(int(count), total,
-                                                VideoTimeline::framesFromMs(options_.crossFadeMs, rate_),
-                                                everyFrame ? 1 : VideoTimeline::framesFromMs(options_.heldFrameMs, rate_));
+    // Moving photos take every frame; a photo standing still is encoded
+    // again now and then, for a player that joins or seeks (at a constant
+    // frame rate the frames between are repeats the encoder never sees).
+    timeline_ =
+        std::make_unique<VideoTimeline>(int(count), total, VideoTimeline::framesFromMs(options_.crossFadeMs, rate_),
+                                        moving_ ? 1 : VideoTimeline::framesFromMs(options_.heldFrameMs, rate_));
     return true;
 }
 
@@ -432,6 +432,7 @@ bool VideoExporter::Work::encode()
     VideoEncoder::Settings settings;
     settings.size = size_;
     settings.frameRate = rate_;
+    settings.constantRate = options_.frameRate > 0;
     settings.audio = withMusic_;
     settings.title = show_.title;
     settings.videoFrames = int64_t(steps.size());

@@ -9,7 +9,12 @@
 #include <QImageReader>
 #include <QPainter>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -25,6 +30,49 @@ QSize uprightSize(const QString& path)
     reader.setAutoTransform(true);
     const QSize raw = reader.size();
     return reader.transformation() & QImageIOHandler::TransformationRotate90 ? raw.transposed() : raw;
+}
+
+// What to decode a photo at for a place of the size shown: at least twice
+// that where the photo has it, and in eighths of the photo, which a JPEG
+// decoder reaches by itself. A sharp filter makes the rest: the frame comes
+// out as sharp as from the whole photo, for a fraction of the decoding.
+// Empty: the whole photo.
+QSize decodeSizeFor(QSize natural, QSize shown)
+{
+    if (!natural.isValid())
+        return {};
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        const QSize s(natural.width() * eighths / 8, natural.height() * eighths / 8);
+        if (s.width() >= 2 * shown.width() && s.height() >= 2 * shown.height())
+            return s;
+    }
+    return {};
+}
+
+// Lanczos, as sharp as scaling down gets; a picture with see-through parts
+// is scaled smoothly instead, as the filter's ringing would show at its
+// edges.
+QImage sharplyScaled(const QImage& image, QSize size)
+{
+    if (image.size() == size || size.isEmpty())
+        return image;
+    if (image.hasAlphaChannel())
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage in = image.convertToFormat(QImage::Format_RGB32);
+    QImage out(size, QImage::Format_RGB32);
+    SwsContext* sws = sws_getContext(in.width(), in.height(), AV_PIX_FMT_RGB32, size.width(), size.height(),
+                                     AV_PIX_FMT_RGB32, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (!sws || out.isNull()) {
+        sws_freeContext(sws);
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const uint8_t* src[1] = {in.constBits()};
+    const int srcStride[1] = {int(in.bytesPerLine())};
+    uint8_t* dst[1] = {out.bits()};
+    const int dstStride[1] = {int(out.bytesPerLine())};
+    sws_scale(sws, src, srcStride, 0, in.height(), dst, dstStride);
+    sws_freeContext(sws);
+    return out;
 }
 
 } // namespace
@@ -88,12 +136,17 @@ bool VideoFramePainter::setBackground(const QString& path, bool tiled, QString* 
 
 QImage VideoFramePainter::paintPhoto(const QString& path, QString* error) const
 {
-    DecodedPicture picture = PictureReader::read({path, photoBoxSize(), true});
+    const QSize natural = uprightSize(path);
+    const QSize shown = natural.isValid() ? placeOf(natural).size() : photoBoxSize();
+    DecodedPicture picture = PictureReader::read({path, decodeSizeFor(natural, shown), true});
     if (picture.image.isNull()) {
         *error = picture.error.isEmpty() ? QStringLiteral("it cannot be decoded") : picture.error;
         return {};
     }
-    return paint(picture.image, picture.natural);
+    const QSize upright = picture.natural.isValid() ? picture.natural : picture.image.size();
+    // The decode, four times the frame's photo, goes before the frame is made.
+    const QImage photo = sharplyScaled(std::exchange(picture.image, QImage()), placeOf(upright).size());
+    return paint(photo, upright);
 }
 
 QRect VideoFramePainter::placeOf(QSize natural) const
@@ -111,7 +164,7 @@ QImage VideoFramePainter::paint(const QImage& photo, QSize natural) const
     if (photo.size() == place.size()) {
         painter.drawImage(place.topLeft(), photo);
     } else {
-        painter.drawImage(place, photo.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage(place, sharplyScaled(photo, place.size()));
     }
     return frame;
 }
@@ -124,17 +177,21 @@ MovingPhoto VideoFramePainter::decodeMoving(const QString& path, bool zoomIn, QS
     const QRect place = placeOf(natural.isValid() ? natural : photoBoxSize());
     const QSize wanted(int(std::ceil(place.width() * VideoZoomPan::kZoom)),
                        int(std::ceil(place.height() * VideoZoomPan::kZoom)));
-    DecodedPicture picture = PictureReader::read({path, wanted, true});
+    DecodedPicture picture = PictureReader::read({path, decodeSizeFor(natural, wanted), true});
     if (picture.image.isNull()) {
         *error = picture.error.isEmpty() ? QStringLiteral("it cannot be decoded") : picture.error;
         return {QImage(), QRect(), VideoZoomPan({}, {}, zoomIn)};
     }
-    QImage source = picture.image.convertToFormat(picture.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                                  : QImage::Format_RGB32);
+    // Never enlarged: a small photo moves over its own pixels.
+    const QSize size = picture.image.width() > wanted.width() ? picture.image.size().scaled(wanted, Qt::KeepAspectRatio)
+                                                              : picture.image.size();
+    QImage source = sharplyScaled(std::exchange(picture.image, QImage()), size);
+    source =
+        source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const QRect shownAt = placeOf(picture.natural.isValid() ? picture.natural : source.size());
     const QPointF interest = VideoZoomPan::interestOf(source);
-    const QSizeF size = source.size();
-    return {std::move(source), shownAt, VideoZoomPan(size, interest, zoomIn)};
+    const QSizeF sourceSize = source.size();
+    return {std::move(source), shownAt, VideoZoomPan(sourceSize, interest, zoomIn)};
 }
 
 void VideoFramePainter::paintMoving(const MovingPhoto& photo, double t, QImage& canvas) const

@@ -56,8 +56,7 @@ void VideoTimeline::crossFade(int photo, int64_t from, int64_t to)
     for (int64_t t = from; t < to; ++t) {
         // The share at the middle of the frame's time.
         const int64_t share = ((t - from) * 2 + 1) * 256 / (2 * length);
-        steps_.push_back(
-            {t, 1, photo, at(photo, t, 1), photo + 1, at(photo + 1, t, 1), int(std::clamp<int64_t>(share, 0, 256)),
-             false});
+        steps_.push_back({t, 1, photo, at(photo, t, 1), photo + 1, at(photo + 1, t, 1),
+                          int(std::clamp<int64_t>(share, 0, 256)), false});
     }
 }

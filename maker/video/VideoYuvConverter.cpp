@@ -15,7 +15,7 @@ VideoYuvConverter::~VideoYuvConverter()
 bool VideoYuvConverter::convert(const QImage& image, AVFrame* frame)
 {
     sws_ = sws_getCachedContext(sws_, image.width(), image.height(), AV_PIX_FMT_RGB32, frame->width, frame->height,
-                                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!sws_)
         return false;
     sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,

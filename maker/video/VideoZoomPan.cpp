@@ -6,8 +6,7 @@
 #include <vector>
 
 VideoZoomPan::VideoZoomPan(QSizeF photo, QPointF interest, bool zoomIn)
-    : photo_(photo), interest_(std::clamp(interest.x(), 0.0, 1.0), std::clamp(interest.y(), 0.0, 1.0)),
-      zoomIn_(zoomIn)
+    : photo_(photo), interest_(std::clamp(interest.x(), 0.0, 1.0), std::clamp(interest.y(), 0.0, 1.0)), zoomIn_(zoomIn)
 { }
 
 QRectF VideoZoomPan::shown(double t) const

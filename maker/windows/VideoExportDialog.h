@@ -30,8 +30,8 @@ public:
 
     // projectFile: the saved project, whose name the video takes by
     // default; hasMusic: whether the project has music to loop or fit.
-    VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile = {},
-                      AcceptFile acceptFile = {}, QWidget* parent = nullptr);
+    VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile = {}, AcceptFile acceptFile = {},
+                      QWidget* parent = nullptr);
 
     // The answer, once accepted.
     VideoExportOptions options() const;

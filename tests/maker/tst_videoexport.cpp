@@ -6,9 +6,9 @@
 
 #include <QtTest>
 
+#include "project/ProjectSnapshot.h"
 #include "video/VideoExporter.h"
 #include "video/VideoFramePainter.h"
-#include "project/ProjectSnapshot.h"
 
 #include "viewer/core/ShowLayout.h"
 
