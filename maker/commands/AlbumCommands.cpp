@@ -156,7 +156,7 @@ void AlbumCommands::exportVideo()
     // The video takes the project's name and lies beside its file.
     if (!savedBefore(QStringLiteral("export a video")))
         return;
-    const auto options = dialogs_.chooseVideoExport(project_.file(), !project_.music().isEmpty());
+    const auto options = dialogs_.chooseVideoExport(videoShowOf(project_.snapshot()));
     if (options)
         runVideoExport(*options);
 }

@@ -35,7 +35,8 @@ const char* const kUsage =
     "Usage: orvbuild [PROJECT.orv]\n"
     "       orvbuild --compile PROJECT.orv [--skip-unreadable]\n"
     "       orvbuild --export-video PROJECT.orv [OUT.mp4] [--format 1080p|720p|4k|phone|square]\n"
-    "                [--fade SECONDS] [--music loop|fit|none] [--skip-unreadable]\n"
+    "                [--fade SECONDS] [--motion none|zoom] [--music loop|fit|none]\n"
+    "                [--frame-rate 25|30|50|60] [--skip-unreadable]\n"
     "\n"
     "Without options orvbuild opens its window, with PROJECT.orv open.\n"
     "\n"
@@ -47,9 +48,16 @@ const char* const kUsage =
     "                              4k (3840x2160), phone (1080x1920), square (1080x1080)\n"
     "  --fade SECONDS              cross-fade between photos (0 to 10; 0, the default,\n"
     "                              cuts from photo to photo as the album does)\n"
+    "  --motion M                  none: each photo stands still, as in the album (the\n"
+    "                              default); zoom: a slow zoom and pan over each photo,\n"
+    "                              in and out by turns\n"
     "  --music M                   loop: repeat the music to the end of the show (the\n"
     "                              default); fit: stretch the photos' time so the show\n"
     "                              ends with the music (at least 1 s a photo); none\n"
+    "  --frame-rate R              write every frame at a constant rate of 25, 30, 50\n"
+    "                              or 60 a second, for TVs, media players and video\n"
+    "                              editors that stutter on or refuse the default video,\n"
+    "                              where a photo that stands still is one frame held\n"
     "  --skip-unreadable           leave out photos (and a background) that cannot be\n"
     "                              shown, instead of failing\n"
     "  --help, --version\n"
@@ -168,6 +176,27 @@ bool parseFormat(const QString& text, VideoFormat* format)
     return false;
 }
 
+bool parseMotion(const QString& text, VideoMotion* motion)
+{
+    if (text == QLatin1String("none"))
+        *motion = VideoMotion::None;
+    else if (text == QLatin1String("zoom"))
+        *motion = VideoMotion::Zoom;
+    else
+        return false;
+    return true;
+}
+
+bool parseFrameRate(const QString& text, int* rate)
+{
+    for (int r : kVideoFrameRates)
+        if (text == QString::number(r)) {
+            *rate = r;
+            return true;
+        }
+    return false;
+}
+
 bool parseMusic(const QString& text, VideoMusic* music)
 {
     if (text == QLatin1String("loop"))
@@ -204,7 +233,7 @@ public:
     std::optional<NewProjectAnswers> runNewProjectWizard() override { return std::nullopt; }
     std::optional<QString> runCdImport() override { return std::nullopt; }
     StartChoice chooseStart(bool) override { return StartChoice::Blank; }
-    std::optional<VideoExportOptions> chooseVideoExport(const QString&, bool) override { return std::nullopt; }
+    std::optional<VideoExportOptions> chooseVideoExport(const VideoShow&) override { return std::nullopt; }
 };
 
 class NoDesktop : public IShell {
@@ -293,6 +322,11 @@ int exportVideo(const QStringList& positional, const QCommandLineParser& parser,
         return usageError(err, QStringLiteral("--format must be 1080p, 720p, 4k, phone or square."));
     if (parser.isSet(QStringLiteral("music")) && !parseMusic(parser.value(QStringLiteral("music")), &options.music))
         return usageError(err, QStringLiteral("--music must be loop, fit or none."));
+    if (parser.isSet(QStringLiteral("motion")) && !parseMotion(parser.value(QStringLiteral("motion")), &options.motion))
+        return usageError(err, QStringLiteral("--motion must be none or zoom."));
+    if (parser.isSet(QStringLiteral("frame-rate"))
+        && !parseFrameRate(parser.value(QStringLiteral("frame-rate")), &options.frameRate))
+        return usageError(err, QStringLiteral("--frame-rate must be 25, 30, 50 or 60."));
     if (parser.isSet(QStringLiteral("fade"))) {
         bool ok = false;
         const double seconds = parser.value(QStringLiteral("fade")).toDouble(&ok);
@@ -389,6 +423,8 @@ int CommandLine::run(int argc, char** argv, const QString& programFolder, FILE* 
                        {QStringLiteral("format"), QString(), QStringLiteral("F")},
                        {QStringLiteral("fade"), QString(), QStringLiteral("SECONDS")},
                        {QStringLiteral("music"), QString(), QStringLiteral("M")},
+                       {QStringLiteral("motion"), QString(), QStringLiteral("M")},
+                       {QStringLiteral("frame-rate"), QString(), QStringLiteral("R")},
                        {QStringLiteral("skip-unreadable"), QString()},
                        {{QStringLiteral("h"), QStringLiteral("help")}, QString()},
                        {QStringLiteral("version"), QString()}});

@@ -37,6 +37,7 @@ public:
     // project's music.
     virtual std::optional<QString> runCdImport() = 0;
     virtual StartChoice chooseStart(bool canOpenLast) = 0;
-    // How to export the saved project as a video, and where to.
-    virtual std::optional<VideoExportOptions> chooseVideoExport(const QString& projectFile, bool hasMusic) = 0;
+    // How to export the saved project's show as a video, and where to (never
+    // to a file the show is made of).
+    virtual std::optional<VideoExportOptions> chooseVideoExport(const VideoShow& show) = 0;
 };

@@ -10,8 +10,12 @@ extern "C" {
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
+
+#include <x264.h>
 
 namespace {
 
@@ -22,11 +26,25 @@ QString averrorText(int averror)
     return QString::fromUtf8(text);
 }
 
+// The factor CRF is given: chosen with bench_export, where each photo's
+// first frame comes out at least as sharp (SSIM) as from the ffmpeg command
+// line with x264's defaults, in a smaller file.
+constexpr float kQuality = 29;
+
+void freeParam(void* param)
+{
+    delete static_cast<x264_param_t*>(param);
+}
+
 } // namespace
+
+VideoEncoder::VideoEncoder() : fast_(std::make_unique<x264_param_t>()), still_(std::make_unique<x264_param_t>())
+{ }
 
 VideoEncoder::~VideoEncoder()
 {
-    avcodec_free_context(&video_);
+    if (video_)
+        x264_encoder_close(video_);
     avcodec_free_context(&audio_);
     av_frame_free(&audioFrame_);
     av_packet_free(&packet_);
@@ -49,17 +67,20 @@ bool VideoEncoder::fail(const char* what, int averror)
     return false;
 }
 
-int VideoEncoder::levelFor(QSize size)
+int VideoEncoder::levelFor(QSize size, int frameRate)
 {
-    // Macroblocks a frame; at 30 frames a second.
+    // The lowest level whose frame size and macroblock rate hold the video.
+    static const struct {
+        int level;
+        int64_t blocksPerSecond;
+        int blocksPerFrame;
+    } levels[] = {{31, 108000, 3600},  {32, 216000, 5120},  {40, 245760, 8192},  {42, 522240, 8704},
+                  {50, 589824, 22080}, {51, 983040, 36864}, {52, 2073600, 36864}};
     const int blocks = ((size.width() + 15) / 16) * ((size.height() + 15) / 16);
-    if (blocks <= 3600)
-        return 31; // 1280 x 720
-    if (blocks <= 8192)
-        return 40; // 1920 x 1080, 1080 x 1920, 1080 x 1080
-    if (blocks <= 22080)
-        return 50;
-    return 51; // 3840 x 2160
+    for (const auto& l : levels)
+        if (blocks <= l.blocksPerFrame && int64_t(blocks) * frameRate <= l.blocksPerSecond)
+            return l.level;
+    return 52;
 }
 
 int64_t VideoEncoder::maxBitRateFor(QSize size)
@@ -82,78 +103,8 @@ bool VideoEncoder::open(const QString& path, const Settings& s)
     packet_ = av_packet_alloc();
     if (!packet_)
         return fail("Out of memory", AVERROR(ENOMEM));
-
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-    if (!h264)
-        return fail("The H.264 encoder libx264 is missing", 0);
-    video_ = avcodec_alloc_context3(h264);
-    videoStream_ = avformat_new_stream(format_, nullptr);
-    if (!video_ || !videoStream_)
-        return fail("Out of memory", AVERROR(ENOMEM));
-    video_->width = s.size.width();
-    video_->height = s.size.height();
-    video_->pix_fmt = AV_PIX_FMT_YUV420P;
-    video_->time_base = AVRational{1, int(s.ticksPerSecond)};
-    video_->framerate = AVRational{30, 1}; // the rate of the moving parts
-    video_->sample_aspect_ratio = AVRational{1, 1};
-    video_->color_range = AVCOL_RANGE_MPEG;
-    video_->colorspace = AVCOL_SPC_BT709;
-    video_->color_primaries = AVCOL_PRI_BT709;
-    video_->color_trc = AVCOL_TRC_BT709;
-    video_->gop_size = 300;
-    video_->level = levelFor(s.size);
-    video_->rc_max_rate = maxBitRateFor(s.size);
-    video_->rc_buffer_size = int(2 * video_->rc_max_rate);
-    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
-        video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Still photos cost one picture each, whatever the settings; the time
-    // goes to cross-fades, where x264's fastest search loses nothing
-    // visible. CABAC and 8x8 transforms keep the High profile's
-    // compression, deblocking keeps low rates smooth.
-    av_opt_set(video_->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(video_->priv_data, "tune", "stillimage", 0);
-    av_opt_set(video_->priv_data, "x264-params", "cabac=1:8x8dct=1:deblock=1", 0);
-    av_opt_set(video_->priv_data, "profile", "high", 0);
-    av_opt_set_double(video_->priv_data, "crf", 20, 0);
-    ret = avcodec_open2(video_, h264, nullptr);
-    if (ret < 0)
-        return fail("The H.264 encoder cannot start", ret);
-    ret = avcodec_parameters_from_context(videoStream_->codecpar, video_);
-    if (ret < 0)
-        return fail("The H.264 encoder cannot start", ret);
-    videoStream_->time_base = video_->time_base;
-
-    if (s.audio) {
-        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!aac)
-            return fail("The AAC encoder is missing", 0);
-        audio_ = avcodec_alloc_context3(aac);
-        audioStream_ = avformat_new_stream(format_, nullptr);
-        audioFrame_ = av_frame_alloc();
-        if (!audio_ || !audioStream_ || !audioFrame_)
-            return fail("Out of memory", AVERROR(ENOMEM));
-        audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        audio_->sample_rate = 48000;
-        audio_->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
-        audio_->bit_rate = 192000;
-        audio_->time_base = AVRational{1, 48000};
-        if (format_->oformat->flags & AVFMT_GLOBALHEADER)
-            audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        ret = avcodec_open2(audio_, aac, nullptr);
-        if (ret < 0)
-            return fail("The AAC encoder cannot start", ret);
-        ret = avcodec_parameters_from_context(audioStream_->codecpar, audio_);
-        if (ret < 0)
-            return fail("The AAC encoder cannot start", ret);
-        audioStream_->time_base = audio_->time_base;
-        audioFrame_->format = AV_SAMPLE_FMT_FLTP;
-        audioFrame_->sample_rate = 48000;
-        av_channel_layout_copy(&audioFrame_->ch_layout, &audio_->ch_layout);
-        audioFrame_->nb_samples = audio_->frame_size;
-        ret = av_frame_get_buffer(audioFrame_, 0);
-        if (ret < 0)
-            return fail("Out of memory", ret);
-    }
+    if (!openVideo(s) || (s.audio && !openAudio()))
+        return false;
 
     if (!s.title.isEmpty())
         av_dict_set(&format_->metadata, "title", s.title.toUtf8().constData(), 0);
@@ -169,6 +120,142 @@ bool VideoEncoder::open(const QString& path, const Settings& s)
     av_dict_free(&options);
     if (ret < 0)
         return fail("The file cannot be written", ret);
+    return true;
+}
+
+bool VideoEncoder::openVideo(const Settings& s)
+{
+    frameRate_ = s.frameRate;
+    constantRate_ = s.constantRate;
+    x264_param_t& p = *fast_;
+    // x264's fastest settings that keep the High profile's compression
+    // (CABAC, 8x8 transforms), tuned for detail as the eye sees it: the
+    // time goes to cross-fades and moving photos, where a finer search
+    // shows nothing.
+    if (x264_param_default_preset(&p, "superfast", "ssim") < 0)
+        return fail("The H.264 encoder cannot start", 0);
+    p.i_log_level = X264_LOG_NONE;
+    p.i_width = s.size.width();
+    p.i_height = s.size.height();
+    p.i_csp = X264_CSP_I420;
+    p.i_fps_num = uint32_t(s.frameRate);
+    p.i_fps_den = 1;
+    p.i_timebase_num = 1;
+    p.i_timebase_den = uint32_t(s.frameRate);
+    p.b_vfr_input = 1;
+    p.i_keyint_max = 10 * s.frameRate;
+    p.i_level_idc = levelFor(s.size, s.frameRate);
+    p.vui.i_sar_width = p.vui.i_sar_height = 1;
+    p.vui.b_fullrange = 0;
+    p.vui.i_colorprim = 1; // BT.709
+    p.vui.i_transfer = 1;
+    p.vui.i_colmatrix = 1;
+    p.rc.i_rc_method = X264_RC_CRF;
+    p.rc.f_rf_constant = kQuality;
+    p.rc.i_vbv_max_bitrate = int(maxBitRateFor(s.size) / 1000);
+    p.rc.i_vbv_buffer_size = 2 * p.rc.i_vbv_max_bitrate;
+    // The macroblock tree is what makes a photo sharp from its first
+    // frame: looking ahead, x264 sees the frames that repeat it and spends
+    // the bits on the first, and the repeats then cost almost nothing;
+    // without it the first frame is soft and the repeats sharpen it bit by
+    // bit.
+    p.rc.b_mb_tree = 1;
+    p.rc.i_lookahead = 6; // frames of memory each: as many as the memory allows
+    // One reference picture a frame and no B pictures: repeats can go
+    // between any two (VideoFrameRepeater), and no frame waits for a later.
+    p.i_bframe = 0;
+    p.i_frame_reference = 1;
+    p.analyse.i_weighted_pred = X264_WEIGHTP_NONE;
+    p.i_threads = X264_THREADS_AUTO;
+    p.b_repeat_headers = 0;
+    p.b_annexb = 1;
+    if (x264_param_apply_profile(&p, "high") < 0)
+        return fail("The H.264 encoder cannot start", 0);
+    // A photo's first picture is shown longest and seen closest: an exact
+    // search of its modes and coefficients, which costs little for one
+    // picture a photo.
+    *still_ = p;
+    still_->analyse.i_subpel_refine = 7;
+    still_->analyse.i_trellis = 1;
+    video_ = x264_encoder_open(&p);
+    if (!video_)
+        return fail("The H.264 encoder cannot start", 0);
+
+    x264_nal_t* nals = nullptr;
+    int count = 0;
+    if (x264_encoder_headers(video_, &nals, &count) < 0)
+        return fail("The H.264 encoder cannot start", 0);
+    QByteArray headers;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray nal(reinterpret_cast<const char*>(nals[i].p_payload), nals[i].i_payload);
+        if (nals[i].i_type == NAL_SEI)
+            headerSei_ = nal;
+        else
+            headers += nal;
+    }
+    repeats_ = constantRate_ && repeater_.start(headers);
+    if (repeats_)
+        headers = repeater_.headers();
+
+    videoStream_ = avformat_new_stream(format_, nullptr);
+    if (!videoStream_)
+        return fail("Out of memory", AVERROR(ENOMEM));
+    AVCodecParameters* par = videoStream_->codecpar;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = AV_CODEC_ID_H264;
+    par->width = s.size.width();
+    par->height = s.size.height();
+    par->format = AV_PIX_FMT_YUV420P;
+    par->profile = FF_PROFILE_H264_HIGH;
+    par->level = p.i_level_idc;
+    par->sample_aspect_ratio = AVRational{1, 1};
+    par->field_order = AV_FIELD_PROGRESSIVE;
+    par->color_range = AVCOL_RANGE_MPEG;
+    par->color_space = AVCOL_SPC_BT709;
+    par->color_primaries = AVCOL_PRI_BT709;
+    par->color_trc = AVCOL_TRC_BT709;
+    par->extradata = static_cast<uint8_t*>(av_mallocz(size_t(headers.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par->extradata)
+        return fail("Out of memory", AVERROR(ENOMEM));
+    std::memcpy(par->extradata, headers.constData(), size_t(headers.size()));
+    par->extradata_size = int(headers.size());
+    videoStream_->time_base = AVRational{1, s.frameRate};
+    if (constantRate_)
+        videoStream_->avg_frame_rate = videoStream_->r_frame_rate = AVRational{s.frameRate, 1};
+    return true;
+}
+
+bool VideoEncoder::openAudio()
+{
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!aac)
+        return fail("The AAC encoder is missing", 0);
+    audio_ = avcodec_alloc_context3(aac);
+    audioStream_ = avformat_new_stream(format_, nullptr);
+    audioFrame_ = av_frame_alloc();
+    if (!audio_ || !audioStream_ || !audioFrame_)
+        return fail("Out of memory", AVERROR(ENOMEM));
+    audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    audio_->sample_rate = 48000;
+    audio_->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+    audio_->bit_rate = 192000;
+    audio_->time_base = AVRational{1, 48000};
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int ret = avcodec_open2(audio_, aac, nullptr);
+    if (ret < 0)
+        return fail("The AAC encoder cannot start", ret);
+    ret = avcodec_parameters_from_context(audioStream_->codecpar, audio_);
+    if (ret < 0)
+        return fail("The AAC encoder cannot start", ret);
+    audioStream_->time_base = audio_->time_base;
+    audioFrame_->format = AV_SAMPLE_FMT_FLTP;
+    audioFrame_->sample_rate = 48000;
+    av_channel_layout_copy(&audioFrame_->ch_layout, &audio_->ch_layout);
+    audioFrame_->nb_samples = audio_->frame_size;
+    ret = av_frame_get_buffer(audioFrame_, 0);
+    if (ret < 0)
+        return fail("Out of memory", ret);
     return true;
 }
 
@@ -194,39 +281,119 @@ int VideoEncoder::audioFrameSize() const
     return audio_ ? audio_->frame_size : 0;
 }
 
-bool VideoEncoder::drain(AVCodecContext* codec, AVStream* stream, bool video)
+bool VideoEncoder::write(AVStream* stream, int64_t ticksPerSecond, AVPacket* packet)
+{
+    av_packet_rescale_ts(packet, AVRational{1, int(ticksPerSecond)}, stream->time_base);
+    packet->stream_index = stream->index;
+    const int ret = av_interleaved_write_frame(format_, packet);
+    return ret >= 0 || fail("The file cannot be written", ret);
+}
+
+bool VideoEncoder::writeHeld(AVPacket* packet, int64_t duration)
+{
+    QByteArray picture(reinterpret_cast<const char*>(packet->data), packet->size);
+    if (!repeater_.renumber(picture))
+        return fail("The picture cannot be repeated", 0);
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> out(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    // One frame each: the picture, then its repeats.
+    for (int64_t k = 0; k < duration; ++k) {
+        const QByteArray data = k == 0 ? picture : repeater_.repeat();
+        if (!out || av_new_packet(out.get(), int(data.size())) < 0)
+            return fail("Out of memory", AVERROR(ENOMEM));
+        std::memcpy(out->data, data.constData(), size_t(data.size()));
+        out->pts = out->dts = packet->pts + k;
+        out->duration = 1;
+        out->flags = k == 0 ? packet->flags : 0;
+        if (!write(videoStream_, frameRate_, out.get()))
+            return false;
+        av_packet_unref(out.get());
+    }
+    return true;
+}
+
+bool VideoEncoder::writeEncoded(x264_nal_t* nals, int count, const x264_picture_t& out)
+{
+    if (count <= 0)
+        return true;
+    // The payloads follow each other in memory.
+    int size = 0;
+    for (int i = 0; i < count; ++i)
+        size += nals[i].i_payload;
+    const int sei = int(headerSei_.size());
+    if (av_new_packet(packet_, sei + size) < 0)
+        return fail("Out of memory", AVERROR(ENOMEM));
+    if (sei)
+        std::memcpy(packet_->data, headerSei_.constData(), size_t(sei));
+    headerSei_.clear();
+    std::memcpy(packet_->data + sei, nals[0].p_payload, size_t(size));
+    packet_->pts = out.i_pts;
+    packet_->dts = out.i_dts;
+    if (out.b_keyframe)
+        packet_->flags |= AV_PKT_FLAG_KEY;
+    int64_t duration = 1;
+    auto it = durations_.find(out.i_pts);
+    if (it != durations_.end()) {
+        duration = it->second;
+        durations_.erase(it);
+    }
+    bool ok;
+    if (repeats_) {
+        ok = writeHeld(packet_, duration);
+    } else {
+        packet_->duration = duration;
+        ok = write(videoStream_, frameRate_, packet_);
+    }
+    av_packet_unref(packet_);
+    return ok;
+}
+
+bool VideoEncoder::writeVideo(const AVFrame* frame, int64_t start, int64_t duration, bool key)
+{
+    // Without repeats, a constant rate takes the picture encoded again for
+    // each of its frames.
+    const int64_t times = constantRate_ && !repeats_ ? duration : 1;
+    for (int64_t k = 0; k < times; ++k) {
+        x264_picture_t in, out;
+        x264_picture_init(&in);
+        in.img.i_csp = X264_CSP_I420;
+        in.img.i_plane = 3;
+        for (int plane = 0; plane < 3; ++plane) {
+            in.img.plane[plane] = frame->data[plane];
+            in.img.i_stride[plane] = frame->linesize[plane];
+        }
+        in.i_pts = start + k;
+        const bool still = key && k == 0;
+        in.i_type = still ? X264_TYPE_IDR : X264_TYPE_AUTO;
+        if (still != lastWasStill_) {
+            // From this picture on, in the order of coding.
+            in.param = new x264_param_t(still ? *still_ : *fast_);
+            in.param->param_free = freeParam;
+            lastWasStill_ = still;
+        }
+        durations_[start + k] = times > 1 ? 1 : duration;
+        x264_nal_t* nals = nullptr;
+        int count = 0;
+        if (x264_encoder_encode(video_, &nals, &count, &in, &out) < 0)
+            return fail("The picture cannot be encoded", 0);
+        if (!writeEncoded(nals, count, out))
+            return false;
+    }
+    return true;
+}
+
+bool VideoEncoder::drainAudio()
 {
     for (;;) {
-        int ret = avcodec_receive_packet(codec, packet_);
+        const int ret = avcodec_receive_packet(audio_, packet_);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
         if (ret < 0)
-            return fail(video ? "The picture cannot be encoded" : "The sound cannot be encoded", ret);
-        if (video) {
-            auto it = durations_.find(packet_->pts);
-            if (it != durations_.end()) {
-                packet_->duration = it->second;
-                durations_.erase(it);
-            }
-        }
-        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
-        packet_->stream_index = stream->index;
-        ret = av_interleaved_write_frame(format_, packet_);
-        if (ret < 0)
-            return fail("The file cannot be written", ret);
+            return fail("The sound cannot be encoded", ret);
+        const bool ok = write(audioStream_, 48000, packet_);
+        av_packet_unref(packet_);
+        if (!ok)
+            return false;
     }
-}
-
-bool VideoEncoder::writeVideo(AVFrame* frame, int64_t start, int64_t duration, bool key)
-{
-    frame->pts = start;
-    frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    durations_[start] = duration;
-    const int ret = avcodec_send_frame(video_, frame);
-    frame->pict_type = AV_PICTURE_TYPE_NONE;
-    if (ret < 0)
-        return fail("The picture cannot be encoded", ret);
-    return drain(video_, videoStream_, true);
 }
 
 bool VideoEncoder::writeAudio(const float* left, const float* right, int samples)
@@ -242,18 +409,25 @@ bool VideoEncoder::writeAudio(const float* left, const float* right, int samples
     ret = avcodec_send_frame(audio_, audioFrame_);
     if (ret < 0)
         return fail("The sound cannot be encoded", ret);
-    return drain(audio_, audioStream_, false);
+    return drainAudio();
 }
 
 bool VideoEncoder::finish()
 {
-    for (AVCodecContext* c : {video_, audio_}) {
-        if (!c)
-            continue;
-        const int ret = avcodec_send_frame(c, nullptr);
+    while (x264_encoder_delayed_frames(video_) > 0) {
+        x264_nal_t* nals = nullptr;
+        int count = 0;
+        x264_picture_t out;
+        if (x264_encoder_encode(video_, &nals, &count, nullptr, &out) < 0)
+            return fail("The encoder cannot finish", 0);
+        if (!writeEncoded(nals, count, out))
+            return false;
+    }
+    if (audio_) {
+        const int ret = avcodec_send_frame(audio_, nullptr);
         if (ret < 0 && ret != AVERROR_EOF)
             return fail("The encoder cannot finish", ret);
-        if (!drain(c, c == video_ ? videoStream_ : audioStream_, c == video_))
+        if (!drainAudio())
             return false;
     }
     int ret = av_write_trailer(format_);

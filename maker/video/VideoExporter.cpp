@@ -7,6 +7,7 @@
 #include "video/VideoPhotoFrames.h"
 #include "video/VideoSoundTrack.h"
 #include "video/VideoTimeline.h"
+#include "video/VideoYuvConverter.h"
 
 #include "project/ProjectSnapshot.h"
 
@@ -15,7 +16,9 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <atomic>
@@ -23,12 +26,15 @@ extern "C" {
 #include <chrono>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kMinDelayMs = 100;
+// Cross-fades and moving photos, when no constant rate is asked for.
+constexpr int kMovingFrameRate = 30;
 constexpr int kFitMinPhotoMs = 1000;
 // Photos decoded ahead of the encoder, on two threads: the encoder mostly
 // waits for the decodes, and a 4K frame's memory stays small.
@@ -60,6 +66,49 @@ void freeFrame(AVFrame* f)
 
 } // namespace
 
+namespace {
+
+QString folderAndName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// One file under two names: a link, a hard link, or the same name written
+// two ways. Two names of which neither is there yet are the same when they
+// would be.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {
+    }, sb{};
+    const bool hasA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool hasB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (hasA && hasB)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return !hasA && !hasB && folderAndName(a) == folderAndName(b);
+}
+
+} // namespace
+
+QString videoOutputClash(const VideoShow& show, const QString& output)
+{
+    const auto refusal = [&](const QString& what, const QString& input) {
+        return QStringLiteral("The video cannot be written as \"%1\": it would replace %2 \"%3\". Choose another name.")
+            .arg(output, what, input);
+    };
+    if (!show.projectFile.isEmpty() && sameFile(output, show.projectFile))
+        return refusal(QStringLiteral("the project file"), show.projectFile);
+    for (const QString& photo : show.photos)
+        if (sameFile(output, photo))
+            return refusal(QStringLiteral("the photo"), photo);
+    if (!show.music.isEmpty() && sameFile(output, show.music))
+        return refusal(QStringLiteral("the music"), show.music);
+    if (!show.background.isEmpty() && sameFile(output, show.background))
+        return refusal(QStringLiteral("the background picture"), show.background);
+    return {};
+}
+
 VideoShow videoShowOf(const ProjectSnapshot& snapshot)
 {
     VideoShow show;
@@ -69,6 +118,7 @@ VideoShow videoShowOf(const ProjectSnapshot& snapshot)
     show.music = snapshot.music;
     show.delayMs = snapshot.delay;
     show.title = QFileInfo(snapshot.projectFile).completeBaseName();
+    show.projectFile = snapshot.projectFile;
     return show;
 }
 
@@ -91,7 +141,9 @@ QSize videoFrameSize(VideoFormat format)
 class VideoExporter::Work {
 public:
     Work(const VideoShow& show, const VideoExportOptions& options, VideoExportListener& listener)
-        : show_(show), options_(options), listener_(listener), size_(videoFrameSize(options.format)), painter_(size_),
+        : show_(show), options_(options), listener_(listener), size_(videoFrameSize(options.format)),
+          rate_(options.frameRate > 0 ? options.frameRate : kMovingFrameRate),
+          moving_(options.motion != VideoMotion::None), painter_(size_),
           folder_(QFileInfo(options.outputPath).absolutePath())
     { }
 
@@ -104,8 +156,6 @@ public:
             if (t->joinable())
                 t->join();
         frames_.reset();
-        for (auto& used : inUse_)
-            av_frame_free(&used.second);
     }
 
     VideoExportResult run();
@@ -127,13 +177,18 @@ private:
     // On the encoding thread.
     bool encode();
     bool encoderFailed();
-    AVFrame* photoFrame(int i); // i ascending; null when stopped or failed
-    bool writeSound(int64_t untilTicks);
+    VideoPhoto* photo(int i); // i ascending; null when stopped or failed
+    // The picture of a photo at t of its time: its still frame, or its
+    // moving frame drawn into the canvas of its turn.
+    AVFrame* pictureOf(int i, float t);
+    bool writeSound(int64_t untilFrame);
 
     const VideoShow show_; // a copy: the project may change meanwhile
     const VideoExportOptions options_;
     VideoExportListener& listener_;
     const QSize size_;
+    const int rate_;
+    const bool moving_;
     VideoFramePainter painter_;
     const QString folder_;
     VideoExportResult result_; // written by one thread at a time
@@ -147,7 +202,17 @@ private:
     std::unique_ptr<VideoOutputFile> output_;
     std::unique_ptr<VideoEncoder> encoder_;
     std::unique_ptr<VideoPhotoFrames> frames_;
-    std::map<int, AVFrame*> inUse_;
+    std::map<int, std::unique_ptr<VideoPhoto>> inUse_;
+    // Moving photos are drawn into two canvases, photo i into canvas i % 2,
+    // so a cross-fade has both at hand.
+    struct Canvas {
+        int photo = -1;
+        QImage rgb;
+        AVFrame* yuv = nullptr;
+        ~Canvas() { av_frame_free(&yuv); }
+    };
+    Canvas canvases_[2];
+    VideoYuvConverter yuv_;
     std::vector<float> left_, right_;
     bool inputsOk_ = false;
     bool encoded_ = false;
@@ -212,7 +277,7 @@ VideoExportResult VideoExporter::Work::finished(Outcome outcome)
     result_.outcome = outcome;
     if (outcome == Outcome::Written) {
         result_.outputPath = options_.outputPath;
-        result_.seconds = double(timeline_->total()) / VideoTimeline::kTicksPerSecond;
+        result_.seconds = double(timeline_->total()) / rate_;
     }
     return result_;
 }
@@ -222,6 +287,13 @@ VideoExportResult VideoExporter::Work::run()
     clock_.start();
     if (show_.photos.isEmpty()) {
         fail(QStringLiteral("The project has no photos."));
+        return finished(Outcome::Failed);
+    }
+    // Before anything is written: the video never takes the place of what
+    // it is made of.
+    const QString clash = videoOutputClash(show_, options_.outputPath);
+    if (!clash.isEmpty()) {
+        fail(clash);
         return finished(Outcome::Failed);
     }
     // The folder first: no one waits for the photos to learn it is read-only.
@@ -237,7 +309,7 @@ VideoExportResult VideoExporter::Work::run()
     if (!inputsOk_)
         return finished(Outcome::Failed);
 
-    frames_ = std::make_unique<VideoPhotoFrames>(painter_, photos_, kDecodeThreads, kDecodedAhead);
+    frames_ = std::make_unique<VideoPhotoFrames>(painter_, photos_, moving_, kDecodeThreads, kDecodedAhead);
     if (!whileAsking(encoding_, [this] { encoded_ = encode(); }))
         return cancelled();
     if (!encoded_)
@@ -298,23 +370,29 @@ bool VideoExporter::Work::planTimeline()
                              .arg(show_.delayMs);
     }
     const int64_t count = photos_.size();
-    int64_t total = count * VideoTimeline::ticksFromMs(delayMs);
+    int64_t total = VideoTimeline::framesFromMs(count * delayMs, rate_);
     loopMusic_ = true;
     if (withMusic_ && options_.music == VideoMusic::FitShow) {
         const int64_t samples = sound_.length();
         if (samples < 0)
             return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music),
                                  QStringLiteral("it cannot be read to its end")));
-        const int64_t music = samples * VideoTimeline::kTicksPerSecond / VideoSoundTrack::kRate;
-        const int64_t shortest = count * VideoTimeline::ticksFromMs(kFitMinPhotoMs);
+        // The nearest whole frame: the sound track then ends with the
+        // pictures, a fraction of a frame longer or shorter than the music.
+        const int64_t music = (samples * rate_ + VideoSoundTrack::kRate / 2) / VideoSoundTrack::kRate;
+        const int64_t shortest = count * VideoTimeline::framesFromMs(kFitMinPhotoMs, rate_);
         total = std::max(music, shortest);
         loopMusic_ = music < shortest;
         if (loopMusic_)
             result_.notes << QStringLiteral(
                 "The music is shorter than one second a photo: it starts again until the show ends.");
     }
-    timeline_ = std::make_unique<VideoTimeline>(int(count), total, VideoTimeline::ticksFromMs(options_.crossFadeMs),
-                                                VideoTimeline::ticksFromMs(options_.heldFrameMs));
+    // Moving photos take every frame; a photo standing still is encoded
+    // again now and then, for a player that joins or seeks (at a constant
+    // frame rate the frames between are repeats the encoder never sees).
+    timeline_ =
+        std::make_unique<VideoTimeline>(int(count), total, VideoTimeline::framesFromMs(options_.crossFadeMs, rate_),
+                                        moving_ ? 1 : VideoTimeline::framesFromMs(options_.heldFrameMs, rate_));
     return true;
 }
 
@@ -325,12 +403,11 @@ bool VideoExporter::Work::encoderFailed()
     return fail(sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), encoder_->error()));
 }
 
-bool VideoExporter::Work::writeSound(int64_t untilTicks)
+bool VideoExporter::Work::writeSound(int64_t untilFrame)
 {
     if (!withMusic_)
         return true;
-    const int64_t until =
-        std::min(untilTicks, timeline_->total()) * VideoSoundTrack::kRate / VideoTimeline::kTicksPerSecond;
+    const int64_t until = std::min(untilFrame, timeline_->total()) * VideoSoundTrack::kRate / rate_;
     const int frame = encoder_->audioFrameSize();
     left_.resize(size_t(frame));
     right_.resize(size_t(frame));
@@ -350,11 +427,12 @@ bool VideoExporter::Work::writeSound(int64_t untilTicks)
 bool VideoExporter::Work::encode()
 {
     const auto& steps = timeline_->steps();
-    const int64_t soundSamples = timeline_->total() * VideoSoundTrack::kRate / VideoTimeline::kTicksPerSecond;
+    const int64_t soundSamples = timeline_->total() * VideoSoundTrack::kRate / rate_;
     encoder_ = std::make_unique<VideoEncoder>();
     VideoEncoder::Settings settings;
     settings.size = size_;
-    settings.ticksPerSecond = VideoTimeline::kTicksPerSecond;
+    settings.frameRate = rate_;
+    settings.constantRate = options_.frameRate > 0;
     settings.audio = withMusic_;
     settings.title = show_.title;
     settings.videoFrames = int64_t(steps.size());
@@ -373,22 +451,21 @@ bool VideoExporter::Work::encode()
         const VideoFrameStep& step = steps[n];
         if (stop_)
             return false;
-        AVFrame* from = photoFrame(step.photo);
-        AVFrame* to = step.next >= 0 ? photoFrame(step.next) : nullptr;
-        if (!from || (step.next >= 0 && !to))
+        if (!photo(step.photo) || (step.next >= 0 && !photo(step.next)))
             return false;
         // Photos behind the show are done with.
-        for (auto it = inUse_.begin(); it != inUse_.end() && it->first < step.photo;) {
-            av_frame_free(&it->second);
-            it = inUse_.erase(it);
-        }
-        AVFrame* picture = from;
-        if (to) {
-            if (av_frame_make_writable(mix.get()) < 0)
+        while (!inUse_.empty() && inUse_.begin()->first < step.photo)
+            inUse_.erase(inUse_.begin());
+        AVFrame* picture = pictureOf(step.photo, step.photoAt);
+        if (step.next >= 0) {
+            AVFrame* to = pictureOf(step.next, step.nextAt);
+            if (!picture || !to || av_frame_make_writable(mix.get()) < 0)
                 return fail(QStringLiteral("There is not enough memory for the video."));
-            VideoCrossFade::mix(from, to, step.nextShare, mix.get());
+            VideoCrossFade::mix(picture, to, step.nextShare, mix.get());
             picture = mix.get();
         }
+        if (!picture)
+            return fail(QStringLiteral("There is not enough memory for the video."));
         if (!encoder_->writeVideo(picture, step.start, step.duration, step.key))
             return encoderFailed();
         if (!writeSound(step.start + step.duration))
@@ -402,24 +479,43 @@ bool VideoExporter::Work::encode()
     return true;
 }
 
-AVFrame* VideoExporter::Work::photoFrame(int i)
+VideoPhoto* VideoExporter::Work::photo(int i)
 {
     auto it = inUse_.find(i);
     if (it != inUse_.end())
-        return it->second;
+        return it->second.get();
     for (;;) {
         if (stop_)
             return nullptr;
-        AVFrame* frame = nullptr;
+        std::unique_ptr<VideoPhoto> taken;
         QString why;
-        switch (frames_->take(i, &frame, &why, kFrameWait)) {
-        case VideoPhotoFrames::State::Ready: inUse_[i] = frame; return frame;
+        switch (frames_->take(i, &taken, &why, kFrameWait)) {
+        case VideoPhotoFrames::State::Ready: return (inUse_[i] = std::move(taken)).get();
         case VideoPhotoFrames::State::Failed:
             fail(sentence(QStringLiteral("The photo \"%1\" cannot be shown").arg(photos_[i]), why));
             return nullptr;
         case VideoPhotoFrames::State::Waiting: break;
         }
     }
+}
+
+AVFrame* VideoExporter::Work::pictureOf(int i, float t)
+{
+    VideoPhoto* p = inUse_.at(i).get();
+    if (p->still)
+        return p->still;
+    Canvas& canvas = canvases_[i % 2];
+    if (canvas.rgb.isNull() || canvas.photo != i) {
+        // A fresh background for the next photo of this turn.
+        canvas.rgb = painter_.background().copy();
+        canvas.photo = i;
+    }
+    if (!canvas.yuv && !(canvas.yuv = VideoEncoder::newFrame(size_)))
+        return nullptr;
+    if (av_frame_make_writable(canvas.yuv) < 0)
+        return nullptr;
+    painter_.paintMoving(*p->moving, t, canvas.rgb);
+    return yuv_.convert(canvas.rgb, canvas.yuv) ? canvas.yuv : nullptr;
 }
 
 VideoExporter::VideoExporter() = default;

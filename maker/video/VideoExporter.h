@@ -23,6 +23,7 @@ struct VideoShow {
     QString music;      // empty: no sound track
     int delayMs = 3000; // each photo's time on screen
     QString title;      // the project's name, written as the video's title
+    QString projectFile;
 };
 
 // The show a snapshot of the project plays: its photos, background, music
@@ -35,6 +36,10 @@ enum class VideoMusic {
     FitShow, // each photo's time is stretched so the show ends with the music
     None,
 };
+enum class VideoMotion {
+    None, // each photo stands still, as in the album
+    Zoom, // a slow zoom and pan over each photo, in and out by turns
+};
 
 struct VideoExportOptions {
     VideoFormat format = VideoFormat::FullHd;
@@ -44,12 +49,25 @@ struct VideoExportOptions {
     // A photo (or background) that cannot be decoded is left out with a
     // note instead of stopping the export.
     bool skipUnreadable = false;
+    VideoMotion motion = VideoMotion::None;
+    // 0: a photo that stands still is one frame shown for as long as it
+    // stands (what browsers, phones and video sites play best), moving
+    // parts at 30 frames a second. Else a constant frame rate: every frame
+    // is written, for players and editors that expect one.
+    int frameRate = 0;
     // How often a photo that stands still is repeated in the file: a
     // player that joins or seeks finds it again within this time.
     int heldFrameMs = 1000;
 };
 
 QSize videoFrameSize(VideoFormat format);
+// The constant frame rates a video can be written at.
+inline constexpr int kVideoFrameRates[] = {25, 30, 50, 60};
+
+// Why the video cannot be written to output: it is one of the files the
+// show is made of (the project file, a photo, the music, the background),
+// by its name or through a link. Empty when it is none of them.
+QString videoOutputClash(const VideoShow& show, const QString& output);
 
 class VideoExportListener {
 public:

@@ -3,9 +3,21 @@
 // background stretched or tiled, the photo fitted into the photo box by
 // the viewer's fit rule. Nothing else: no buttons, labels or texts.
 
+#include "video/VideoZoomPan.h"
+
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
+
+// A photo that moves while it is shown: decoded larger than its place in
+// the frame, so that each frame is drawn from more pixels than it shows and
+// a move of less than a pixel a frame shows as one (no stair-steps).
+struct MovingPhoto {
+    QImage source; // premultiplied, its place's size times the zoom (less only for small photos)
+    QRect place;   // where it is shown in the frame, by the fit rule
+    VideoZoomPan motion;
+};
 
 class VideoFramePainter {
 public:
@@ -26,11 +38,23 @@ public:
     // The frame for a photo already decoded.
     QImage paint(const QImage& photo, QSize natural) const;
 
+    // Decodes a photo to move over; zoomIn: closer at its end. Null source
+    // with the reason when it cannot be decoded.
+    MovingPhoto decodeMoving(const QString& path, bool zoomIn, QString* error) const;
+    // Draws the photo as it is shown at t (0 to 1 of its time) into canvas,
+    // a frame that holds the background.
+    void paintMoving(const MovingPhoto& photo, double t, QImage& canvas) const;
+    // The frame without a photo.
+    const QImage& background() const { return background_; }
+
     // Cheap: whether a picture looks decodable (its header, the JPEG
     // limits), without decoding it. Empty when it does, else why not.
     static QString checkPicture(const QString& path);
 
 private:
+    // Where a photo of that upright size is shown in the frame.
+    QRect placeOf(QSize natural) const;
+
     QSize frame_;
     QImage background_; // the frame's size, opaque
 };

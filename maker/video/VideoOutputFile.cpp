@@ -77,6 +77,7 @@ bool VideoOutputFile::commit()
 {
     if (fd_ < 0 || done_)
         return fail(EBADF);
+    keepOwnerAndMode();
     if (::fsync(fd_) != 0)
         return fail(errno);
     QString named = hiddenPath_;
@@ -108,6 +109,20 @@ bool VideoOutputFile::commit()
     ::close(fd_);
     fd_ = -1;
     return true;
+}
+
+void VideoOutputFile::keepOwnerAndMode()
+{
+    // The file replaced keeps who may read it: its mode, and its owner and
+    // group as far as we may give them away (root may, others may choose
+    // one of their own groups).
+    struct stat older { };
+    if (::stat(native(target_).constData(), &older) != 0 || !S_ISREG(older.st_mode))
+        return;
+    if (::fchown(fd_, older.st_uid, older.st_gid) != 0)
+        (void)!::fchown(fd_, uid_t(-1), older.st_gid);
+    // The permissions only: a video has no use for set-ID bits.
+    ::fchmod(fd_, older.st_mode & 0777);
 }
 
 void VideoOutputFile::hide()

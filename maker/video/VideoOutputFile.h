@@ -19,7 +19,8 @@ public:
     bool create();
     // A path the writer can open (and open again) the file by.
     QString writePath() const { return writePath_; }
-    // Flushes the file to the disk and gives it the target's name.
+    // Flushes the file to the disk and gives it the target's name; a file
+    // it replaces passes on its mode, owner and group.
     bool commit();
     // Takes a hidden name away at once; the file's data goes with discard()
     // or the destructor, when no one writes to it any more.
@@ -30,6 +31,7 @@ public:
 
 private:
     bool fail(int err);
+    void keepOwnerAndMode();
 
     QString target_;
     QString folder_;

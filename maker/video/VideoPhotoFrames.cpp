@@ -1,43 +1,26 @@
 #include "video/VideoPhotoFrames.h"
 
-#include "video/VideoEncoder.h"
 #include "video/VideoFramePainter.h"
+#include "video/VideoYuvConverter.h"
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 #include <QImage>
 
 #include <algorithm>
 
-namespace {
+VideoPhoto::VideoPhoto() = default;
 
-// Full-range RGB into the video range of BT.709, as the file is tagged.
-AVFrame* toYuv(SwsContext*& sws, const QImage& image)
+VideoPhoto::~VideoPhoto()
 {
-    AVFrame* frame = VideoEncoder::newFrame(image.size());
-    if (!frame)
-        return nullptr;
-    sws = sws_getCachedContext(sws, image.width(), image.height(), AV_PIX_FMT_RGB32, image.width(), image.height(),
-                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws) {
-        av_frame_free(&frame);
-        return nullptr;
-    }
-    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
-    const uint8_t* src[1] = {image.constBits()};
-    const int stride[1] = {int(image.bytesPerLine())};
-    sws_scale(sws, src, stride, 0, image.height(), frame->data, frame->linesize);
-    return frame;
+    av_frame_free(&still);
 }
 
-} // namespace
-
-VideoPhotoFrames::VideoPhotoFrames(const VideoFramePainter& painter, const QStringList& photos, int threads, int ahead)
-    : painter_(painter), photos_(photos), ahead_(ahead), end_(int(photos.size()))
+VideoPhotoFrames::VideoPhotoFrames(const VideoFramePainter& painter, const QStringList& photos, bool moving,
+                                   int threads, int ahead)
+    : painter_(painter), photos_(photos), moving_(moving), ahead_(ahead), end_(int(photos.size()))
 {
     for (int i = 0; i < threads; ++i)
         threads_.emplace_back([this] { work(); });
@@ -48,8 +31,6 @@ VideoPhotoFrames::~VideoPhotoFrames()
     stop();
     for (std::thread& t : threads_)
         t.join();
-    for (auto& d : done_)
-        av_frame_free(&d.second.frame);
 }
 
 void VideoPhotoFrames::stop()
@@ -61,7 +42,8 @@ void VideoPhotoFrames::stop()
     changed_.notify_all();
 }
 
-VideoPhotoFrames::State VideoPhotoFrames::take(int i, AVFrame** frame, QString* error, std::chrono::milliseconds wait)
+VideoPhotoFrames::State VideoPhotoFrames::take(int i, std::unique_ptr<VideoPhoto>* photo, QString* error,
+                                               std::chrono::milliseconds wait)
 {
     std::unique_lock<std::mutex> lk(lock_);
     if (i > wanted_) {
@@ -74,17 +56,17 @@ VideoPhotoFrames::State VideoPhotoFrames::take(int i, AVFrame** frame, QString* 
         return State::Waiting;
     Decoded d = std::move(it->second);
     done_.erase(it);
-    if (!d.frame) {
+    if (!d.photo) {
         *error = d.error;
         return State::Failed;
     }
-    *frame = d.frame;
+    *photo = std::move(d.photo);
     return State::Ready;
 }
 
 void VideoPhotoFrames::work()
 {
-    SwsContext* sws = nullptr;
+    VideoYuvConverter yuv;
     for (;;) {
         int i;
         {
@@ -95,18 +77,25 @@ void VideoPhotoFrames::work()
             i = next_++;
         }
         Decoded d;
-        const QImage image = painter_.paintPhoto(photos_[i], &d.error);
-        if (!image.isNull() && !(d.frame = toYuv(sws, image)))
-            d.error = QStringLiteral("there is not enough memory");
-        std::lock_guard<std::mutex> lk(lock_);
-        if (stop_) {
-            av_frame_free(&d.frame);
-            break;
+        auto photo = std::make_unique<VideoPhoto>();
+        if (moving_) {
+            // In and out by turns.
+            MovingPhoto moving = painter_.decodeMoving(photos_[i], i % 2 == 0, &d.error);
+            if (!moving.source.isNull())
+                photo->moving = std::make_unique<MovingPhoto>(std::move(moving));
+        } else {
+            const QImage image = painter_.paintPhoto(photos_[i], &d.error);
+            if (!image.isNull() && !(photo->still = yuv.converted(image)))
+                d.error = QStringLiteral("there is not enough memory");
         }
-        if (!d.frame)
+        if (photo->still || photo->moving)
+            d.photo = std::move(photo);
+        std::lock_guard<std::mutex> lk(lock_);
+        if (stop_)
+            break;
+        if (!d.photo)
             end_ = std::min(end_, i); // the export ends at this photo; earlier ones still come
         done_.emplace(i, std::move(d));
         changed_.notify_all();
     }
-    sws_freeContext(sws);
 }

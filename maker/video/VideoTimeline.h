@@ -1,40 +1,47 @@
 #pragma once
 // When each frame of a show's video starts, what it shows and for how
-// long. A photo that stands still is one frame repeated now and then, not
-// thirty a second; only a cross-fade moves at the full frame rate.
+// long, in whole frames of one frame rate: every time in the file lies on
+// that rate's grid, so players, editors and a re-encode all agree on it.
+// A photo that stands still can be one frame repeated now and then instead
+// of every frame; cross-fades and moving photos take every frame.
 
 #include <cstdint>
 #include <vector>
 
 struct VideoFrameStep {
-    int64_t start = 0;    // ticks from the start of the video
-    int64_t duration = 0; // ticks
+    int64_t start = 0;    // frames from the start of the video
+    int64_t duration = 0; // frames
     int photo = 0;        // the photo shown, or faded from
+    float photoAt = 0;    // how far through its time on screen, 0 to 1
     int next = -1;        // the photo faded to; -1 when none
-    int nextShare = 0;    // its share of the picture, 0 to 256
-    bool key = false;     // the first frame of a photo standing still
+    float nextAt = 0;
+    int nextShare = 0; // its share of the picture, 0 to 256
+    bool key = false;  // the first frame of a photo shown alone
 };
 
 class VideoTimeline {
 public:
-    static constexpr int64_t kTicksPerSecond = 3000; // whole ticks for both milliseconds and 1/30 s
-    static constexpr int64_t kFadeFrameTicks = kTicksPerSecond / 30;
-
-    // photoCount > 0 photos share totalTicks evenly; a cross-fade of fadeTicks
-    // is centred on each change (shortened to one photo's time when
-    // longer); a still photo is repeated every heldTicks.
-    VideoTimeline(int photoCount, int64_t totalTicks, int64_t fadeTicks, int64_t heldTicks);
+    // photoCount > 0 photos share totalFrames evenly; a cross-fade of
+    // fadeFrames is centred on each change (shortened to the shortest
+    // photo's time); a photo shown alone is repeated every heldFrames (1:
+    // every frame).
+    VideoTimeline(int photoCount, int64_t totalFrames, int64_t fadeFrames, int64_t heldFrames);
 
     int photoCount() const { return photos_; }
     int64_t total() const { return total_; }
     int64_t fade() const { return fade_; }
     // When photo i takes over (i = photoCount: the end).
     int64_t change(int i) const;
+    // The frames photo i is seen in, its fades included: [from, to).
+    int64_t seenFrom(int i) const;
+    int64_t seenTo(int i) const;
     const std::vector<VideoFrameStep>& steps() const { return steps_; }
 
-    static int64_t ticksFromMs(int64_t ms) { return ms * kTicksPerSecond / 1000; }
+    // Whole frames for a time, rounded to the nearest.
+    static int64_t framesFromMs(int64_t ms, int rate) { return (ms * rate + 500) / 1000; }
 
 private:
+    float at(int photo, int64_t frame, int64_t duration) const;
     void hold(int photo, int64_t from, int64_t to);
     void crossFade(int photo, int64_t from, int64_t to);
 

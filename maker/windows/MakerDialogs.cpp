@@ -82,7 +82,7 @@ StartChoice MakerDialogs::chooseStart(bool canOpenLast)
     return dialog.choice;
 }
 
-std::optional<VideoExportOptions> MakerDialogs::chooseVideoExport(const QString& projectFile, bool hasMusic)
+std::optional<VideoExportOptions> MakerDialogs::chooseVideoExport(const VideoShow& show)
 {
     FileDialogSetup& saveVideo = fileDialogs_.saveVideo();
     const auto chooseFile = [this, &saveVideo](const QString& current) {
@@ -90,7 +90,15 @@ std::optional<VideoExportOptions> MakerDialogs::chooseVideoExport(const QString&
         const QStringList files = prompts_.fileDialog(owner_, saveVideo);
         return files.isEmpty() ? QString() : files.first();
     };
-    VideoExportDialog dialog(projectFile, hasMusic, chooseFile, owner_);
+    // The video never takes the place of a file the show is made of.
+    const auto acceptFile = [this, &show](QWidget* owner, const QString& path) {
+        const QString clash = videoOutputClash(show, path);
+        if (clash.isEmpty())
+            return true;
+        prompts_.message(owner, QStringLiteral("Export Video"), clash, MsgIcon::Warning, MsgButtons::Ok);
+        return false;
+    };
+    VideoExportDialog dialog(show.projectFile, !show.music.isEmpty(), chooseFile, acceptFile, owner_);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.options();

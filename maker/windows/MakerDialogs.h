@@ -38,7 +38,7 @@ public:
     std::optional<NewProjectAnswers> runNewProjectWizard() override;
     std::optional<QString> runCdImport() override;
     StartChoice chooseStart(bool canOpenLast) override;
-    std::optional<VideoExportOptions> chooseVideoExport(const QString& projectFile, bool hasMusic) override;
+    std::optional<VideoExportOptions> chooseVideoExport(const VideoShow& show) override;
 
 private:
     IPrompts& prompts_;

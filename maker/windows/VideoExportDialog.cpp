@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,11 @@ const FormatChoice kFormats[] = {
     {"Square 1080×1080", VideoFormat::Square},
 };
 const int kFadeMs[] = {500, 1000, 2000};
+const struct {
+    const char* caption;
+    VideoMotion motion;
+} kMotions[] = {{"None, as in the album", VideoMotion::None}, {"Slow zoom and pan", VideoMotion::Zoom}};
+constexpr int kDefaultRate = 1; // 30 frames a second
 
 } // namespace
 
@@ -33,8 +39,9 @@ QString VideoExportDialog::defaultOutputFor(const QString& projectFile)
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".mp4");
 }
 
-VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile, QWidget* parent)
-    : QDialog(parent), chooseFile_(std::move(chooseFile))
+VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile,
+                                     AcceptFile acceptFile, QWidget* parent)
+    : QDialog(parent), chooseFile_(std::move(chooseFile)), acceptFile_(std::move(acceptFile))
 {
     setObjectName(QStringLiteral("frmVideoExport"));
     setWindowTitle(QStringLiteral("Export Video"));
@@ -72,6 +79,29 @@ VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, 
     fitToMusic->setEnabled(hasMusic);
     (hasMusic ? loopMusic : noMusic)->setChecked(true);
 
+    motion = new QComboBox(this);
+    for (const auto& m : kMotions)
+        motion->addItem(QString::fromLatin1(m.caption));
+
+    constantRate = new QCheckBox(QStringLiteral("Constant frame rate"), this);
+    frameRate = new QComboBox(this);
+    for (int rate : kVideoFrameRates)
+        frameRate->addItem(QStringLiteral("%1 frames a second").arg(rate));
+    frameRate->setCurrentIndex(kDefaultRate);
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(constantRate);
+    rateRow->addWidget(frameRate);
+    rateRow->addStretch();
+    constantRateWhen = new QLabel(
+        QStringLiteral("Only for a TV's or media player's USB port, or a video editor, that stutters on the video or "
+                       "refuses it: every frame is written, and the export takes longer. Browsers, phones and video "
+                       "sites play the video as it is."),
+        this);
+    constantRateWhen->setWordWrap(true);
+    auto* rate = new QVBoxLayout;
+    rate->addLayout(rateRow);
+    rate->addWidget(constantRateWhen);
+
     file = new QLineEdit(defaultOutputFor(projectFile), this);
     file->setMinimumWidth(file->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
     browse = new QPushButton(QStringLiteral("Browse..."), this);
@@ -88,7 +118,9 @@ VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Format:"), format);
     form->addRow(QStringLiteral("Between photos:"), between);
+    form->addRow(QStringLiteral("Movement:"), motion);
     form->addRow(QStringLiteral("Music:"), music);
+    form->addRow(QStringLiteral("Frame rate:"), rate);
     form->addRow(QStringLiteral("File:"), fileRow);
     form->addRow(QString(), skipUnreadable);
     auto* layout = new QVBoxLayout(this);
@@ -97,13 +129,14 @@ VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, 
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(crossFade, &QRadioButton::toggled, this, &VideoExportDialog::updateState);
+    connect(constantRate, &QCheckBox::toggled, this, &VideoExportDialog::updateState);
     connect(file, &QLineEdit::textChanged, this, &VideoExportDialog::updateState);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = chooseFile_(file->text());
         if (!chosen.isEmpty())
             file->setText(chosen);
     });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &VideoExportDialog::tryAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     updateState();
 }
@@ -111,6 +144,7 @@ VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, 
 void VideoExportDialog::updateState()
 {
     fadeLength->setEnabled(crossFade->isChecked());
+    frameRate->setEnabled(constantRate->isChecked());
     buttons->button(QDialogButtonBox::Ok)->setEnabled(!file->text().trimmed().isEmpty());
 }
 
@@ -127,5 +161,13 @@ VideoExportOptions VideoExportDialog::options() const
         path += QStringLiteral(".mp4");
     o.outputPath = QFileInfo(path).absoluteFilePath();
     o.skipUnreadable = skipUnreadable->isChecked();
+    o.motion = kMotions[std::max(0, motion->currentIndex())].motion;
+    o.frameRate = constantRate->isChecked() ? kVideoFrameRates[std::max(0, frameRate->currentIndex())] : 0;
     return o;
+}
+
+void VideoExportDialog::tryAccept()
+{
+    if (!acceptFile_ || acceptFile_(this, options().outputPath))
+        accept();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Build > Export Video: asks for the video's format, what happens between
-// photos, what the music does, and the file to write. Only gathers the
-// answer; the caller runs the export.
+// photos, whether the photos move, what the music does, the frame rate, and
+// the file to write. Only gathers the answer; the caller runs the export.
 
 #include "video/VideoExporter.h"
 
@@ -13,6 +13,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -23,10 +24,14 @@ public:
     // Offers another file name, starting from the one given; empty when
     // the user changed his mind. Without one there is no Browse button.
     using ChooseFile = std::function<QString(const QString& current)>;
+    // Whether the video may be written to the file chosen; the caller says
+    // why not (owner: the dialog, for its message) and the dialog stays.
+    using AcceptFile = std::function<bool(QWidget* owner, const QString& path)>;
 
     // projectFile: the saved project, whose name the video takes by
     // default; hasMusic: whether the project has music to loop or fit.
-    VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile = {}, QWidget* parent = nullptr);
+    VideoExportDialog(const QString& projectFile, bool hasMusic, ChooseFile chooseFile = {}, AcceptFile acceptFile = {},
+                      QWidget* parent = nullptr);
 
     // The answer, once accepted.
     VideoExportOptions options() const;
@@ -41,6 +46,10 @@ public:
     QRadioButton* loopMusic;
     QRadioButton* fitToMusic;
     QRadioButton* noMusic;
+    QComboBox* motion;
+    QCheckBox* constantRate;
+    QComboBox* frameRate;
+    QLabel* constantRateWhen;
     QLineEdit* file;
     QPushButton* browse;
     QCheckBox* skipUnreadable;
@@ -48,5 +57,7 @@ public:
 
 private:
     void updateState();
+    void tryAccept();
     ChooseFile chooseFile_;
+    AcceptFile acceptFile_;
 };

@@ -6,9 +6,9 @@
 
 #include <QtTest>
 
+#include "project/ProjectSnapshot.h"
 #include "video/VideoExporter.h"
 #include "video/VideoFramePainter.h"
-#include "project/ProjectSnapshot.h"
 
 #include "viewer/core/ShowLayout.h"
 
@@ -711,16 +711,27 @@ void TestVideoExport::replacesAnOlderFileWhenComplete()
     QTemporaryDir dir(path("replace-XXXXXX"));
     const QString out = dir.filePath("Summer.mp4");
     QVERIFY(Pictures::writeBytes(out, "an older video of the same name"));
-    QVERIFY(::chmod(QFile::encodeName(out).constData(), 0600) == 0);
+    // Kept from others on purpose: the new video is just as private.
+    QVERIFY(::chmod(QFile::encodeName(out).constData(), 0640) == 0);
+    struct stat older { };
+    QVERIFY(::stat(QFile::encodeName(out).constData(), &older) == 0);
     VideoExportOptions options;
     options.format = VideoFormat::Hd;
     const VideoExportResult r = exportTo(out, m_show, options);
     QVERIFY2(r.outcome == VideoExportResult::Outcome::Written, qPrintable(r.failures.join('\n')));
     QCOMPARE(entries(dir.path()), QStringList{"Summer.mp4"});
     QVERIFY(std::abs(duration(probe(out)) - 6.0) < 0.05);
-    // A new file, readable as files made here are, not the older one's mode.
     struct stat st { };
     QVERIFY(::stat(QFile::encodeName(out).constData(), &st) == 0);
+    QVERIFY(st.st_ino != older.st_ino); // a new file, put in place
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(st.st_uid, older.st_uid);
+    QCOMPARE(st.st_gid, older.st_gid);
+
+    // A new file is made as files are made here.
+    const QString fresh = dir.filePath("Autumn.mp4");
+    QVERIFY(exportTo(fresh, m_show, options).outcome == VideoExportResult::Outcome::Written);
+    QVERIFY(::stat(QFile::encodeName(fresh).constData(), &st) == 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     QCOMPARE(st.st_mode & 0777, 0666 & ~mask);

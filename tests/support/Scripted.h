@@ -145,10 +145,10 @@ public:
         startOfferedLast << canOpenLast;
         return starts.isEmpty() ? StartChoice::Blank : starts.dequeue();
     }
-    std::optional<VideoExportOptions> chooseVideoExport(const QString& projectFile, bool hasMusic) override
+    std::optional<VideoExportOptions> chooseVideoExport(const VideoShow& show) override
     {
         if (videoExports.isEmpty())
-            return fallback ? fallback->chooseVideoExport(projectFile, hasMusic) : std::nullopt;
+            return fallback ? fallback->chooseVideoExport(show) : std::nullopt;
         return videoExports.dequeue();
     }
 
