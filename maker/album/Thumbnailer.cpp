@@ -1,34 +1,18 @@
 #include "album/Thumbnailer.h"
 
-#include "album/HeifThumbnail.h"
 #include "album/PictureReader.h"
 #include "common/PhotoFit.h"
 #include "project/NativePath.h"
 
 #include <QCoreApplication>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 QString tr(const char* text)
 {
     return QCoreApplication::translate("Thumbnailer", text);
-}
-
-// The first bytes of a file, which say what kind of picture it is.
-QByteArray head(const QByteArray& file)
-{
-    QByteArray bytes(64, '\0');
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
-    ::close(fd);
-    bytes.resize(n > 0 ? qsizetype(n) : 0);
-    return bytes;
 }
 
 QImage fitted(const QImage& image, int box)
@@ -79,17 +63,11 @@ Thumbnail Thumbnailer::make(const QString& path, int box) const
     }
 
     CachedThumbnail made;
-    if (HeifThumbnail::isHeif(head(file))) {
-        HeifThumbnail::Result heif = HeifThumbnail::read(path, QSize(side, side));
-        made.image = std::move(heif.image);
-        made.natural = heif.natural;
-        made.error = heif.error;
-    } else {
-        DecodedPicture picture = PictureReader::read({path, QSize(side, side), false});
-        made.image = std::move(picture.image);
-        made.natural = picture.natural;
-        made.error = picture.error;
-    }
+    // A HEIF file's stored thumbnail answers when it is large enough.
+    DecodedPicture picture = PictureReader::read({path, QSize(side, side), false});
+    made.image = std::move(picture.image);
+    made.natural = picture.natural;
+    made.error = picture.error;
     if (made.image.isNull() && made.error.isEmpty())
         made.error = tr("it is not a picture this program can read");
     if (!made.image.isNull())
