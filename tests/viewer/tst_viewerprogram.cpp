@@ -472,18 +472,32 @@ void TestViewerProgram::heldArrowKeyEndsOnItsPhoto()
         QTest::qWait(15);
     }
     const QString last = a.root + "Images/img2.jpg";
-    QVERIFY2(v.waitFor("photo " + last, 10000) >= 0, qPrintable(v.trace.join('\n')));
+    // The last press's line, once the viewer has seen every press (img2 may
+    // also have been on the screen before it: only a showing after counts).
+    const auto lastKeyLine = [&] {
+        int seen = 0, at = -1;
+        for (int i = 0; i < v.trace.size(); ++i)
+            if (v.trace[i].contains(" key "))
+                ++seen, at = i;
+        return seen == presses ? at : -1;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        v.read();
+        const int k = lastKeyLine();
+        if (k >= 0 && !v.trace.mid(k + 1).filter("photo " + last).isEmpty())
+            break;
+        QVERIFY2(waited.elapsed() < 10000 && v.p.state() == QProcess::Running, qPrintable(v.trace.join('\n')));
+        v.p.waitForReadyRead(50);
+    }
     QTest::qWait(1500); // anything still on its way would come now
     v.read();
     QCOMPARE(v.trace.filter(" key ").size(), presses);
     // Once the key is let go, no photo passed over comes to the screen
     // (how soon the right one comes is bench_viewer's to measure: on a
     // quick machine every step may rightly be shown).
-    int lastKey = -1;
-    for (int i = 0; i < v.trace.size(); ++i)
-        if (v.trace[i].contains(" key "))
-            lastKey = i;
-    const QStringList after = v.trace.mid(lastKey + 1).filter(" photo ");
+    const QStringList after = v.trace.mid(lastKeyLine() + 1).filter(" photo ");
     QVERIFY2(!after.isEmpty(), qPrintable(v.trace.join('\n')));
     for (const QString& shown : after)
         QVERIFY2(shown.endsWith(last), qPrintable(v.trace.join('\n')));

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "AudioMusic.h"
 #include "FileIo.h"
@@ -244,9 +245,18 @@ public:
             const int timeout = next == INT64_MAX ? 500 : int(std::clamp<int64_t>(next - now, 0, 500));
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, timeout)) {
-                handle(e);
-                while (running_ && SDL_PollEvent(&e))
-                    handle(e);
+                // Input before decodes: a photo whose decode ended among
+                // presses that passed it over is dropped, instead of coming
+                // on the screen after the last of them.
+                std::vector<SDL_Event> results;
+                do {
+                    if (e.type == gDecodedEvent)
+                        results.push_back(e);
+                    else
+                        handle(e);
+                } while (running_ && SDL_PollEvent(&e));
+                for (const SDL_Event& r : results)
+                    handle(r);
             }
         }
         box_.reset();
