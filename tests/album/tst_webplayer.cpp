@@ -342,18 +342,29 @@ void TestWebPlayer::playsFromFile()
     QVERIFY(qAbs(musicTime(still) - musicTime(paused)) < 0.05);
     const QJsonObject again = run.step("played again"), playing = run.step("playing");
     QCOMPARE(photoOf(again), QString("Images/img3.JPG"));
-    // (The 12 s of music may have played to their end by now.)
-    QVERIFY(!musicPaused(playing) || playing.value("music").toObject().value("ended").toBool());
-    QVERIFY2(musicTime(playing) > musicTime(still) + 0.3, "the music goes on");
-    // From where it was paused: no further on than the time since Space.
-    const QJsonArray keys = again.value("timeline").toObject().value("keys").toArray();
-    QVERIFY(!keys.isEmpty());
-    const double sinceSpace = (again.value("now").toDouble() - keys.last().toObject().value("at").toDouble()) / 1000;
-    QVERIFY2(musicTime(again) >= musicTime(still) - 0.05 && musicTime(again) <= musicTime(still) + sinceSpace + 0.25,
-             qPrintable(QString("music at %1 s, paused at %2 s, %3 s after Space")
-                            .arg(musicTime(again))
-                            .arg(musicTime(still))
-                            .arg(sinceSpace)));
+    // The 12 s of music may have played to their end by now; on a busy
+    // machine even before the pause, and then there is nothing to resume.
+    const bool ended = playing.value("music").toObject().value("ended").toBool();
+    QVERIFY(!musicPaused(playing) || ended);
+    if (still.value("music").toObject().value("ended").toBool()) {
+        qInfo("the music had ended before the pause: its resume is not checked");
+    } else {
+        QVERIFY2(musicTime(playing) > musicTime(still) + 0.3 || (ended && musicTime(playing) > musicTime(still)),
+                 qPrintable(QString("the music goes on: %1 s when paused, %2 s now")
+                                .arg(musicTime(still))
+                                .arg(musicTime(playing))));
+        // From where it was paused: no further on than the time since Space.
+        const QJsonArray keys = again.value("timeline").toObject().value("keys").toArray();
+        QVERIFY(!keys.isEmpty());
+        const double sinceSpace =
+            (again.value("now").toDouble() - keys.last().toObject().value("at").toDouble()) / 1000;
+        QVERIFY2(musicTime(again) >= musicTime(still) - 0.05
+                     && musicTime(again) <= musicTime(still) + sinceSpace + 0.25,
+                 qPrintable(QString("music at %1 s, paused at %2 s, %3 s after Space")
+                                .arg(musicTime(again))
+                                .arg(musicTime(still))
+                                .arg(sinceSpace)));
+    }
 
     // Escape: back to the start screen, silent, out of full screen.
     const QJsonObject escape = run.step("escape");

@@ -22,6 +22,7 @@
 #include "Player.h"
 #include "SurfaceDecoder.h"
 #include "Text.h"
+#include "XErrors.h"
 #include "toolbar_art.h"
 
 namespace orv {
@@ -556,6 +557,8 @@ int main(int argc, char* argv[])
         SDL_Quit();
         return 1;
     }
+    if (std::strcmp(driver, "x11") == 0)
+        letWakeupsToClosedWindowsPass();
     SDL_DisableScreenSaver();
     gDecodedEvent = SDL_RegisterEvents(1);
 
