@@ -406,15 +406,21 @@ bool AlbumCompiler::writeMade(const QByteArray& jpeg, const QString& target)
         listener_->progressed(result_.total, result_.done);
         cancelled = stopped();
     }
+    return closeWritten(out, rel, target, failure) && !cancelled;
+}
+
+bool AlbumCompiler::closeWritten(int out, const QString& rel, const QString& target, QString failure)
+{
     if (::close(out) != 0 && failure.isEmpty())
         failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
     if (!failure.isEmpty()) {
+        // An incomplete file would break the album; it goes.
         writer_->discard(rel);
         failed(failure);
         return false;
     }
     writer_->record(rel);
-    return !cancelled;
+    return true;
 }
 
 bool AlbumCompiler::copyFile(const QString& source, const QString& target, AlbumFolderWriter::Kind kind)
@@ -526,14 +532,5 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
             || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || copied != expected))
         failure = tr("\"%1\" changed while it was copied; compile again once it is complete.").arg(source);
     ::close(in);
-    if (::close(out) != 0 && failure.isEmpty())
-        failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
-    if (!failure.isEmpty()) {
-        // An incomplete copy would break the album; it goes.
-        writer_->discard(rel);
-        failed(failure);
-        return false;
-    }
-    writer_->record(rel);
-    return true;
+    return closeWritten(out, rel, target, failure);
 }
