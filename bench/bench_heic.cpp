@@ -4,7 +4,7 @@
 // and processor time, peak memory of each, their ratio; and the quality of
 // the JPEGs each writes, as PSNR against the decoded source.
 //
-//   bench_heic [photos] [distinct pictures] [width] [height]
+//   bench_heic [photos] [distinct pictures] [width] [height] [rounds]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -89,6 +90,24 @@ double psnr(const QImage& a, const QImage& b)
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// Each figure the median of the rounds' (the middle two's mean when even).
+Ran median(std::vector<Ran> runs)
+{
+    const auto middle = [&](auto field) {
+        std::vector<double> v;
+        for (const Ran& r : runs)
+            v.push_back(double(r.*field));
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    Ran m;
+    m.wallS = middle(&Ran::wallS);
+    m.cpuS = middle(&Ran::cpuS);
+    m.peakKb = long(middle(&Ran::peakKb));
+    return m;
+}
+
 QString loadAverage()
 {
     QFile f("/proc/loadavg");
@@ -103,6 +122,7 @@ int main(int argc, char* argv[])
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int distinct = argc > 2 ? std::max(1, atoi(argv[2])) : 4;
     const int width = argc > 3 ? atoi(argv[3]) : 4032, height = argc > 4 ? atoi(argv[4]) : 3024;
+    const int rounds = argc > 5 ? std::max(1, atoi(argv[5])) : 2;
     const QString heifEnc = QStandardPaths::findExecutable("heif-enc");
     const QString heifConvert = QStandardPaths::findExecutable("heif-convert");
     const QString convert = QStandardPaths::findExecutable("convert");
@@ -132,43 +152,67 @@ int main(int argc, char* argv[])
         QFile::remove(png);
     }
 
-    // The project: N photos, copies of the pictures under names of their own.
+    // Rounds alternate which program goes first (ours, theirs; theirs,
+    // ours; ...) so a load that rises or falls during the run weighs on
+    // both; each round has photos under new paths, so nothing is cached.
     QTemporaryDir dir(QCoreApplication::applicationDirPath() + "/bench_heic-XXXXXX");
-    const QString photos = dir.filePath("photos/");
-    QDir().mkpath(photos);
+    std::printf("%d HEIC photos of %dx%d (%d pictures), %d round(s), load before: %s\n", count, width, height, distinct,
+                rounds, qPrintable(loadAverage()));
+    std::vector<Ran> ourRuns, theirRuns;
     QStringList list;
-    for (int i = 0; i < count; ++i) {
-        const QString p = photos + QString("IMG_%1.HEIC").arg(1000 + i);
-        if (!QFile::copy(pictures[i % distinct], p))
-            benchFailed("bench_heic", "cannot copy " + p);
-        list << p;
-    }
-    const QString project = dir.filePath("Phone.orv");
-    QFile orv(project);
-    if (!orv.open(QIODevice::WriteOnly) || orv.write(("[Paths]\r\nImageList=" + list.join(',') + ",\r\n").toUtf8()) < 0)
-        benchFailed("bench_heic", "cannot write the project");
-    orv.close();
+    QString album, converted;
+    for (int round = 0; round < rounds; ++round) {
+        const QString top = dir.filePath(QString("round%1/").arg(round));
+        const QString photos = top + "photos/";
+        QDir().mkpath(photos);
+        list.clear();
+        for (int i = 0; i < count; ++i) {
+            const QString p = photos + QString("IMG_%1.HEIC").arg(1000 + i);
+            if (!QFile::copy(pictures[i % distinct], p))
+                benchFailed("bench_heic", "cannot copy " + p);
+            list << p;
+        }
+        const QString project = top + "Phone.orv";
+        QFile orv(project);
+        if (!orv.open(QIODevice::WriteOnly)
+            || orv.write(("[Paths]\r\nImageList=" + list.join(',') + ",\r\n").toUtf8()) < 0)
+            benchFailed("bench_heic", "cannot write the project");
+        orv.close();
+        album = top + "Phone/Images/";
+        converted = top + "heif-convert/";
+        QDir().mkpath(converted);
 
-    std::printf("%d HEIC photos of %dx%d (%d pictures), load before: %s\n", count, width, height, distinct,
-                qPrintable(loadAverage()));
-    const Ran ours = runCounted(orvbuild, {"--compile", project});
-    if (!ours.ok)
-        benchFailed("bench_heic", "orvbuild --compile failed");
-    const QString converted = dir.filePath("heif-convert/");
-    QDir().mkpath(converted);
-    Ran theirs;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < count; ++i) {
-        const Ran one = runCounted(heifConvert, {list[i], converted + QString("%1.jpg").arg(i)});
-        if (!one.ok)
-            benchFailed("bench_heic", "heif-convert failed on " + list[i]);
-        theirs.cpuS += one.cpuS;
-        theirs.peakKb = std::max(theirs.peakKb, one.peakKb);
+        const auto runOurs = [&] {
+            const Ran ours = runCounted(orvbuild, {"--compile", project});
+            if (!ours.ok)
+                benchFailed("bench_heic", "orvbuild --compile failed");
+            ourRuns.push_back(ours);
+        };
+        const auto runTheirs = [&] {
+            Ran theirs;
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < count; ++i) {
+                const Ran one = runCounted(heifConvert, {list[i], converted + QString("%1.jpg").arg(i)});
+                if (!one.ok)
+                    benchFailed("bench_heic", "heif-convert failed on " + list[i]);
+                theirs.cpuS += one.cpuS;
+                theirs.peakKb = std::max(theirs.peakKb, one.peakKb);
+            }
+            theirs.wallS = double(t.nsecsElapsed()) / 1e9;
+            theirRuns.push_back(theirs);
+        };
+        if (round % 2 == 0)
+            runOurs(), runTheirs();
+        else
+            runTheirs(), runOurs();
+        std::printf("round %d: orvbuild %.1f s, heif-convert %.1f s, ratio %.2f; load %s\n", round + 1,
+                    ourRuns.back().wallS, theirRuns.back().wallS, ourRuns.back().wallS / theirRuns.back().wallS,
+                    qPrintable(loadAverage()));
+        std::fflush(stdout);
     }
-    theirs.wallS = double(t.nsecsElapsed()) / 1e9;
-    std::printf("load after: %s\n\n", qPrintable(loadAverage()));
-    std::printf("%-36s %10s %10s %12s\n", "", "wall s", "cpu s", "peak MB");
+    const Ran ours = median(ourRuns), theirs = median(theirRuns);
+    std::printf("\n%-36s %10s %10s %12s\n", rounds > 1 ? "median of the rounds" : "", "wall s", "cpu s", "peak MB");
     std::printf("%-36s %10.1f %10.1f %12.0f\n", "orvbuild --compile (every core)", ours.wallS, ours.cpuS,
                 ours.peakKb / 1024.0);
     std::printf("%-36s %10.1f %10.1f %12.0f\n", "heif-convert, once per photo", theirs.wallS, theirs.cpuS,
@@ -180,7 +224,6 @@ int main(int argc, char* argv[])
     // against the JPEG each program wrote of it.
     std::printf("\n%-12s %12s %12s %14s %14s\n", "picture", "our PSNR dB", "their PSNR", "our bytes/px",
                 "their bytes/px");
-    const QString album = dir.filePath("Phone/Images/");
     for (int i = 0; i < distinct && i < count; ++i) {
         const DecodedPicture source = PictureReader::read({list[i], QSize(), false});
         const QString mine = album + QString("img%1.jpg").arg(i);

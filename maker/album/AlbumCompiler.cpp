@@ -49,6 +49,22 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// Writes size bytes, adding what went to *done: 0, or the error that
+// stopped it (ENOSPC for a write that took nothing).
+int writeAll(int out, const char* data, qint64 size, qint64* done)
+{
+    for (qint64 put = 0; put < size;) {
+        const ssize_t w = ::write(out, data + put, size_t(size - put));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return w < 0 ? errno : ENOSPC;
+        put += w;
+        *done += w;
+    }
+    return 0;
+}
+
 } // namespace
 
 AlbumCompiler::AlbumCompiler(const QString& programFolder, ConvertedPhotos* cache)
@@ -394,27 +410,29 @@ bool AlbumCompiler::writeMade(const QByteArray& jpeg, const QString& target)
     qint64 written = 0;
     while (written < jpeg.size() && failure.isEmpty() && !cancelled) {
         const qint64 step = std::min<qint64>(kCopyChunk, jpeg.size() - written);
-        const ssize_t w = ::write(out, jpeg.constData() + written, size_t(step));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(w < 0 ? errno : ENOSPC));
+        if (const int error = writeAll(out, jpeg.constData() + written, step, &written)) {
+            failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(error));
             break;
         }
-        written += w;
-        result_.done += w;
+        result_.done += step;
         listener_->progressed(result_.total, result_.done);
         cancelled = stopped();
     }
+    return closeWritten(out, rel, target, failure) && !cancelled;
+}
+
+bool AlbumCompiler::closeWritten(int out, const QString& rel, const QString& target, QString failure)
+{
     if (::close(out) != 0 && failure.isEmpty())
         failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
     if (!failure.isEmpty()) {
+        // An incomplete file would break the album; it goes.
         writer_->discard(rel);
         failed(failure);
         return false;
     }
     writer_->record(rel);
-    return !cancelled;
+    return true;
 }
 
 bool AlbumCompiler::copyFile(const QString& source, const QString& target, AlbumFolderWriter::Kind kind)
@@ -475,7 +493,7 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
         const qint64 block = inKernel ? kBlock * 8 : buffer.size();
         const qint64 want = expected > copied ? std::min<qint64>(block, expected - copied) : kCopyChunk;
         ssize_t got;
-        ssize_t written = 0;
+        qint64 written = 0;
         if (inKernel) {
             got = ::copy_file_range(in, nullptr, out, nullptr, size_t(want), 0);
             if (got < 0) {
@@ -493,16 +511,8 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
             failure = tr("\"%1\" cannot be read: %2").arg(source, systemError(errno));
             break;
         }
-        while (written < got) {
-            const ssize_t w = ::write(out, buffer.constData() + written, size_t(got - written));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(w < 0 ? errno : ENOSPC));
-                break;
-            }
-            written += w;
-        }
+        if (const int error = writeAll(out, buffer.constData() + written, got - written, &written))
+            failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(error));
         qint64 shown = 0;
         do {
             const qint64 step = std::min<qint64>(kCopyChunk, written - shown);
@@ -526,14 +536,5 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
             || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || copied != expected))
         failure = tr("\"%1\" changed while it was copied; compile again once it is complete.").arg(source);
     ::close(in);
-    if (::close(out) != 0 && failure.isEmpty())
-        failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
-    if (!failure.isEmpty()) {
-        // An incomplete copy would break the album; it goes.
-        writer_->discard(rel);
-        failed(failure);
-        return false;
-    }
-    writer_->record(rel);
-    return true;
+    return closeWritten(out, rel, target, failure);
 }

@@ -81,6 +81,9 @@ private:
     ConvertedPhoto jpegOf(const QString& source) const;
     // A JPEG made of source, written to target in chunks like a copy.
     bool writeMade(const QByteArray& jpeg, const QString& target);
+    // Closes a file written into the album and lists it, or, after failure
+    // (or when closing fails), takes it away again and says why.
+    bool closeWritten(int out, const QString& rel, const QString& target, QString failure);
     // A picture that cannot go in: a failure, or a note when skipping.
     void cannotGoIn(const PlannedPicture& p, const QString& what);
 

@@ -5,6 +5,7 @@
 #include "album/PictureReader.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <csetjmp>
@@ -31,6 +32,85 @@ struct ErrorExit {
 void noMessages(j_common_ptr, int)
 { }
 
+// One JPEG of our settings: setup chooses what goes in, write hands libjpeg
+// the rows. libjpeg's errors come back as why.
+QByteArray writeJpeg(int width, int height, J_COLOR_SPACE space, int components,
+                     const std::function<void(jpeg_compress_struct&)>& setup,
+                     const std::function<void(jpeg_compress_struct&)>& write, QString* why)
+{
+    jpeg_compress_struct c;
+    ErrorExit e;
+    c.err = jpeg_std_error(&e.manager);
+    e.manager.error_exit = onError;
+    e.manager.emit_message = noMessages;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(e.jump)) {
+        jpeg_destroy_compress(&c);
+        std::free(buffer);
+        *why = QStringLiteral("the JPEG cannot be written: %1").arg(QString::fromLocal8Bit(e.message));
+        return {};
+    }
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = components;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, PhotoConverter::kQuality, TRUE);
+    c.optimize_coding = TRUE;
+    c.dct_method = JDCT_ISLOW;
+    setup(c);
+    jpeg_start_compress(&c, TRUE);
+    write(c);
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return out;
+}
+
+// A HEIC's own YCbCr 4:2:0 planes as JPEG stores them: no turn through RGB
+// and back, the way heif-convert writes its JPEGs.
+QByteArray encodePlanes(const HeifFile::Planes& p, QString* error)
+{
+    // Bands of 16 rows (8 of chroma), padded to whole blocks by repeating
+    // the last column and row, as libjpeg reads them.
+    const int yWidth = (p.width + 15) / 16 * 16, cWidth = yWidth / 2;
+    std::vector<JSAMPLE> yBand(size_t(yWidth) * 16), cbBand(size_t(cWidth) * 8), crBand(size_t(cWidth) * 8);
+    const auto setup = [](jpeg_compress_struct& c) {
+        c.raw_data_in = TRUE;
+        c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
+        for (int i = 1; i < 3; ++i)
+            c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    };
+    const auto write = [&](jpeg_compress_struct& c) {
+        const int cHeight = (p.height + 1) / 2, cLast = (p.width + 1) / 2;
+        const auto fill = [](JSAMPLE* row, const uint8_t* from, int have, int width) {
+            std::memcpy(row, from, size_t(have));
+            std::fill(row + have, row + width, from[have - 1]);
+        };
+        JSAMPROW yRows[16], cbRows[8], crRows[8];
+        JSAMPARRAY planes[3] = {yRows, cbRows, crRows};
+        for (int top = 0; top < p.height; top += 16) {
+            for (int i = 0; i < 16; ++i) {
+                yRows[i] = yBand.data() + size_t(i) * size_t(yWidth);
+                fill(yRows[i], p.y + size_t(std::min(top + i, p.height - 1)) * size_t(p.yStride), p.width, yWidth);
+            }
+            for (int i = 0; i < 8; ++i) {
+                const size_t row = size_t(std::min(top / 2 + i, cHeight - 1));
+                cbRows[i] = cbBand.data() + size_t(i) * size_t(cWidth);
+                crRows[i] = crBand.data() + size_t(i) * size_t(cWidth);
+                fill(cbRows[i], p.cb + row * size_t(p.cStride), cLast, cWidth);
+                fill(crRows[i], p.cr + row * size_t(p.cStride), cLast, cWidth);
+            }
+            jpeg_write_raw_data(&c, planes, 16);
+        }
+    };
+    return writeJpeg(p.width, p.height, JCS_YCbCr, 3, setup, write, error);
+}
+
 } // namespace
 
 QByteArray PhotoConverter::encode(const QImage& picture, bool fullChroma, QString* error)
@@ -53,111 +133,18 @@ QByteArray PhotoConverter::encode(const QImage& picture, bool fullChroma, QStrin
         *error = QStringLiteral("there is not enough memory");
         return {};
     }
-
-    jpeg_compress_struct c;
-    ErrorExit e;
-    c.err = jpeg_std_error(&e.manager);
-    e.manager.error_exit = onError;
-    e.manager.emit_message = noMessages;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    if (setjmp(e.jump)) {
-        jpeg_destroy_compress(&c);
-        std::free(buffer);
-        *error = QStringLiteral("the JPEG cannot be written: %1").arg(QString::fromLocal8Bit(e.message));
-        return {};
-    }
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(image.width());
-    c.image_height = JDIMENSION(image.height());
-    c.input_components = components;
-    c.in_color_space = space;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, kQuality, TRUE);
-    c.optimize_coding = TRUE;
-    c.dct_method = JDCT_ISLOW;
-    if (components > 1 && fullChroma)
-        c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(c.next_scanline)));
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return out;
-}
-
-namespace {
-
-// A HEIC's own YCbCr 4:2:0 planes as JPEG stores them: no turn through RGB
-// and back, the way heif-convert writes its JPEGs.
-QByteArray encodePlanes(const HeifFile::Planes& p, QString* error)
-{
-    jpeg_compress_struct c;
-    ErrorExit e;
-    c.err = jpeg_std_error(&e.manager);
-    e.manager.error_exit = onError;
-    e.manager.emit_message = noMessages;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    // Bands of 16 rows (8 of chroma), padded to whole blocks by repeating
-    // the last column and row, as libjpeg reads them.
-    const int yWidth = (p.width + 15) / 16 * 16, cWidth = yWidth / 2;
-    std::vector<JSAMPLE> yBand(size_t(yWidth) * 16), cbBand(size_t(cWidth) * 8), crBand(size_t(cWidth) * 8);
-    if (setjmp(e.jump)) {
-        jpeg_destroy_compress(&c);
-        std::free(buffer);
-        *error = QStringLiteral("the JPEG cannot be written: %1").arg(QString::fromLocal8Bit(e.message));
-        return {};
-    }
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(p.width);
-    c.image_height = JDIMENSION(p.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_YCbCr;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, PhotoConverter::kQuality, TRUE);
-    c.optimize_coding = TRUE;
-    c.dct_method = JDCT_ISLOW;
-    c.raw_data_in = TRUE;
-    c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
-    for (int i = 1; i < 3; ++i)
-        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    const int cHeight = (p.height + 1) / 2, cLast = (p.width + 1) / 2;
-    const auto fill = [](JSAMPLE* row, const uint8_t* from, int have, int width) {
-        std::memcpy(row, from, size_t(have));
-        std::fill(row + have, row + width, from[have - 1]);
+    const auto setup = [&](jpeg_compress_struct& c) {
+        if (components > 1 && fullChroma)
+            c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
     };
-    JSAMPROW yRows[16], cbRows[8], crRows[8];
-    JSAMPARRAY planes[3] = {yRows, cbRows, crRows};
-    for (int top = 0; top < p.height; top += 16) {
-        for (int i = 0; i < 16; ++i) {
-            yRows[i] = yBand.data() + size_t(i) * size_t(yWidth);
-            fill(yRows[i], p.y + size_t(std::min(top + i, p.height - 1)) * size_t(p.yStride), p.width, yWidth);
+    const auto write = [&](jpeg_compress_struct& c) {
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(c.next_scanline)));
+            jpeg_write_scanlines(&c, &row, 1);
         }
-        for (int i = 0; i < 8; ++i) {
-            const size_t row = size_t(std::min(top / 2 + i, cHeight - 1));
-            cbRows[i] = cbBand.data() + size_t(i) * size_t(cWidth);
-            crRows[i] = crBand.data() + size_t(i) * size_t(cWidth);
-            fill(cbRows[i], p.cb + row * size_t(p.cStride), cLast, cWidth);
-            fill(crRows[i], p.cr + row * size_t(p.cStride), cLast, cWidth);
-        }
-        jpeg_write_raw_data(&c, planes, 16);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return out;
+    };
+    return writeJpeg(image.width(), image.height(), space, components, setup, write, error);
 }
-
-} // namespace
 
 ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
 {

@@ -459,8 +459,9 @@ void TestWebPlayer::phoneWithTouch()
 
 void TestWebPlayer::badPhotoIsSkipped()
 {
-    // A photo that cannot be shown among good ones, in an album whose name,
-    // background and music have names a page could trip over.
+    // A photo that cannot be shown among good ones (the compile refuses
+    // one, so it goes bad in the copy, as on a damaged disc), in an album
+    // whose name, background and music have names a page could trip over.
     const QString src = dir_.filePath("bad-sources/");
     QDir().mkpath(src);
     TestAlbum::AlbumProject project;
@@ -469,7 +470,7 @@ void TestWebPlayer::badPhotoIsSkipped()
     green.fill(QColor(0, 200, 0));
     blue.fill(QColor(0, 0, 230));
     QVERIFY(Pictures::save(green, src + "one.jpg", "JPG"));
-    QVERIFY(Pictures::writeBytes(src + "two.jpg", "this is no picture"));
+    QVERIFY(Pictures::save(green, src + "two.jpg", "JPG"));
     QVERIFY(Pictures::save(blue, src + "three.jpg", "JPG"));
     project.photos = QStringList{src + "one.jpg", src + "two.jpg", src + "three.jpg"};
     QImage sky(64, 48, QImage::Format_RGB32);
@@ -482,6 +483,7 @@ void TestWebPlayer::badPhotoIsSkipped()
     project.delayMs = 1500;
     const QString album = compileOwn("bad", project);
     QVERIFY(!album.isEmpty());
+    QVERIFY(Pictures::writeBytes(album + "Images/img1.jpg", "this is no picture"));
 
     Run run;
     QVERIFY(drive("bad", QUrl::fromLocalFile(album + "index.html").toString(), {{"delay", project.delayMs}}, &run));

@@ -291,8 +291,11 @@ void TestAlbumCommands::copiesInChunks()
     const qint64 webData = QFileInfo(m.albums + "p/showdata.js").size();
     QVERIFY(webData > 0);
     QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 900, 10240, 10240, 4520, webData}));
-    QVERIFY(m.progress.events.contains(QString("progress 21640 of %1").arg(m.commands->projectSize())));
-    QCOMPARE(m.album->lastResult().done, m.commands->projectSize());
+    // The gauge may still show its first guess while the compile runs; once
+    // the photos were looked at it counts what the album got.
+    QTRY_COMPARE(m.commands->projectSize(), m.album->lastResult().done);
+    QVERIFY2(m.progress.events.contains(QString("progress 21640 of %1").arg(m.commands->projectSize())),
+             qPrintable(m.progress.events.join(", ")));
     QVERIFY(!QFileInfo::exists(m.albums + "p/Images/img1.jpg"));
     QCOMPARE(m.captions(), QStringList{"Compile Failed"});
     QVERIFY(m.prompts.messages.last().text.contains("\"" + empty + "\" cannot be shown: the file is empty"));
