@@ -22,9 +22,18 @@ using Handle = std::unique_ptr<heif_image_handle, HeifFree>;
 using Image = std::unique_ptr<heif_image, HeifFree>;
 using Options = std::unique_ptr<heif_decoding_options, HeifFree>;
 
+// libheif's words, after ours where the file itself is at fault.
 QString said(const heif_error& e)
 {
-    return QString::fromUtf8(e.message ? e.message : "");
+    const QString detail = QString::fromUtf8(e.message ? e.message : "").trimmed();
+    switch (e.code) {
+    case heif_error_Invalid_input:
+        return QCoreApplication::translate("HeifThumbnail", "the HEIF file is damaged or incomplete (%1)").arg(detail);
+    case heif_error_Unsupported_filetype:
+    case heif_error_Unsupported_feature:
+        return QCoreApplication::translate("HeifThumbnail", "this kind of HEIF file cannot be read (%1)").arg(detail);
+    default: return detail;
+    }
 }
 
 QSize fitted(const QSize& picture, const QSize& box)

@@ -2,6 +2,14 @@
 
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kNiceness = 5;
+} // namespace
+
 ThumbnailLoader::ThumbnailLoader(const QString& cacheFolder, int box, int threads, QObject* parent)
     : QObject(parent), thumbnailer_(ThumbnailCache(cacheFolder)), box_(box)
 {
@@ -81,6 +89,9 @@ bool ThumbnailLoader::idle() const
 
 void ThumbnailLoader::run()
 {
+    // Thumbnails give way to the window thread: a busy machine delays
+    // them, not the window's answers. (Linux sets niceness per thread.)
+    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), kNiceness);
     for (;;) {
         QString path;
         quint64 generation;
