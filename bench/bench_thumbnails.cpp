@@ -6,7 +6,8 @@
 //    (one process, as a user runs it, and two, one per core as we use);
 //  - a project of many photos: the time to open it, to the rows on screen
 //    shown, to every thumbnail in, while the list is scrolled meanwhile;
-//  - the longest time the window thread did not answer.
+//  - the longest time the window thread did not answer, beside an idle
+//    window's under the same load.
 //
 //   bench_thumbnails [jpegs] [heics] [many]     (500 100 10000)
 //
@@ -137,6 +138,19 @@ bool screenShown(MainWindow& win)
             return false;
     }
     return true;
+}
+
+// The longest stall of an idle window over an empty project: what the
+// machine's load alone costs the window thread, beside the stalls above.
+double idleStall(const QString& program)
+{
+    Maker m(program);
+    StallMeter meter;
+    QEventLoop loop;
+    meter.start();
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return meter.stop();
 }
 
 // Opens the project in a new window with the cache at cacheHome; scroll:
@@ -302,6 +316,7 @@ int main(int argc, char* argv[])
         const QString project = writeProject(folder, set.files);
         // Read once so both sides find the files in the page cache.
         run(QStringLiteral("cat"), QStringList(set.files) << QStringLiteral("/dev/null"));
+        const double idle = idleStall(program);
         const Opened cold = openInList(program, project, folder + QStringLiteral("cache"), false);
         const Opened warm = openInList(program, project, folder + QStringLiteral("cache"), false);
         const double one = vips(set.files, side, 1, folder + QStringLiteral("vips"));
@@ -316,6 +331,7 @@ int main(int argc, char* argv[])
         line("maker: first screenful (goal <= 300 ms)", cold.screenMs);
         std::snprintf(note, sizeof note, "(goal <= 30 ms)");
         line("maker: longest stall after the open", cold.stallMs, note);
+        line("idle window, same load: longest stall", idle);
         line("maker, cache full: open to every thumbnail", warm.allMs);
         line("maker, cache full: first screenful", warm.screenMs);
         line("maker, cache full: longest stall", warm.stallMs);
@@ -328,6 +344,7 @@ int main(int argc, char* argv[])
         const QString project = writeProject(folder, many);
         run(QStringLiteral("cat"), QStringList(many) << QStringLiteral("/dev/null"));
         const double bare = openWithoutWindow(program, project);
+        const double idle = idleStall(program);
         const Opened cold = openInList(program, project, folder + QStringLiteral("cache"), true);
         const Opened warm = openInList(program, project, folder + QStringLiteral("cache"), true);
         const double one = vips(many, side, 1, folder + QStringLiteral("vips"));
@@ -340,6 +357,7 @@ int main(int argc, char* argv[])
         std::snprintf(note, sizeof note, "%.2fx one vips", cold.allMs / one);
         line("maker: every thumbnail in the list", cold.allMs, note);
         line("maker: longest stall after the open (goal <= 30)", cold.stallMs);
+        line("idle window, same load: longest stall", idle);
         line("maker, cache full: the open command", warm.openMs);
         line("maker, cache full: first screenful", warm.screenMs);
         line("maker, cache full: every thumbnail", warm.allMs);
