@@ -1,6 +1,17 @@
 #include "album/ThumbnailLoader.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kNiceness = 5;
+// How long one delivery may hold the owner's thread.
+constexpr qint64 kDeliveryMs = 4;
+} // namespace
 
 ThumbnailLoader::ThumbnailLoader(const QString& cacheFolder, int box, int threads, QObject* parent)
     : QObject(parent), thumbnailer_(ThumbnailCache(cacheFolder)), box_(box)
@@ -76,11 +87,14 @@ void ThumbnailLoader::clear()
 bool ThumbnailLoader::idle() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return preferred_.empty() && surveyed_.empty() && busy_ == 0 && undelivered_ == 0;
+    return preferred_.empty() && surveyed_.empty() && busy_ == 0 && answers_.empty();
 }
 
 void ThumbnailLoader::run()
 {
+    // Thumbnails give way to the window thread: a busy machine delays
+    // them, not the window's answers. (Linux sets niceness per thread.)
+    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), kNiceness);
     for (;;) {
         QString path;
         quint64 generation;
@@ -108,30 +122,47 @@ void ThumbnailLoader::run()
             ++busy_;
         }
         Thumbnail thumbnail = thumbnailer_.make(path, box);
+        bool post = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (running_.value(path) == generation + 1)
                 running_.remove(path);
             --busy_;
-            ++undelivered_;
+            answers_.push_back(Answer{generation, std::move(path), std::move(thumbnail)});
+            post = !deliveryPosted_;
+            deliveryPosted_ = true;
         }
-        QMetaObject::invokeMethod(
-            this, [this, generation, path, thumbnail = std::move(thumbnail)] { deliver(generation, path, thumbnail); },
-            Qt::QueuedConnection);
+        if (post)
+            QMetaObject::invokeMethod(this, &ThumbnailLoader::deliver, Qt::QueuedConnection);
     }
 }
 
-void ThumbnailLoader::deliver(quint64 generation, const QString& path, const Thumbnail& thumbnail)
+void ThumbnailLoader::deliver()
 {
-    bool current, done;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --undelivered_;
-        current = generation == generation_;
-        done = preferred_.empty() && surveyed_.empty() && busy_ == 0 && undelivered_ == 0;
+    QElapsedTimer spent;
+    spent.start();
+    for (;;) {
+        Answer answer;
+        bool current, done;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (answers_.empty()) {
+                deliveryPosted_ = false;
+                return;
+            }
+            if (spent.elapsed() >= kDeliveryMs) {
+                // The rest after the window's other events.
+                QMetaObject::invokeMethod(this, &ThumbnailLoader::deliver, Qt::QueuedConnection);
+                return;
+            }
+            answer = std::move(answers_.front());
+            answers_.pop_front();
+            current = answer.generation == generation_;
+            done = preferred_.empty() && surveyed_.empty() && busy_ == 0 && answers_.empty();
+        }
+        if (current)
+            emit made(answer.path, answer.thumbnail);
+        if (done)
+            emit finished();
     }
-    if (current)
-        emit made(path, thumbnail);
-    if (done)
-        emit finished();
 }

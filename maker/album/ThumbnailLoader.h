@@ -52,7 +52,16 @@ signals:
 
 private:
     void run();
-    void deliver(quint64 generation, const QString& path, const Thumbnail& thumbnail);
+    // Hands the answers that came in to the owner's thread, a few
+    // milliseconds' worth at a time: a burst of cached thumbnails must not
+    // hold the window thread in one go.
+    void deliver();
+
+    struct Answer {
+        quint64 generation = 0;
+        QString path;
+        Thumbnail thumbnail;
+    };
 
     Thumbnailer thumbnailer_;
     int box_;
@@ -64,8 +73,9 @@ private:
     QSet<QString> made_;              // made this generation, wanted or surveyed
     QHash<QString, quint64> running_; // being made now, for this generation
     quint64 generation_ = 0;
-    int busy_ = 0;        // threads making a thumbnail
-    int undelivered_ = 0; // answers on their way to the owner's thread
+    int busy_ = 0;               // threads making a thumbnail
+    std::deque<Answer> answers_; // on their way to the owner's thread
+    bool deliveryPosted_ = false;
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };

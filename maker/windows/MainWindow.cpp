@@ -1,5 +1,6 @@
 #include "windows/MainWindow.h"
 
+#include "project/NativePath.h"
 #include "project/RegularFile.h"
 
 #include "album/AlbumSize.h"
@@ -91,12 +92,13 @@ MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, Album
     connect(&settings_, &MakerSettings::writeFailed, this, &MainWindow::settingsWriteFailed);
     connect(previewPane_, &PreviewPane::photoFailed, this, [this](const QString& path, const QString& error) {
         prompts_.message(this, QStringLiteral("Orvella"),
-                         QStringLiteral("The photo \"%1\" cannot be shown: %2").arg(path, error), MsgIcon::Error,
-                         MsgButtons::Ok);
+                         QStringLiteral("The photo \"%1\" cannot be shown: %2").arg(NativePath::readable(path), error),
+                         MsgIcon::Error, MsgButtons::Ok);
     });
     connect(previewPane_, &PreviewPane::backgroundFailed, this, [this](const QString& path, const QString& error) {
         prompts_.message(nullptr, QStringLiteral("Orvella"),
-                         tr("The picture \"%1\" cannot be shown: %2").arg(path, error), MsgIcon::Error, MsgButtons::Ok);
+                         tr("The picture \"%1\" cannot be shown: %2").arg(NativePath::readable(path), error),
+                         MsgIcon::Error, MsgButtons::Ok);
     });
 
     // The default background; without it the window can't be built.

@@ -85,6 +85,10 @@ void PhotoListView::setLargeIcons(bool large)
     setUniformItemSizes(true);
     scheduleDelayedItemsLayout();
     viewport()->update();
+    // The photo the user was at stays in sight.
+    if (currentIndex().isValid())
+        QMetaObject::invokeMethod(
+            this, [this] { scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter); }, Qt::QueuedConnection);
 }
 
 QList<int> PhotoListView::selectedRows() const

@@ -36,6 +36,16 @@ struct Maker : MakerWithWindow {
     void settle() { QTRY_VERIFY(!win.previewPane()->decoding()); }
     // Every photo of the list has its thumbnail, or its mark.
     void thumbnailsDone() { QTRY_VERIFY_WITH_TIMEOUT(win.photoIcons()->surveyed(), 30000); }
+    // The window on screen over photos of these names, their paths.
+    QStringList shownWith(const QStringList& names)
+    {
+        show();
+        QStringList paths;
+        for (const QString& n : names)
+            paths << folder.photo(n + ".jpg");
+        parts.havePhotos(paths);
+        return paths;
+    }
     void select(int row)
     {
         win.photoList()->selectionModel()->select(project.photos()->index(row, 0), QItemSelectionModel::ClearAndSelect);
@@ -1091,11 +1101,7 @@ void TestMainWindow::dropFilesAndFolders()
     // the files and the folder's photos (in name order) go in before it,
     // the first of them is shown, the project is changed and counted.
     Maker m;
-    m.show();
-    QStringList abc;
-    for (const QString n : {"A", "B", "C"})
-        abc << m.folder.photo(n + ".jpg");
-    m.parts.havePhotos(abc);
+    const QStringList abc = m.shownWith({"A", "B", "C"});
     m.win.showProjectSize(1234);
     const QString sizeText = m.win.sizePanel()->text();
     const QString x = m.folder.photo("X.jpg", QSize(60, 40), Qt::red);
@@ -1132,11 +1138,7 @@ void TestMainWindow::dragRowsToNewPlace()
     // Several rows dragged within the list land together where they are
     // dropped, stay selected, and the project is changed.
     Maker m;
-    m.show();
-    QStringList p;
-    for (const QString n : {"A", "B", "C", "D"})
-        p << m.folder.photo(n + ".jpg");
-    m.parts.havePhotos(p);
+    const QStringList p = m.shownWith({"A", "B", "C", "D"});
     PhotoListView* list = m.win.photoList();
     QItemSelectionModel* selection = list->selectionModel();
     selection->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
@@ -1165,11 +1167,7 @@ void TestMainWindow::deleteAndSelectAll()
     // Ctrl+A selects every photo; Delete removes the selected ones, as
     // Remove does.
     Maker m;
-    m.show();
-    QStringList p;
-    for (const QString n : {"A", "B", "C", "D"})
-        p << m.folder.photo(n + ".jpg");
-    m.parts.havePhotos(p);
+    const QStringList p = m.shownWith({"A", "B", "C", "D"});
     PhotoListView* list = m.win.photoList();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
