@@ -836,15 +836,17 @@ void TestVideoExport::movementStaysInsideThePhoto()
     const double half = fadeMs / 2000.0, eps = 1e-3;
     QList<QImage> firstAndLast[2];
     for (const TimedFrame& f : frames) {
-        const bool first = f.seconds<2.0 + half - eps, second = f.seconds> 2.0 - half - eps;
+        const bool first = f.seconds < 2.0 + half - eps;
+        const bool second = f.seconds > 2.0 - half - eps;
         QRect covered = first && second ? places[0] & places[1] : places[first ? 0 : 1];
         for (int y = covered.top(); y <= covered.bottom(); ++y)
             for (int x = covered.left(); x <= covered.right(); ++x)
-                QVERIFY2(qRed(f.image.pixel(x, y)) < 100, qPrintable(QString("the tiles at (%1, %2) at %3 s: %4")
-                                                                         .arg(x * scale)
-                                                                         .arg(y * scale)
-                                                                         .arg(f.seconds)
-                                                                         .arg(describe(f.image.pixel(x, y)))));
+                if (qRed(f.image.pixel(x, y)) >= 100) // built only then: this runs for every pixel
+                    QFAIL(qPrintable(QString("the tiles at (%1, %2) at %3 s: %4")
+                                         .arg(x * scale)
+                                         .arg(y * scale)
+                                         .arg(f.seconds)
+                                         .arg(describe(f.image.pixel(x, y)))));
         if (first != second) {
             QList<QImage>& ends = firstAndLast[first ? 0 : 1];
             if (ends.size() < 2)
