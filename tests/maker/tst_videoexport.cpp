@@ -723,7 +723,9 @@ void TestVideoExport::framesLieOnAGrid()
 
     QFile::remove(again);
     int status = -1;
-    run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", out, again}, &status);
+    // ffmpeg's own choices of rate and timing; only its slowest part, the
+    // picture encoder's search, made quick.
+    run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", out, "-preset", "ultrafast", again}, &status);
     QCOMPARE(status, 0);
     const QList<double> moved = startsOf(everyFrame(again, {32, 18}), colours);
     for (int i = 0; i < 3; ++i)
