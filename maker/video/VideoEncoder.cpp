@@ -10,6 +10,8 @@ extern "C" {
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -48,6 +50,9 @@ VideoEncoder::~VideoEncoder()
     avcodec_free_context(&audio_);
     av_frame_free(&audioFrame_);
     av_packet_free(&packet_);
+    av_packet_free(&audioPacket_);
+    for (AVPacket* p : audioQueue_)
+        av_packet_free(&p);
     if (format_) {
         if (format_->pb)
             avio_closep(&format_->pb);
@@ -242,9 +247,18 @@ bool VideoEncoder::openAudio()
     audio_->time_base = AVRational{1, 48000};
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
         audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int ret = avcodec_open2(audio_, aac, nullptr);
+    // The fast coder: at this bit rate it sounds as good as the default
+    // one for half the time, which a long show otherwise spends on its
+    // music.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "aac_coder", "fast", 0);
+    int ret = avcodec_open2(audio_, aac, &options);
+    av_dict_free(&options);
     if (ret < 0)
         return fail("The AAC encoder cannot start", ret);
+    audioPacket_ = av_packet_alloc();
+    if (!audioPacket_)
+        return fail("Out of memory", AVERROR(ENOMEM));
     ret = avcodec_parameters_from_context(audioStream_->codecpar, audio_);
     if (ret < 0)
         return fail("The AAC encoder cannot start", ret);
@@ -381,35 +395,110 @@ bool VideoEncoder::writeVideo(const AVFrame* frame, int64_t start, int64_t durat
     return true;
 }
 
+namespace {
+
+// How far the sound may run ahead of the pictures, in packets of 1024
+// samples: a few seconds, a few dozen kilobytes.
+constexpr size_t kAudioAhead = 256;
+constexpr auto kAudioWait = std::chrono::milliseconds(20);
+
+} // namespace
+
 bool VideoEncoder::drainAudio()
 {
     for (;;) {
-        const int ret = avcodec_receive_packet(audio_, packet_);
+        const int ret = avcodec_receive_packet(audio_, audioPacket_);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
-        if (ret < 0)
-            return fail("The sound cannot be encoded", ret);
-        const bool ok = write(audioStream_, 48000, packet_);
-        av_packet_unref(packet_);
-        if (!ok)
+        if (ret < 0) {
+            audioError_ = QStringLiteral("The sound cannot be encoded: ") + averrorText(ret);
             return false;
+        }
+        AVPacket* queued = av_packet_alloc();
+        if (!queued) {
+            audioError_ = QStringLiteral("Out of memory");
+            return false;
+        }
+        av_packet_move_ref(queued, audioPacket_);
+        std::unique_lock<std::mutex> lk(audioLock_);
+        while (audioQueue_.size() >= kAudioAhead && !audioStopped_)
+            audioChanged_.wait_for(lk, kAudioWait);
+        if (audioStopped_) {
+            av_packet_free(&queued);
+            return false;
+        }
+        audioEncodedTo_ = queued->pts + queued->duration;
+        audioQueue_.push_back(queued);
+        audioChanged_.notify_all();
     }
 }
 
-bool VideoEncoder::writeAudio(const float* left, const float* right, int samples)
+bool VideoEncoder::encodeAudio(const float* left, const float* right, int samples)
 {
     int ret = av_frame_make_writable(audioFrame_);
-    if (ret < 0)
-        return fail("Out of memory", ret);
+    if (ret < 0) {
+        audioError_ = QStringLiteral("Out of memory");
+        return false;
+    }
     audioFrame_->nb_samples = samples;
     std::memcpy(audioFrame_->data[0], left, sizeof(float) * size_t(samples));
     std::memcpy(audioFrame_->data[1], right, sizeof(float) * size_t(samples));
     audioFrame_->pts = audioPts_;
     audioPts_ += samples;
     ret = avcodec_send_frame(audio_, audioFrame_);
-    if (ret < 0)
-        return fail("The sound cannot be encoded", ret);
+    if (ret < 0) {
+        audioError_ = QStringLiteral("The sound cannot be encoded: ") + averrorText(ret);
+        return false;
+    }
     return drainAudio();
+}
+
+bool VideoEncoder::endAudio(bool all)
+{
+    bool ok = true;
+    if (all && audio_) {
+        const int ret = avcodec_send_frame(audio_, nullptr);
+        if (ret < 0 && ret != AVERROR_EOF) {
+            audioError_ = QStringLiteral("The sound cannot be encoded: ") + averrorText(ret);
+            ok = false;
+        }
+        ok = ok && drainAudio();
+    }
+    std::lock_guard<std::mutex> lk(audioLock_);
+    audioEnded_ = true;
+    audioChanged_.notify_all();
+    return ok;
+}
+
+void VideoEncoder::stopAudio()
+{
+    audioStopped_ = true;
+    std::lock_guard<std::mutex> lk(audioLock_);
+    audioChanged_.notify_all();
+}
+
+bool VideoEncoder::writeAudio(int64_t until)
+{
+    if (!audio_)
+        return true;
+    for (;;) {
+        AVPacket* next = nullptr;
+        {
+            std::unique_lock<std::mutex> lk(audioLock_);
+            // Waits only for the sound the pictures need now.
+            while (audioQueue_.empty() && !audioEnded_ && !audioStopped_ && audioEncodedTo_ < until)
+                audioChanged_.wait_for(lk, kAudioWait);
+            if (audioQueue_.empty() || audioQueue_.front()->pts >= until)
+                return true;
+            next = audioQueue_.front();
+            audioQueue_.pop_front();
+            audioChanged_.notify_all();
+        }
+        const bool ok = write(audioStream_, 48000, next);
+        av_packet_free(&next);
+        if (!ok)
+            return false;
+    }
 }
 
 bool VideoEncoder::finish()
@@ -423,13 +512,8 @@ bool VideoEncoder::finish()
         if (!writeEncoded(nals, count, out))
             return false;
     }
-    if (audio_) {
-        const int ret = avcodec_send_frame(audio_, nullptr);
-        if (ret < 0 && ret != AVERROR_EOF)
-            return fail("The encoder cannot finish", ret);
-        if (!drainAudio())
-            return false;
-    }
+    if (!writeAudio(INT64_MAX))
+        return false;
     int ret = av_write_trailer(format_);
     if (ret < 0)
         return fail("The file cannot be completed", ret);

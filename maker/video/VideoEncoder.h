@@ -11,9 +11,13 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -58,11 +62,24 @@ public:
     // which the encoder takes its time over. The frame may be changed or
     // freed as soon as this returns.
     bool writeVideo(const AVFrame* frame, int64_t start, int64_t duration, bool key);
-    // One audio frame: audioFrameSize() samples per channel, fewer only
-    // for the last.
-    bool writeAudio(const float* left, const float* right, int samples);
+    // The sound is encoded on a thread of its own, beside the pictures,
+    // and written into the file by the thread that writes the pictures.
+    // On the sound's thread: one audio frame, audioFrameSize() samples per
+    // channel, fewer only for the last. Waits while the sound is far ahead
+    // of the pictures; false when it failed (audioError()) or was stopped.
+    bool encodeAudio(const float* left, const float* right, int samples);
+    // On the sound's thread, at its end: empties the sound's encoder (all
+    // true), and in any case lets the pictures' thread go on without it.
+    bool endAudio(bool all);
+    // Ends a wait in encodeAudio(): the sound is no longer wanted.
+    void stopAudio();
+    QString audioError() const { return audioError_; } // once its thread has ended
     int audioFrameSize() const;
-    // Empties the encoders and completes the file.
+    // On the pictures' thread: writes the sound up to sample until (48 kHz),
+    // waiting for it when the sound is behind.
+    bool writeAudio(int64_t until);
+    // Empties the pictures' encoder, writes the rest of the sound and
+    // completes the file.
     bool finish();
 
     // Why, in words: the system's reason for a failed write, else what failed.
@@ -80,7 +97,7 @@ private:
     bool openAudio();
     // The packets x264 hands out for one call, written.
     bool writeEncoded(x264_nal_t* nals, int count, const x264_picture_t& out);
-    bool drainAudio();
+    bool drainAudio(); // into the queue
     // Writes a packet given in the time base of its stream's encoder.
     bool write(AVStream* stream, int64_t ticksPerSecond, AVPacket* packet);
     // The encoder's picture and the repeats that follow it.
@@ -98,7 +115,16 @@ private:
     AVStream* audioStream_ = nullptr;
     AVFrame* audioFrame_ = nullptr;
     AVPacket* packet_ = nullptr;
+    AVPacket* audioPacket_ = nullptr;
     int64_t audioPts_ = 0;
+    // The encoded sound on its way to the file.
+    std::mutex audioLock_;
+    std::condition_variable audioChanged_;
+    std::deque<AVPacket*> audioQueue_;
+    int64_t audioEncodedTo_ = 0; // samples
+    bool audioEnded_ = false;
+    std::atomic<bool> audioStopped_{false};
+    QString audioError_;
     // How long each picture given stays on screen, by its start; the file
     // keeps the last one's time only when its packet says so.
     std::map<int64_t, int64_t> durations_;

@@ -182,6 +182,8 @@ private:
     // moving frame drawn into the canvas of its turn.
     AVFrame* pictureOf(int i, float t);
     bool writeSound(int64_t untilFrame);
+    // On the sound's thread, beside the encoding one.
+    bool encodeSound(int64_t samples, QString* why);
 
     const VideoShow show_; // a copy: the project may change meanwhile
     const VideoExportOptions options_;
@@ -213,7 +215,6 @@ private:
     };
     Canvas canvases_[2];
     VideoYuvConverter yuv_;
-    std::vector<float> left_, right_;
     bool inputsOk_ = false;
     bool encoded_ = false;
 
@@ -405,23 +406,37 @@ bool VideoExporter::Work::encoderFailed()
 
 bool VideoExporter::Work::writeSound(int64_t untilFrame)
 {
-    if (!withMusic_)
-        return true;
     const int64_t until = std::min(untilFrame, timeline_->total()) * VideoSoundTrack::kRate / rate_;
+    return encoder_->writeAudio(until) || encoderFailed();
+}
+
+bool VideoExporter::Work::encodeSound(int64_t samples, QString* why)
+{
     const int frame = encoder_->audioFrameSize();
-    left_.resize(size_t(frame));
-    right_.resize(size_t(frame));
-    QString why;
-    while (sound_.position() < until) {
+    std::vector<float> left(static_cast<size_t>(frame)), right(left.size());
+    QString error;
+    if (!sound_.start(samples, loopMusic_, &error)) {
+        *why = sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), error);
+        return encoder_->endAudio(false);
+    }
+    while (sound_.position() < samples) {
         int got = 0;
-        if (!sound_.read(left_.data(), right_.data(), frame, &got, &why))
-            return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), why));
+        if (!sound_.read(left.data(), right.data(), frame, &got, &error)) {
+            *why = sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), error);
+            return encoder_->endAudio(false);
+        }
         if (got == 0)
             break;
-        if (!encoder_->writeAudio(left_.data(), right_.data(), got))
-            return encoderFailed();
+        if (!encoder_->encodeAudio(left.data(), right.data(), got)) {
+            *why =
+                sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), encoder_->audioError());
+            return encoder_->endAudio(false);
+        }
     }
-    return true;
+    if (encoder_->endAudio(true))
+        return true;
+    *why = sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), encoder_->audioError());
+    return false;
 }
 
 bool VideoExporter::Work::encode()
@@ -439,18 +454,41 @@ bool VideoExporter::Work::encode()
     settings.audioFrames = withMusic_ ? soundSamples / 1024 + 4 : 0;
     if (!encoder_->open(output_->writePath(), settings))
         return encoderFailed();
-    QString why;
-    if (withMusic_ && !sound_.start(soundSamples, loopMusic_, &why))
-        return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), why));
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> mix(VideoEncoder::newFrame(size_), freeFrame);
     if (!mix)
         return fail(QStringLiteral("There is not enough memory for the video."));
+
+    // The music is decoded and encoded meanwhile, on a thread of its own;
+    // it ends with this function, stopped if need be.
+    std::atomic<bool> soundFailed{false};
+    QString soundWhy;
+    std::thread sound;
+    if (withMusic_)
+        sound = std::thread([&] { soundFailed = !encodeSound(soundSamples, &soundWhy); });
+    struct EndSound {
+        std::thread& thread;
+        VideoEncoder& encoder;
+        ~EndSound()
+        {
+            if (thread.joinable()) {
+                encoder.stopAudio();
+                thread.join();
+            }
+        }
+    } endSound{sound, *encoder_};
+    auto soundFailure = [&] {
+        encoder_->stopAudio();
+        sound.join();
+        return fail(soundWhy);
+    };
 
     allUnits_ = int64_t(steps.size()) + kDecodeWeight * photos_.size();
     for (size_t n = 0; n < steps.size(); ++n) {
         const VideoFrameStep& step = steps[n];
         if (stop_)
             return false;
+        if (soundFailed)
+            return soundFailure();
         if (!photo(step.photo) || (step.next >= 0 && !photo(step.next)))
             return false;
         // Photos behind the show are done with.
@@ -472,10 +510,17 @@ bool VideoExporter::Work::encode()
             return false;
         doneUnits_ = int64_t(n) + 1 + kDecodeWeight * int64_t(inUse_.rbegin()->first + 1);
     }
-    if (!writeSound(timeline_->total()) || stop_)
+    if (stop_)
         return false;
-    if (!encoder_->finish())
+    if (!encoder_->finish()) {
+        if (soundFailed)
+            return soundFailure();
         return encoderFailed();
+    }
+    if (sound.joinable())
+        sound.join();
+    if (soundFailed)
+        return fail(soundWhy);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "project/ProjectSnapshot.h"
 #include "video/VideoExporter.h"
 #include "video/VideoFramePainter.h"
+#include "video/VideoZoomPan.h"
 
 #include "viewer/core/ShowLayout.h"
 
@@ -154,6 +155,65 @@ QStringList entries(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Every frame the file holds, as ffmpeg decodes it (none repeated or
+// dropped), scaled down to size, with its time.
+struct TimedFrame {
+    double seconds;
+    QImage image;
+};
+
+QList<TimedFrame> everyFrame(const QString& file, QSize size)
+{
+    const QByteArray times = run(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries",
+                                                             "frame=pts_time", "-of", "csv=p=0", file});
+    const QByteArray rgb =
+        run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-vf",
+                                       QStringLiteral("scale=%1:%2:flags=area").arg(size.width()).arg(size.height()),
+                                       "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    // One line a frame, some with a comma and an empty line for side data.
+    QList<QByteArray> lines;
+    for (const QByteArray& line : times.split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed().split(',').first();
+    const qsizetype bytes = qsizetype(size.width()) * size.height() * 3;
+    QList<TimedFrame> frames;
+    for (qsizetype i = 0; i < lines.size() && (i + 1) * bytes <= rgb.size(); ++i) {
+        QImage image(reinterpret_cast<const uchar*>(rgb.constData() + i * bytes), size.width(), size.height(),
+                     size.width() * 3, QImage::Format_RGB888);
+        frames.push_back({lines[i].toDouble(), image.copy()});
+    }
+    if (frames.size() != lines.size())
+        frames.clear(); // the times and the pictures disagree
+    return frames;
+}
+
+// When each of the colours first fills the middle of the picture.
+QList<double> startsOf(const QList<TimedFrame>& frames, const QList<QColor>& colours)
+{
+    QList<double> starts(colours.size(), -1);
+    for (const TimedFrame& f : frames) {
+        const QRgb c = f.image.pixel(f.image.width() / 2, f.image.height() / 2);
+        int nearest = 0, best = INT_MAX;
+        for (int i = 0; i < colours.size(); ++i) {
+            const int d = std::abs(qRed(c) - colours[i].red()) + std::abs(qGreen(c) - colours[i].green())
+                          + std::abs(qBlue(c) - colours[i].blue());
+            if (d < best)
+                best = d, nearest = i;
+        }
+        if (starts[nearest] < 0)
+            starts[nearest] = f.seconds;
+    }
+    return starts;
+}
+
+QString join(const QList<double>& values)
+{
+    QStringList s;
+    for (double v : values)
+        s << QString::number(v, 'f', 4);
+    return s.join(' ');
+}
+
 class Listener : public VideoExportListener {
 public:
     std::function<bool(int asked)> cancel = [](int) { return false; };
@@ -211,9 +271,21 @@ private slots:
     void phoneVideoStandsUpright();
     void playsInChromium();
 
+    void framesLieOnAGrid_data();
+    void framesLieOnAGrid();
+    void constantFrameRate_data();
+    void constantFrameRate();
+    void movementStaysInsideThePhoto_data();
+    void movementStaysInsideThePhoto();
+    void zoomAndPanStayInsideThePhoto_data();
+    void zoomAndPanStayInsideThePhoto();
+    void interestFollowsTheDetail();
+
     void failuresLeaveNoFile_data();
     void failuresLeaveNoFile();
     void replacesAnOlderFileWhenComplete();
+    void refusesToReplaceAnInput_data();
+    void refusesToReplaceAnInput();
     void skipsUnreadablePhotosWhenAsked();
     void exportsTheProjectAsItWasAtTheStart();
     void showIsTheProjectsSnapshot();
@@ -271,6 +343,7 @@ void TestVideoExport::initTestCase()
     QVERIFY(!writeToneWav(path("tone10.wav"), 10).isEmpty());
     QVERIFY(!writeToneWav(path("tone4.5.wav"), 4.5).isEmpty());
     QVERIFY(!writeToneWav(path("tone2.5.wav"), 2.5).isEmpty());
+    QVERIFY(!writeToneWav(path("tone9.03.wav"), 9.03).isEmpty());
     QVERIFY(Pictures::writeBytes(path("bad.jpg"), "This is no picture.\n"));
     QVERIFY(Pictures::writeBytes(path("words.wav"), QByteArray("This is no sound.\n").repeated(50)));
 
@@ -599,6 +672,260 @@ run().catch(e => say('failed ' + e));
     QVERIFY2(near(colourAt("5"), kBlue), qPrintable(said.join(" | ")));
 }
 
+void TestVideoExport::framesLieOnAGrid_data()
+{
+    QTest::addColumn<QString>("music");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("fadeMs");
+    QTest::addColumn<int>("rate"); // 0: the default
+    const int fit = int(VideoMusic::FitShow), loop = int(VideoMusic::Loop);
+    // 9.03 s over three photos: 3.01 s each, no whole number of frames.
+    QTest::newRow("fitted to 9.03 s of music") << "tone9.03.wav" << fit << 0 << 0;
+    QTest::newRow("a quarter-second fade") << "tone10.wav" << loop << 250 << 0;
+    QTest::newRow("fitted, with a quarter-second fade") << "tone9.03.wav" << fit << 250 << 0;
+    QTest::newRow("constant 25 fps, fitted, with a quarter-second fade") << "tone9.03.wav" << fit << 250 << 25;
+}
+
+// Every frame time is a whole number of frames, so a player or an editor
+// reading the file takes the rate it was made at, and a plain re-encode
+// keeps each photo where it was and the pictures as long as the sound.
+void TestVideoExport::framesLieOnAGrid()
+{
+    QFETCH(QString, music);
+    QFETCH(int, mode);
+    QFETCH(int, fadeMs);
+    QFETCH(int, rate);
+    VideoShow show = m_show;
+    show.music = path(music);
+    VideoExportOptions options;
+    options.format = VideoFormat::Hd;
+    options.music = VideoMusic(mode);
+    options.crossFadeMs = fadeMs;
+    options.frameRate = rate;
+    const QString out = path("grid.mp4"), again = path("grid-again.mp4");
+    const VideoExportResult r = exportTo(out, show, options);
+    QVERIFY2(r.outcome == VideoExportResult::Outcome::Written, qPrintable(r.failures.join('\n')));
+    const int grid = rate > 0 ? rate : 30;
+    const double frame = 1.0 / grid;
+
+    const QList<TimedFrame> frames = everyFrame(out, {32, 18});
+    QVERIFY(!frames.isEmpty());
+    double last = -1;
+    for (const TimedFrame& f : frames) {
+        const double n = f.seconds * grid;
+        QVERIFY2(std::abs(n - std::round(n)) < 0.01, qPrintable(QString("a frame at %1 s").arg(f.seconds, 0, 'f', 6)));
+        QVERIFY(f.seconds > last);
+        last = f.seconds;
+    }
+    const double seconds = duration(probe(out));
+    const QList<QColor> colours = {kRed, kGreen, kBlue};
+    const QList<double> starts = startsOf(frames, colours);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(std::abs(starts[i] - i * seconds / 3) <= frame + 1e-3, qPrintable(join(starts)));
+
+    QFile::remove(again);
+    int status = -1;
+    // ffmpeg's own choices of rate and timing; only its slowest part, the
+    // picture encoder's search, made quick.
+    run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", out, "-preset", "ultrafast", again}, &status);
+    QCOMPARE(status, 0);
+    const QList<double> moved = startsOf(everyFrame(again, {32, 18}), colours);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(std::abs(moved[i] - starts[i]) <= frame + 1e-3,
+                 qPrintable(QString("%1 became %2").arg(join(starts), join(moved))));
+    const QJsonObject probed = probe(again);
+    const double pictures = stream(probed, "video").value("duration").toString().toDouble(),
+                 sound = stream(probed, "audio").value("duration").toString().toDouble();
+    QVERIFY2(std::abs(pictures - sound) < frame + 0.03,
+             qPrintable(QString("%1 s of pictures, %2 s of sound").arg(pictures).arg(sound)));
+}
+
+void TestVideoExport::constantFrameRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("fadeMs");
+    QTest::addColumn<bool>("moving");
+    QTest::newRow("25, cuts") << 25 << 0 << false;
+    QTest::newRow("50, cross-fades") << 50 << 500 << false;
+    QTest::newRow("60, moving") << 60 << 0 << true;
+}
+
+void TestVideoExport::constantFrameRate()
+{
+    QFETCH(int, rate);
+    QFETCH(int, fadeMs);
+    QFETCH(bool, moving);
+    VideoShow show = m_show;
+    show.delayMs = 1000;
+    VideoExportOptions options;
+    options.format = VideoFormat::Hd;
+    options.frameRate = rate;
+    options.crossFadeMs = fadeMs;
+    options.motion = moving ? VideoMotion::Zoom : VideoMotion::None;
+    const QString out = path("constant.mp4");
+    const VideoExportResult r = exportTo(out, show, options);
+    QVERIFY2(r.outcome == VideoExportResult::Outcome::Written, qPrintable(r.failures.join('\n')));
+    const QJsonObject probed = probe(out);
+    const QJsonObject video = stream(probed, "video");
+    const QString expected = QStringLiteral("%1/1").arg(rate);
+    QCOMPARE(video.value("r_frame_rate").toString(), expected);
+    QCOMPARE(video.value("avg_frame_rate").toString(), expected);
+    QCOMPARE(video.value("nb_frames").toString().toInt(), 3 * rate);
+    QVERIFY(std::abs(duration(probed) - 3.0) < 0.05);
+    const QList<TimedFrame> frames = everyFrame(out, {32, 18});
+    QCOMPARE(frames.size(), 3 * rate);
+    for (int i = 0; i < frames.size(); ++i)
+        QVERIFY2(std::abs(frames[i].seconds - double(i) / rate) < 1e-3, qPrintable(QString::number(frames[i].seconds)));
+    const QList<QImage> pictures = framesAt(out, {0.25, 1.5, 2.75});
+    QCOMPARE(pictures.size(), 3);
+    QVERIFY(near(pictures[0].pixel(640, 360), kRed));
+    QVERIFY(near(pictures[1].pixel(640, 360), kGreen));
+    QVERIFY(near(pictures[2].pixel(640, 360), kBlue));
+}
+
+void TestVideoExport::movementStaysInsideThePhoto_data()
+{
+    QTest::addColumn<int>("fadeMs");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("cuts") << 0 << 0;
+    QTest::newRow("cross-fades") << 1000 << 0;
+    QTest::newRow("constant 25 fps, cross-fades") << 500 << 25;
+}
+
+// Two striped photos, a wide and a 4:3 one, over the magenta and yellow
+// tiles: the stripes move, and no frame lets the tiles through where a
+// photo is shown, in a fade neither.
+void TestVideoExport::movementStaysInsideThePhoto()
+{
+    QFETCH(int, fadeMs);
+    QFETCH(int, rate);
+    const QSize sizes[2] = {{1200, 800}, {1200, 900}};
+    QStringList photos;
+    for (int i = 0; i < 2; ++i) {
+        const QString file = path(QStringLiteral("stripes%1.png").arg(i));
+        if (!QFile::exists(file)) {
+            QImage stripes(sizes[i], QImage::Format_RGB32);
+            QPainter p(&stripes);
+            for (int x = 0; x < sizes[i].width(); x += 30)
+                p.fillRect(i ? QRect(0, x, sizes[i].width(), 30) : QRect(x, 0, 30, sizes[i].height()),
+                           (x / 30) % 2 ? QColor(0, 200, 0) : QColor(0, 0, 200));
+            p.end();
+            QVERIFY(stripes.save(file, "PNG"));
+        }
+        photos << file;
+    }
+    VideoShow show = m_show;
+    show.photos = photos;
+    VideoExportOptions options;
+    options.format = VideoFormat::Hd;
+    options.motion = VideoMotion::Zoom;
+    options.crossFadeMs = fadeMs;
+    options.frameRate = rate;
+    const QString out = path("moving.mp4");
+    const VideoExportResult r = exportTo(out, show, options);
+    QVERIFY2(r.outcome == VideoExportResult::Outcome::Written, qPrintable(r.failures.join('\n')));
+
+    // A quarter of 1280 x 720; each photo's place a little inside its
+    // edges, where scaling down blends it with the tiles.
+    const int scale = 4;
+    const QList<TimedFrame> frames = everyFrame(out, {1280 / scale, 720 / scale});
+    QCOMPARE(frames.size(), 4 * (rate > 0 ? rate : 30)); // every frame, moving
+    QRect places[2];
+    const orv::Rect box = orv::layout::photoBox({1280, 720});
+    for (int i = 0; i < 2; ++i) {
+        const orv::Rect fit = orv::layout::fitPhoto({sizes[i].width(), sizes[i].height()}, {box.w, box.h});
+        places[i] = QRect((box.x + fit.x) / scale, (box.y + fit.y) / scale, fit.w / scale, fit.h / scale)
+                        .adjusted(2, 2, -2, -2);
+    }
+    const double half = fadeMs / 2000.0, eps = 1e-3;
+    QList<QImage> firstAndLast[2];
+    for (const TimedFrame& f : frames) {
+        const bool first = f.seconds < 2.0 + half - eps;
+        const bool second = f.seconds > 2.0 - half - eps;
+        QRect covered = first && second ? places[0] & places[1] : places[first ? 0 : 1];
+        for (int y = covered.top(); y <= covered.bottom(); ++y)
+            for (int x = covered.left(); x <= covered.right(); ++x)
+                if (qRed(f.image.pixel(x, y)) >= 100) // built only then: this runs for every pixel
+                    QFAIL(qPrintable(QString("the tiles at (%1, %2) at %3 s: %4")
+                                         .arg(x * scale)
+                                         .arg(y * scale)
+                                         .arg(f.seconds)
+                                         .arg(describe(f.image.pixel(x, y)))));
+        if (first != second) {
+            QList<QImage>& ends = firstAndLast[first ? 0 : 1];
+            if (ends.size() < 2)
+                ends << f.image;
+            else
+                ends[1] = f.image;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(firstAndLast[i].size(), 2);
+        double diff = 0;
+        const QRect& p = places[i];
+        for (int y = p.top(); y <= p.bottom(); ++y)
+            for (int x = p.left(); x <= p.right(); ++x)
+                diff += std::abs(qGreen(firstAndLast[i][0].pixel(x, y)) - qGreen(firstAndLast[i][1].pixel(x, y)));
+        diff /= double(p.width()) * p.height();
+        QVERIFY2(diff > 20, qPrintable(QString("photo %1 changed by %2 on average").arg(i).arg(diff)));
+    }
+}
+
+void TestVideoExport::zoomAndPanStayInsideThePhoto_data()
+{
+    QTest::addColumn<QPointF>("interest");
+    QTest::addColumn<bool>("zoomIn");
+    QTest::newRow("in, to the centre") << QPointF(0.5, 0.5) << true;
+    QTest::newRow("out, from the centre") << QPointF(0.5, 0.5) << false;
+    QTest::newRow("in, to the top-left corner") << QPointF(0, 0) << true;
+    QTest::newRow("out, from the bottom-right corner") << QPointF(1, 1) << false;
+    QTest::newRow("in, to a point beyond the photo") << QPointF(1.5, -0.2) << true;
+}
+
+void TestVideoExport::zoomAndPanStayInsideThePhoto()
+{
+    QFETCH(QPointF, interest);
+    QFETCH(bool, zoomIn);
+    const QSizeF photo(1200, 800);
+    const VideoZoomPan zoom(photo, interest, zoomIn);
+    const QRectF whole(QPointF(0, 0), photo);
+    const double closest = photo.width() / VideoZoomPan::kZoom;
+    QCOMPARE(zoom.shown(zoomIn ? 0 : 1), whole);
+    QCOMPARE(zoom.shown(zoomIn ? 1 : 0).width(), closest);
+    QRectF before = zoom.shown(0);
+    for (int step = 1; step <= 100; ++step) {
+        const QRectF r = zoom.shown(step / 100.0);
+        const QString at =
+            QStringLiteral("at %1: %2,%3 %4x%5").arg(step).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        QVERIFY2(r.left() >= -1e-9 && r.top() >= -1e-9 && r.right() <= photo.width() + 1e-9
+                     && r.bottom() <= photo.height() + 1e-9,
+                 qPrintable(at));
+        QVERIFY2(std::abs(r.width() / r.height() - 1.5) < 1e-9, qPrintable(at));
+        QVERIFY2(zoomIn ? r.width() < before.width() : r.width() > before.width(), qPrintable(at));
+        // Smooth: no jump of more than a small part of the photo a step.
+        QVERIFY2(QLineF(r.center(), before.center()).length() < photo.width() / 200, qPrintable(at));
+        before = r;
+    }
+}
+
+void TestVideoExport::interestFollowsTheDetail()
+{
+    QImage flat(400, 300, QImage::Format_RGB32);
+    flat.fill(QColor(90, 140, 200));
+    QCOMPARE(VideoZoomPan::interestOf(flat), QPointF(0.5, 0.5));
+    // Sky above, a detailed subject at the bottom left.
+    QImage subject = flat;
+    QPainter p(&subject);
+    for (int y = 200; y < 300; y += 8)
+        for (int x = 0; x < 120; x += 8)
+            p.fillRect(x, y, 4, 4, ((x + y) / 8) % 3 ? Qt::black : Qt::white);
+    p.end();
+    const QPointF at = VideoZoomPan::interestOf(subject);
+    QVERIFY2(at.x() < 0.4 && at.y() > 0.6, qPrintable(QString("%1, %2").arg(at.x()).arg(at.y())));
+    // Half way to the centre: a wrong guess costs little.
+    QVERIFY2(at.x() > 0.2 && at.y() < 0.8, qPrintable(QString("%1, %2").arg(at.x()).arg(at.y())));
+}
+
 void TestVideoExport::failuresLeaveNoFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -737,6 +1064,65 @@ void TestVideoExport::replacesAnOlderFileWhenComplete()
     QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
 }
 
+void TestVideoExport::refusesToReplaceAnInput_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what"); // as the message names it
+    QTest::newRow("the project file") << "project"
+                                      << "the project file";
+    QTest::newRow("a photo, through a symbolic link") << "photo"
+                                                      << "the photo";
+    QTest::newRow("the music, through a hard link") << "music"
+                                                    << "the music";
+    QTest::newRow("the background, by another spelling") << "background"
+                                                         << "the background picture";
+}
+
+// The export never takes the place of a file the show is made of: it
+// refuses before anything is written, and the file stays as it was.
+void TestVideoExport::refusesToReplaceAnInput()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    QTemporaryDir dir(path("inputs-XXXXXX"));
+    const QString project = dir.filePath("Show.orv"), photo = dir.filePath("red.jpg"), music = dir.filePath("tone.wav"),
+                  background = dir.filePath("tile.png");
+    QVERIFY(Pictures::writeBytes(project, "[Paths]\r\n"));
+    QVERIFY(QFile::copy(path("red.jpg"), photo));
+    QVERIFY(QFile::copy(path("tone2.5.wav"), music));
+    QVERIFY(QFile::copy(path("tile.png"), background));
+    VideoShow show = m_show;
+    show.projectFile = project;
+    show.photos = {path("green.jpg"), photo};
+    show.music = music;
+    show.background = background;
+
+    QString out = dir.filePath("Show.mp4"), victim;
+    if (kind == "project") {
+        out = victim = project;
+    } else if (kind == "photo") {
+        victim = photo;
+        QVERIFY(QFile::link(photo, out));
+    } else if (kind == "music") {
+        victim = music;
+        QVERIFY(::link(QFile::encodeName(music).constData(), QFile::encodeName(out).constData()) == 0);
+    } else {
+        victim = background;
+        out = dir.path() + "/./tile.png";
+    }
+    const QByteArray before = readAll(victim);
+    const QStringList files = entries(dir.path());
+    VideoExportOptions options;
+    options.format = VideoFormat::Hd;
+    const VideoExportResult r = exportTo(out, show, options);
+    QCOMPARE(int(r.outcome), int(VideoExportResult::Outcome::Failed));
+    QCOMPARE(r.failures.size(), 1);
+    const QString says = QString("it would replace %1 \"%2\"").arg(what, victim);
+    QVERIFY2(r.failures.first().contains(says), qPrintable(r.failures.first()));
+    QCOMPARE(readAll(victim), before);
+    QCOMPARE(entries(dir.path()), files);
+}
+
 void TestVideoExport::skipsUnreadablePhotosWhenAsked()
 {
     VideoShow show = m_show;
@@ -860,8 +1246,19 @@ void TestVideoExport::commandLine_data()
     QTest::newRow("a folder that is not there")
         << QStringList{"--export-video", "%P", "%D/not/there.mp4"} << 1 << "" << QSize() << 0.0
         << "The video cannot be written to \"%D/not\": No such file or directory.";
+    QTest::newRow("the project as its own video")
+        << QStringList{"--export-video", "%P", "%P"} << 1 << "" << QSize() << 0.0
+        << "The video cannot be written as \"%D/Holiday.orv\": it would replace the project file";
     QTest::newRow("an unknown format") << QStringList{"--export-video", "%P", "--format", "8k"} << 2 << "" << QSize()
                                        << 0.0 << "--format must be 1080p, 720p, 4k, phone or square.";
+    QTest::newRow("moving, at a constant 25 frames a second")
+        << QStringList{"--export-video", "%P", "%D/cli/moving.mp4", "--format", "720p", "--motion", "zoom",
+                       "--frame-rate",   "25", "--music",           "none"}
+        << 0 << "%D/cli/moving.mp4" << QSize(1280, 720) << 6.0 << "Wrote";
+    QTest::newRow("an unknown frame rate") << QStringList{"--export-video", "%P", "--frame-rate", "24"} << 2 << ""
+                                           << QSize() << 0.0 << "--frame-rate must be 25, 30, 50 or 60.";
+    QTest::newRow("an unknown movement") << QStringList{"--export-video", "%P", "--motion", "pan"} << 2 << "" << QSize()
+                                         << 0.0 << "--motion must be none or zoom.";
     QTest::newRow("a fade out of range") << QStringList{"--export-video", "%P", "--fade", "-1"} << 2 << "" << QSize()
                                          << 0.0 << "--fade takes seconds from 0 to 10.";
     QTest::newRow("an unknown option") << QStringList{"--export-video", "%P", "--colour"} << 2 << "" << QSize() << 0.0
@@ -905,6 +1302,7 @@ void TestVideoExport::commandLine()
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QVERIFY2(cli.exitCode() == status, qPrintable(QString("status %1\n%2").arg(cli.exitCode()).arg(err)));
     QVERIFY2((out + err).contains(says), qPrintable(out + err));
+    QVERIFY(readAll(project).startsWith("[Paths]")); // never the video's place
     if (video.isEmpty()) {
         QVERIFY2(!err.contains("Wrote"), qPrintable(err));
         for (const QString& a : args)
@@ -916,6 +1314,9 @@ void TestVideoExport::commandLine()
     const QJsonObject probed = probe(video);
     const QJsonObject v = stream(probed, "video");
     QCOMPARE(QSize(v.value("width").toInt(), v.value("height").toInt()), size);
+    const qsizetype rate = args.indexOf("--frame-rate");
+    if (rate >= 0)
+        QCOMPARE(v.value("avg_frame_rate").toString(), args[rate + 1] + "/1");
     QVERIFY2(std::abs(duration(probed) - seconds) < 0.05, qPrintable(QString::number(duration(probed))));
     QCOMPARE(probed.value("format").toObject().value("tags").toObject().value("title").toString(),
              QFileInfo(args[1]).completeBaseName());

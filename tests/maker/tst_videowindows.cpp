@@ -31,6 +31,7 @@ private slots:
     void dialogAnswers();
     void dialogWithoutMusic();
     void browseOffersAnotherFile();
+    void refusedFileKeepsTheDialogOpen();
     void progressCancels();
     void progressShowsTheEnd_data();
     void progressShowsTheEnd();
@@ -61,14 +62,27 @@ void TestVideoWindows::dialogCaptions()
     QCOMPARE(dialog.noMusic->text(), QString("No music"));
     QCOMPARE(dialog.file->text(), QString("/albums/Summer.mp4"));
     QVERIFY(!dialog.fadeLength->isEnabled()); // until Cross-fade is chosen
+    QStringList motions;
+    for (int i = 0; i < dialog.motion->count(); ++i)
+        motions << dialog.motion->itemText(i);
+    QCOMPARE(motions, QStringList({"None, as in the album", "Slow zoom and pan"}));
+    QCOMPARE(dialog.constantRate->text(), QString("Constant frame rate"));
+    QVERIFY(!dialog.constantRate->isChecked()); // what plays everywhere
+    QVERIFY(!dialog.frameRate->isEnabled());    // until it is chosen
+    QCOMPARE(dialog.frameRate->currentText(), QString("30 frames a second"));
+    // When to choose it, said beside it.
+    QVERIFY(dialog.constantRateWhen->text().contains("video editor"));
 }
 
 void TestVideoWindows::dialogAnswers_data()
 {
     QTest::addColumn<std::function<void(VideoExportDialog&)>>("choose");
     QTest::addColumn<VideoExportOptions>("expected");
-    auto expect = [](VideoFormat format, int fadeMs, VideoMusic music, const QString& out, bool skip = false) {
+    auto expect = [](VideoFormat format, int fadeMs, VideoMusic music, const QString& out, bool skip = false,
+                     VideoMotion motion = VideoMotion::None, int frameRate = 0) {
         VideoExportOptions o;
+        o.motion = motion;
+        o.frameRate = frameRate;
         o.format = format;
         o.crossFadeMs = fadeMs;
         o.music = music;
@@ -101,6 +115,19 @@ void TestVideoWindows::dialogAnswers_data()
         d.format->setCurrentIndex(4);
         d.file->setText("/videos/For Grandma");
     }) << expect(VideoFormat::Square, 0, VideoMusic::Loop, "/videos/For Grandma.mp4");
+    QTest::newRow("moving, with fades") << std::function<void(D&)>([](D& d) {
+        d.motion->setCurrentIndex(1);
+        d.crossFade->click();
+    }) << expect(VideoFormat::FullHd, 1000, VideoMusic::Loop, "/albums/Summer.mp4", false, VideoMotion::Zoom);
+    QTest::newRow("a constant 50 frames a second") << std::function<void(D&)>([](D& d) {
+        d.constantRate->click();
+        d.frameRate->setCurrentIndex(2);
+    }) << expect(VideoFormat::FullHd, 0, VideoMusic::Loop, "/albums/Summer.mp4", false, VideoMotion::None, 50);
+    QTest::newRow("a rate chosen, then not constant after all") << std::function<void(D&)>([](D& d) {
+        d.constantRate->click();
+        d.frameRate->setCurrentIndex(3);
+        d.constantRate->click();
+    }) << expect(VideoFormat::FullHd, 0, VideoMusic::Loop, "/albums/Summer.mp4");
 }
 
 void TestVideoWindows::dialogAnswers()
@@ -115,6 +142,9 @@ void TestVideoWindows::dialogAnswers()
     QCOMPARE(int(got.music), int(expected.music));
     QCOMPARE(got.outputPath, expected.outputPath);
     QCOMPARE(got.skipUnreadable, expected.skipUnreadable);
+    QCOMPARE(int(got.motion), int(expected.motion));
+    QCOMPARE(got.frameRate, expected.frameRate);
+    QCOMPARE(dialog.frameRate->isEnabled(), dialog.constantRate->isChecked());
     // Between photos and music are two separate choices.
     QVERIFY(dialog.cut->isChecked() != dialog.crossFade->isChecked());
     QCOMPARE(
@@ -154,6 +184,26 @@ void TestVideoWindows::browseOffersAnotherFile()
 
     VideoExportDialog plain("/albums/Summer.orv", true);
     QVERIFY(plain.browse->isHidden());
+}
+
+// A file the caller refuses (one the show is made of) leaves the dialog
+// open for another name; the caller has said why.
+void TestVideoWindows::refusedFileKeepsTheDialogOpen()
+{
+    QStringList asked;
+    VideoExportDialog dialog("/albums/Summer.orv", true, {}, [&](QWidget* owner, const QString& path) {
+        asked << path;
+        return owner == &dialog && path != "/albums/Summer.mp4";
+    });
+    dialog.show();
+    dialog.buttons->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(asked, QStringList{"/albums/Summer.mp4"});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    dialog.file->setText("/albums/Summer video.mp4");
+    dialog.buttons->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestVideoWindows::progressCancels()
