@@ -22,7 +22,6 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +64,20 @@ int writeAll(int out, const char* data, qint64 size, qint64* done)
     return 0;
 }
 
+// The files a build copies from, as device and inode: an earlier album's
+// file that is one of them stays when the new album goes in.
+std::set<std::pair<unsigned long long, unsigned long long>> sourceIds(const ProjectSnapshot& project)
+{
+    std::set<std::pair<unsigned long long, unsigned long long>> ids;
+    struct stat st;
+    QStringList paths = project.photos;
+    paths << project.background << project.music;
+    for (const QString& p : std::as_const(paths))
+        if (!p.isEmpty() && ::stat(QFile::encodeName(p).constData(), &st) == 0)
+            ids.insert({(unsigned long long)st.st_dev, (unsigned long long)st.st_ino});
+    return ids;
+}
+
 } // namespace
 
 AlbumCompiler::AlbumCompiler(const QString& programFolder, ConvertedPhotos* cache)
@@ -104,14 +117,11 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
         for (const QString& rel : {photoRel, musicRel})
             if (!writer.makeFolder(rel))
                 failed(writer.error());
-    // A source that could not be kept aside would be lost by the build:
-    // then nothing is written at all.
-    const bool sourcesSafe = !writer.isOpen() || holdReplacedSources();
     result_.total = AlbumSize(programFolder_).of(plan_, project);
     listener.compileStarted(project.projectFile);
 
     const auto run = [&] {
-        if (!writer.isOpen() || !sourcesSafe || stopped())
+        if (!writer.isOpen() || stopped())
             return;
         copyProgramFiles();
         if (stopped())
@@ -125,7 +135,8 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
         copyMusic();
         if (stopped())
             return;
-        const std::string root = native(target.root);
+        // Written aside; the album goes in place once it is complete.
+        const std::string root = native(writer.stagedPathOf(QString()));
         orv::AlbumSettings settings = plan_.settings(project);
         // A background left out leaves the album's background black.
         if (!plan_.background.goesIn() && skipUnreadable_)
@@ -138,7 +149,8 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
         if (stopped() || !autorun)
             return;
         writeInAlbum(QLatin1String(orv::kViewerConfig), [&](const std::string&, std::string* e) {
-            return orv::writeViewerConfig(root, native(target.photoFolder), native(target.musicFolder), settings, e);
+            return orv::writeViewerConfig(root, native(writer.stagedPathOf(photoRel) + QLatin1Char('/')),
+                                          native(writer.stagedPathOf(musicRel) + QLatin1Char('/')), settings, e);
         });
         // The web player's show, beside its index.html: the photos the
         // album holds.
@@ -155,100 +167,22 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
     };
     run();
     result_.completed = !result_.cancelled && result_.failures.isEmpty();
+    if (result_.completed) {
+        const auto sources = sourceIds(project);
+        result_.completed = writer.commit([&](unsigned long long dev, unsigned long long ino) {
+            return sources.count({dev, ino}) > 0;
+        });
+        if (!result_.completed)
+            failed(writer.error());
+    }
+    // Otherwise the writer takes what it staged away again: the earlier
+    // album stays as it was.
     listener.compileEnded();
 
-    heldSources_.clear();
-    writer.releaseHeld();
     writer_ = nullptr;
     listener_ = nullptr;
     project_ = nullptr;
     return result_;
-}
-
-void AlbumCompiler::clearEarlierAlbum(const QString& folder, const ProjectSnapshot& project)
-{
-    if (!QFileInfo(folder).isDir())
-        return;
-    // The coming build copies from the project's own files, wherever they
-    // lie, so none of them goes.
-    std::set<std::pair<unsigned long long, unsigned long long>> sources;
-    struct stat st;
-    QStringList paths = project.photos;
-    paths << project.background << project.music;
-    for (const QString& p : std::as_const(paths))
-        if (!p.isEmpty() && ::stat(QFile::encodeName(p).constData(), &st) == 0)
-            sources.insert({(unsigned long long)st.st_dev, (unsigned long long)st.st_ino});
-    AlbumFolderWriter w;
-    if (w.open(folder))
-        w.clearOwnFiles([&](unsigned long long dev, unsigned long long ino) { return sources.count({dev, ino}) > 0; });
-}
-
-bool AlbumCompiler::holdReplacedSources()
-{
-    // A source that is itself a file this build replaces (photo 3 of the
-    // album picked as photo 0) is read from a second name of it, so taking
-    // its place never loses it, whatever the order of the copies.
-    using Id = std::pair<unsigned long long, unsigned long long>;
-    const auto idOf = [](const QByteArray& path, bool follow, Id* id) {
-        struct stat st;
-        if ((follow ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        *id = {(unsigned long long)st.st_dev, (unsigned long long)st.st_ino};
-        return true;
-    };
-    const QString& root = target_.root;
-    std::map<Id, QString> replaced; // file now in the album -> its place
-    const auto target = [&](const QString& path, const QString& source) {
-        const QString rel = AlbumFolderWriter::relativeTo(root, path);
-        Id now, from;
-        if (rel.isEmpty() || !idOf(QFile::encodeName(path), false, &now))
-            return;
-        if (source.isEmpty() || !idOf(QFile::encodeName(source), true, &from) || from != now)
-            replaced.emplace(now, rel);
-    };
-    const ProjectSnapshot& project = *project_;
-    for (const char* name : orv::kProgramFiles)
-        target(root + QLatin1String(name), programFolder_ + QLatin1String(name));
-    for (const PlannedPicture& p : std::as_const(plan_.photos))
-        if (p.goesIn())
-            target(target_.photoFolder + p.name, p.converted() ? QString() : p.source);
-    if (plan_.background.goesIn())
-        target(root + plan_.background.name, plan_.background.converted() ? QString() : plan_.background.source);
-    if (!project.music.isEmpty())
-        target(target_.musicFolder + fromNative(orv::fileNamePart(native(project.music))), project.music);
-    for (const char* name :
-         {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig, orv::kWebPlayerData})
-        target(root + QLatin1String(name), QString());
-    if (replaced.empty())
-        return true;
-
-    std::map<Id, QString> heldById;
-    QStringList sources = project.photos;
-    sources << project.background << project.music;
-    for (const QString& source : std::as_const(sources)) {
-        Id id;
-        if (source.isEmpty() || heldSources_.contains(source) || !idOf(QFile::encodeName(source), true, &id))
-            continue;
-        const auto place = replaced.find(id);
-        if (place == replaced.end())
-            continue;
-        auto held = heldById.find(id);
-        if (held == heldById.end()) {
-            const QString kept = writer_->hold(place->second);
-            if (kept.isEmpty()) {
-                failed(writer_->error());
-                return false;
-            }
-            held = heldById.emplace(id, kept).first;
-        }
-        heldSources_.insert(source, held->second);
-    }
-    return true;
-}
-
-QString AlbumCompiler::copySource(const QString& source) const
-{
-    return heldSources_.value(source, source);
 }
 
 bool AlbumCompiler::writeInAlbum(const QString& relative,
@@ -260,7 +194,7 @@ bool AlbumCompiler::writeInAlbum(const QString& relative,
         return false;
     }
     std::string error;
-    if (!write(native(writer_->pathOf(relative)), &error)) {
+    if (!write(native(writer_->stagedPathOf(relative)), &error)) {
         failed(fromNative(error));
         return false;
     }
@@ -316,11 +250,11 @@ void AlbumCompiler::copyBackground()
     }
     const QString target = target_.root + bg.name;
     if (!bg.converted()) {
-        copyFile(copySource(bg.source), target);
+        copyFile(bg.source, target);
         return;
     }
     listener_->copyStarted(bg.source, target);
-    PhotoConversions one({copySource(bg.source)}, 1, [this](const QString& s) { return jpegOf(s); });
+    PhotoConversions one({bg.source}, 1, [this](const QString& s) { return jpegOf(s); });
     ConvertedPhoto made;
     while (!one.take(0, &made, PhotoConversions::kWaitStep)) {
         listener_->progressed(result_.total, result_.done);
@@ -339,18 +273,19 @@ void AlbumCompiler::copyMusic()
 {
     const QString& music = project_->music;
     if (!music.isEmpty())
-        copyFile(copySource(music), target_.musicFolder + fromNative(orv::fileNamePart(native(music))));
+        copyFile(music, target_.musicFolder + fromNative(orv::fileNamePart(native(music))));
 }
 
 void AlbumCompiler::copyPhotos()
 {
     std::vector<std::string>& names = written_;
-    if (QFileInfo(target_.photoFolder).isDir()) {
+    const QString photoRel = AlbumFolderWriter::relativeTo(target_.root, target_.photoFolder);
+    if (!photoRel.isEmpty() && QFileInfo(writer_->stagedPathOf(photoRel)).isDir()) {
         // The photos to convert, in show order, into JPEGs on every core.
         QStringList toConvert;
         for (const PlannedPicture& p : std::as_const(plan_.photos))
             if (p.goesIn() && p.converted())
-                toConvert << copySource(p.source);
+                toConvert << p.source;
         const int threads = threads_ > 0 ? threads_ : std::max(1, QThread::idealThreadCount());
         PhotoConversions conversions(toConvert, std::min(threads, int(toConvert.size())),
                                      [this](const QString& source) { return jpegOf(source); });
@@ -366,7 +301,7 @@ void AlbumCompiler::copyPhotos()
                 continue;
             }
             if (!p.converted()) {
-                if (copyFile(copySource(p.source), target))
+                if (copyFile(p.source, target))
                     names.push_back(orv::fileNamePart(native(target)));
                 continue;
             }
@@ -449,13 +384,12 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
         listener_->progressed(result_.total, result_.done);
         return true;
     }
+    const RegularFile::State state = RegularFile::stateOf(source);
     const int in =
-        RegularFile::exists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        state == RegularFile::State::File ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
     if (in < 0) {
         const int err = errno;
-        const QString why = RegularFile::exists(source) ? systemError(err)
-                            : QFileInfo::exists(source) ? tr("it is not a file")
-                                                        : tr("the file is missing");
+        const QString why = state == RegularFile::State::File ? systemError(err) : RegularFile::why(state);
         failed(tr("\"%1\" cannot be read: %2").arg(source, why));
         return false;
     }

@@ -5,12 +5,13 @@
 // players show as they are are copied byte for byte; any other photo (and
 // background) goes in as a JPEG we write (PhotoConverter), converted on
 // every core ahead of the copies. A photo that cannot be shown is left out
-// and named in the result. It only ever replaces or deletes files an
-// earlier build wrote (AlbumFolderWriter), reads a source that a copy
-// would replace from a second name of it, and shows nothing: what happened
-// comes back as the result.
+// and named in the result. The album is written aside and put in place
+// only when it is complete (AlbumFolderWriter): a failed or cancelled
+// build leaves the folder as it was, the earlier album playing. It only
+// ever replaces or deletes files an earlier build wrote, keeps those the
+// project copies from, and shows nothing: what happened comes back as the
+// result.
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -61,15 +62,9 @@ public:
 
     CompileResult compile(const ProjectSnapshot& project, const AlbumTarget& target, CompileListener& listener);
 
-    // Deletes what an earlier build wrote into folder and left as it was,
-    // except the project's own sources (photos picked from an earlier album).
-    static void clearEarlierAlbum(const QString& folder, const ProjectSnapshot& project);
-
 private:
     bool stopped();
     void failed(const QString& what);
-    bool holdReplacedSources();
-    QString copySource(const QString& source) const;
     bool writeInAlbum(const QString& relative, const std::function<bool(const std::string&, std::string*)>& write);
     void copyProgramFiles();
     void copyPhotos();
@@ -99,5 +94,4 @@ private:
     CompileListener* listener_ = nullptr;
     AlbumFolderWriter* writer_ = nullptr;
     CompileResult result_;
-    QHash<QString, QString> heldSources_; // source -> second name it is read from
 };

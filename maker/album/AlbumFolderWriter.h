@@ -4,11 +4,19 @@
 // root, and only listed files that are still as we left them are ever
 // replaced or deleted. Nothing below the root is reached through a
 // symbolic link.
+//
+// A build writes into a staging folder inside the root, so the earlier
+// album stays whole and playing until commit() puts the new one in its
+// place by renames. A writer that goes without a commit (a failure,
+// Cancel) removes the staging folder and leaves the root as it found it.
+// A staging folder left by a maker that was killed is removed by the next
+// open().
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "common/AlbumFileNames.h"
@@ -19,51 +27,52 @@ public:
     // First line of every file list we write; a file of that name without
     // it (and not in the older header-less form) is someone else's.
     static constexpr const char* kManifestHeader = "# Orvella album file list 1";
+    // Staging folders are named so, plus six letters from mkdtemp.
+    static constexpr const char* kStagingPrefix = ".orvella-build-";
 
     ~AlbumFolderWriter();
 
-    // Creates the root folder (with missing parents) and opens it. Fails
-    // when the folder holds something of the file list's name that is not
-    // a list we wrote: that is never read, replaced or deleted.
+    // Creates the root folder (with missing parents), opens it and makes
+    // the staging folder in it. Fails when the folder holds something of
+    // the file list's name that is not a list we wrote: that is never
+    // read, replaced or deleted.
     bool open(const QString& root);
-    bool isOpen() const { return rootFd_ >= 0; }
+    bool isOpen() const { return rootFd_ >= 0 && stagingFd_ >= 0; }
     const QString& root() const { return root_; }
     const QString& error() const { return error_; }
 
-    // Deletes the files of earlier builds that are still as written. Keeps
-    // folders, and everything else. A file for which keep(device, inode)
-    // answers true (a source of the coming build) stays, and stays listed.
-    void clearOwnFiles(const std::function<bool(unsigned long long dev, unsigned long long ino)>& keep = {});
-
-    // Keeps the file at relative readable under a second name below the
-    // root until this writer is gone, so a build can replace it and still
-    // copy from it (a hard link; a copy where the file system has none).
-    // Returns the full path of the kept file, or empty on failure.
-    QString hold(const QString& relative);
-    // Lets go of the held files (also when the writer goes).
-    void releaseHeld();
-
-    // Makes a folder directly below the root; refuses a link or a file.
+    // Makes a folder directly below the root, in the staging folder; the
+    // root's own is made at commit. Refuses when the root holds a link or
+    // a file of that name.
     bool makeFolder(const QString& relative);
 
-    // What a target slot holds: free, our own file, the source itself, or
-    // something that is not ours.
+    // What a place in the root holds: free, our own file, the source
+    // itself, or something that is not ours.
     enum class Slot { Free, Ours, SameAsSource, Foreign, Invalid };
     Slot slot(const QString& relative, const QString& source = QString()) const;
 
-    // Creates (or replaces our own) file for writing; -1 on failure with
-    // error() set. Programs are created executable (as far as the umask
-    // allows), everything else not.
+    // Creates the staged file of a place that is free or ours in the root;
+    // -1 on failure with error() set. Programs are created executable (as
+    // far as the umask allows), everything else not.
     enum class Kind { Data, Program };
     int create(const QString& relative, Kind kind = Kind::Data);
-    // Lists a written file in the manifest.
+    // Counts a staged file as written: it goes in at commit.
     bool record(const QString& relative);
-    // Removes a file we wrote that turned out incomplete.
+    // Removes a staged file that turned out incomplete.
     void discard(const QString& relative);
 
-    // For writers that take a path: the target's full path once its slot
-    // is free or ours.
+    // The place in the root, for messages.
     QString pathOf(const QString& relative) const { return root_ + relative; }
+    // Where a file of the root is staged, for writers that take a path;
+    // stagedPathOf("") is the staging folder, ending in "/".
+    QString stagedPathOf(const QString& relative) const { return root_ + stagingName_ + QLatin1Char('/') + relative; }
+
+    // Puts the recorded files in their places in the root and deletes the
+    // files of earlier builds that are still as written and not part of
+    // this one, except those for which keep(device, inode) answers true
+    // (sources of this build), which stay listed. On failure the root is
+    // left as it was and error() says why.
+    bool commit(const std::function<bool(unsigned long long dev, unsigned long long ino)>& keep = {});
 
     // Relative path of a folder or file below root, or empty when it is not
     // below it.
@@ -74,19 +83,36 @@ private:
         long long size;
         long long mtimeNs;
     };
-    int openParent(const QString& relative, QString* name) const;
+    struct Staged {
+        QString relative;
+        Entry entry;
+    };
+    int openParent(int baseFd, const QString& relative, QString* name) const;
     bool loadManifest();
-    bool appendManifest(const QString& relative, const Entry& e);
     bool matches(const QString& relative, const Entry& e) const;
-
-    bool writeManifestLine(const std::string& line);
+    // The entry of the manifest the file at relative still matches.
+    const Entry* ownEntry(const QString& relative) const;
+    bool makeStaging();
+    void removeStaleStaging();
+    bool replaceManifest(const std::string& text);
+    static std::string manifestLine(const QString& relative, const Entry& e);
+    // Moves the staged files in; false, with everything moved back, when
+    // one cannot go.
+    bool placeStaged();
 
     QString root_;
+    bool madeRoot_ = false;
+    bool committed_ = false;
     int rootFd_ = -1;
-    int holdFd_ = -1;
-    QString holdName_;
-    std::vector<QString> held_;
-    int manifestFd_ = -1;
+    int stagingFd_ = -1;
+    int markFd_ = -1;
+    QString stagingName_;
     QString error_;
-    std::map<QString, Entry> manifest_;
+    bool hadManifest_ = false;
+    std::string manifestText_; // as read, to put back byte for byte
+    // Every entry a list holds for a file: while a commit runs, the list
+    // names both the earlier and the new file at a place.
+    std::map<QString, std::vector<Entry>> manifest_;
+    std::vector<QString> folders_;
+    std::vector<Staged> staged_;
 };

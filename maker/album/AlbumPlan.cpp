@@ -39,7 +39,7 @@ PlannedPicture plan(const QString& source, AlbumPlan::Look look, const Converted
             p.bytes = RegularFile::size(source);
             p.estimated = true;
         } else {
-            p.why = QStringLiteral("the file is missing");
+            p.why = RegularFile::why(RegularFile::stateOf(source));
         }
         return p;
     }

@@ -47,7 +47,6 @@ void AlbumCommands::compile()
     if (!savedBefore(QStringLiteral("compile")))
         return;
     const ProjectSnapshot snapshot = project_.snapshot();
-    AlbumCompiler::clearEarlierAlbum(snapshot.albumFolder, snapshot);
     build({snapshot.albumFolder, snapshot.photoFolder, snapshot.musicFolder});
 }
 

@@ -69,9 +69,11 @@ const char* const kUsage =
     "shown (an empty file, no picture, a damaged one) is named and the work fails\n"
     "(status 1) unless --skip-unreadable leaves it out.\n"
     "\n"
-    "Neither --compile nor --export-video needs a display. Progress goes to standard\n"
-    "error, the path of the video written to standard output. Exit status: 0 done,\n"
-    "1 failed, 2 wrong command line, 3 cancelled (Ctrl+C).\n";
+    "Neither --compile nor --export-video needs a display. Progress, notes and\n"
+    "failures go to standard error; only the album folder or the video written goes\n"
+    "to standard output. A compile that fails or is cancelled leaves the earlier\n"
+    "album as it was. Exit status: 0 done, 1 failed, 2 wrong command line,\n"
+    "3 cancelled (Ctrl+C).\n";
 
 std::atomic<bool> g_interrupted{false};
 
@@ -280,8 +282,9 @@ private:
 // their messages are printed, the desktop opens nothing, and there is no
 // disc to write.
 struct MakerCommands {
-    explicit MakerCommands(const QString& programFolder)
-        : folders(programFolder), projectCommands(project, folders, settings, prompts, dialogs, fileDialogs),
+    MakerCommands(const QString& programFolder, FILE* err)
+        : prompts(err), folders(programFolder),
+          projectCommands(project, folders, settings, prompts, dialogs, fileDialogs),
           albumCommands(project, projectCommands, folders, prompts, shell, discWriter, dialogs)
     {
         albumCommands.setShowsAlbumOnSuccess(false);
@@ -340,7 +343,7 @@ int exportVideo(const QStringList& positional, const QCommandLineParser& parser,
                                                : projectInfo.absolutePath() + QLatin1Char('/')
                                                      + projectInfo.completeBaseName() + QStringLiteral(".mp4");
 
-    MakerCommands commands(programFolder);
+    MakerCommands commands(programFolder, err);
     if (!commands.open(project, err))
         return CommandLine::Failed; // why was said
     TextVideoView view(out, err);
@@ -357,7 +360,7 @@ int exportVideo(const QStringList& positional, const QCommandLineParser& parser,
 
 int compile(const QString& projectFile, bool skipUnreadable, const QString& programFolder, FILE* out, FILE* err)
 {
-    MakerCommands commands(programFolder);
+    MakerCommands commands(programFolder, err);
     if (!commands.open(projectFile, err))
         return CommandLine::Failed;
     commands.albumCommands.setSkipUnreadable(skipUnreadable);

@@ -251,9 +251,31 @@ bool ProjectCommands::checkPhoto(int row)
     if (row < 0 || row >= photos->count())
         return false;
     const QString path = photos->at(row);
-    const bool there = RegularFile::exists(path);
-    photos->setMissing(path, !there);
-    return there;
+    const RegularFile::State state = RegularFile::stateOf(path);
+    photos->setMissing(path, state == RegularFile::State::Missing);
+    const QString notAFile = RegularFile::why(RegularFile::State::NotAFile);
+    if (state == RegularFile::State::NotAFile)
+        photos->setLooks({{path, PhotoLook{QSize(), -1, notAFile}}});
+    else if (state == RegularFile::State::File && photos->look(row).unreadable == notAFile)
+        photos->setLooks({{path, PhotoLook()}}); // a file again: the thumbnail pass looks at it
+    return state == RegularFile::State::File;
+}
+
+ProjectCommands::NotFiles ProjectCommands::notFilesOf(const QStringList& paths)
+{
+    // Nothing there: missing, until it is back. Something that is no file
+    // (a folder, a FIFO of a photo's name): a photo nothing can show.
+    NotFiles out;
+    QStringList others;
+    RegularFile::filter(paths, nullptr, &others);
+    for (const QString& p : std::as_const(others)) {
+        const RegularFile::State state = RegularFile::stateOf(p);
+        if (state == RegularFile::State::NotAFile)
+            out.notAFile.insert(p, PhotoLook{QSize(), -1, RegularFile::why(state)});
+        else
+            out.missing.insert(p);
+    }
+    return out;
 }
 
 // ---------------------------------------------- background, music, delay
@@ -417,15 +439,14 @@ void ProjectCommands::openProject(const QString& path)
     for (const QString& p : std::as_const(loaded.content.photos))
         if (couldBePhoto(p))
             photos << p;
-    QStringList notFiles;
-    RegularFile::filter(photos, nullptr, &notFiles);
-    const QSet<QString> missing(notFiles.cbegin(), notFiles.cend());
-    project_.photos()->setMissing(missing); // before the rows appear, so they come up marked
+    const NotFiles notFiles = notFilesOf(photos);
+    project_.photos()->setMissing(notFiles.missing); // before the rows appear, so they come up marked
     project_.adopt(path, std::move(loaded.content), photos);
+    project_.photos()->setLooks(notFiles.notAFile);
     remember(path);
     countSize();
-    if (!missing.isEmpty())
-        tellMissing(missing);
+    if (!notFiles.missing.isEmpty())
+        tellMissing(notFiles.missing);
 }
 
 void ProjectCommands::tellMissing(const QSet<QString>& missing)
@@ -506,9 +527,9 @@ void ProjectCommands::remember(const QString& projectFile)
 
 void ProjectCommands::updateProjectSize()
 {
-    QStringList notFiles;
-    RegularFile::filter(project_.photos()->paths(), nullptr, &notFiles);
-    project_.photos()->setMissing(QSet<QString>(notFiles.cbegin(), notFiles.cend()));
+    const NotFiles notFiles = notFilesOf(project_.photos()->paths());
+    project_.photos()->setMissing(notFiles.missing);
+    project_.photos()->setLooks(notFiles.notAFile);
     countSize();
 }
 

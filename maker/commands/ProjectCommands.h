@@ -52,7 +52,8 @@ public:
     // What the thumbnail pass found: photos nothing can show are marked.
     void notePhotoLooks(const QHash<QString, PhotoLook>& looks);
     // Looks for the photo's file now and marks the row missing or not (a
-    // drive plugged in again); true when it is there.
+    // drive plugged in again), or as a photo nothing can show when a
+    // folder or FIFO stands at its path; true when it is a file.
     bool checkPhoto(int row);
 
     // --- background, music, delay ---
@@ -130,6 +131,13 @@ private:
     // Counts the album as the photos are known now and tells it.
     void countSize();
     void refineSize();
+    // The photos that name no file now: those with nothing at their path,
+    // and the looks of those that name something else.
+    struct NotFiles {
+        QSet<QString> missing;
+        QHash<QString, PhotoLook> notAFile;
+    };
+    static NotFiles notFilesOf(const QStringList& paths);
     // Says once, at open, how many photos are missing and where they were.
     void tellMissing(const QSet<QString>& missing);
 

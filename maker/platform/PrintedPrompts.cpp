@@ -6,8 +6,8 @@ MsgAnswer PrintedPrompts::message(QWidget*, const QString& caption, const QStrin
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(shown));
-    std::fflush(stderr);
+    std::fprintf(err_, "[%s] %s\n", qPrintable(caption), qPrintable(shown));
+    std::fflush(err_);
     switch (buttons) {
     case MsgButtons::Ok: return MsgAnswer::Ok;
     case MsgButtons::YesNo: return MsgAnswer::No;

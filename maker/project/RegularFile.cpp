@@ -2,6 +2,8 @@
 
 #include "project/NativePath.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 #include <sys/stat.h>
@@ -18,6 +20,24 @@ qint64 regularSize(const QString& path)
 }
 
 } // namespace
+
+RegularFile::State RegularFile::stateOf(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(NativePath::encode(path).constData(), &st) != 0)
+        return State::Missing;
+    return S_ISREG(st.st_mode) ? State::File : State::NotAFile;
+}
+
+QString RegularFile::why(State state)
+{
+    switch (state) {
+    case State::File: break;
+    case State::Missing: return QCoreApplication::translate("RegularFile", "the file is missing");
+    case State::NotAFile: return QCoreApplication::translate("RegularFile", "it is not a file");
+    }
+    return QString();
+}
 
 bool RegularFile::exists(const QString& path)
 {

@@ -8,6 +8,14 @@
 
 class RegularFile {
 public:
+    // What stands at a path: a regular file, nothing (or nothing this
+    // program may look at), or something else (a folder, a FIFO, a device).
+    enum class State { File, Missing, NotAFile };
+    static State stateOf(const QString& path);
+    // Why a path in that state names no file, in the words every room
+    // uses; empty for a file.
+    static QString why(State state);
+
     static bool exists(const QString& path);
     // Its bytes; 0 for anything that is not a regular file.
     static qint64 size(const QString& path);

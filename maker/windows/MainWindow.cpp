@@ -90,11 +90,7 @@ MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, Album
     connect(&projectCommands_, &ProjectCommands::recentProjectsChanged, this, &MainWindow::showRecentProjects);
     connect(&albumCommands_, &AlbumCommands::buildingChanged, this, &MainWindow::lockWhileBuilding);
     connect(&settings_, &MakerSettings::writeFailed, this, &MainWindow::settingsWriteFailed);
-    connect(previewPane_, &PreviewPane::photoFailed, this, [this](const QString& path, const QString& error) {
-        prompts_.message(this, QStringLiteral("Orvella"),
-                         QStringLiteral("The photo \"%1\" cannot be shown: %2").arg(NativePath::readable(path), error),
-                         MsgIcon::Error, MsgButtons::Ok);
-    });
+    // A photo that cannot be shown says why in the preview pane itself.
     connect(previewPane_, &PreviewPane::backgroundFailed, this, [this](const QString& path, const QString& error) {
         prompts_.message(nullptr, QStringLiteral("Orvella"),
                          tr("The picture \"%1\" cannot be shown: %2").arg(NativePath::readable(path), error),
@@ -623,8 +619,9 @@ void MainWindow::photoSelected()
     if (removing_ || row < 0)
         return; // deselection shows nothing new
     // A photo's mark follows its file: one that came back is shown again.
+    const QString path = project_.photos()->at(row);
     if (projectCommands_.checkPhoto(row))
-        previewPane_->showPhoto(project_.photos()->at(row));
+        previewPane_->showPhoto(path);
     else
-        previewPane_->clearPhoto();
+        previewPane_->showProblem(path, RegularFile::why(RegularFile::stateOf(path)));
 }

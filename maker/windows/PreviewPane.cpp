@@ -1,6 +1,7 @@
 #include "windows/PreviewPane.h"
 
 #include "common/PhotoFit.h"
+#include "project/NativePath.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -64,6 +65,14 @@ void PreviewPane::clearPhoto()
     natural_ = QSize();
     photoPath_.clear();
     scaledDecode_ = false;
+    problem_.clear();
+    update();
+}
+
+void PreviewPane::showProblem(const QString& path, const QString& why)
+{
+    clearPhoto();
+    problem_ = tr("The photo \"%1\" cannot be shown: %2").arg(NativePath::readable(path), why);
     update();
 }
 
@@ -84,9 +93,11 @@ void PreviewPane::photoDecoded(quint64 ticket, const DecodedPicture& picture)
         return;
     const QString path = requestedPhoto_;
     if (!picture.error.isEmpty()) {
+        showProblem(path, picture.error);
         emit photoFailed(path, picture.error);
         return;
     }
+    problem_.clear();
     photoPath_ = path;
     photo_ = picture.image;
     natural_ = picture.natural;
@@ -136,5 +147,14 @@ void PreviewPane::paintEvent(QPaintEvent*)
     if (!photo_.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(photoRect(), photo_);
+    }
+    if (!problem_.isEmpty()) {
+        // On a panel of its own: the background may be any picture.
+        const QRect box = imageBox().adjusted(12, 12, -12, -12);
+        const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+        const QRect text = p.fontMetrics().boundingRect(box, flags, problem_);
+        p.fillRect(text.adjusted(-10, -8, 10, 8).intersected(rect()), palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(box, flags, problem_);
     }
 }

@@ -21,10 +21,14 @@ public:
     const QImage& backgroundImage() const { return background_; }
     bool backgroundTiled() const { return tiled_; }
 
-    // photoShown or photoFailed tells the outcome (a photo that can't be
-    // shown leaves the preview as it was).
+    // photoShown or photoFailed tells the outcome; a photo that can't be
+    // shown is replaced by the reason, in words (showProblem).
     void showPhoto(const QString& path);
     void clearPhoto();
+    // Instead of a photo, why the one at path cannot be shown.
+    void showProblem(const QString& path, const QString& why);
+    // The words shown instead of a photo; empty when none.
+    const QString& problem() const { return problem_; }
     bool decoding() const { return photoLoader_.busy() || backgroundLoader_.busy(); }
     bool hasPhoto() const { return !photo_.isNull(); }
     const QString& photoPath() const { return photoPath_; }
@@ -72,4 +76,5 @@ private:
     PictureLoader photoLoader_;
     quint64 photoTicket_ = 0;
     QString requestedPhoto_;
+    QString problem_;
 };

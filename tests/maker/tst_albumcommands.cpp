@@ -10,7 +10,7 @@
 
 #include "MakerFixture.h"
 #include "Pictures.h"
-#include "album/AlbumCompiler.h"
+#include "album/AlbumFolderWriter.h"
 #include "commands/CompileProgress.h"
 #include "common/AlbumFileNames.h"
 #include "common/AlbumFormat.h"
@@ -168,6 +168,20 @@ static QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Every entry below dir with a hash of its content (folders and links
+// marked), to see that nothing changed at all.
+static QMap<QString, QByteArray> hashes(const QString& dir)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString& name : tree(dir)) {
+        const QFileInfo info(dir + name);
+        out[name] = info.isSymLink() ? "link " + QFile::encodeName(info.symLinkTarget())
+                    : info.isDir()   ? QByteArray("folder")
+                                   : QCryptographicHash::hash(readAll(dir + name), QCryptographicHash::Sha256).toHex();
+    }
+    return out;
+}
+
 class TestAlbumCommands : public QObject {
     Q_OBJECT
 private slots:
@@ -176,6 +190,10 @@ private slots:
     void mustBeSavedFirst();
     void copiesInChunks();
     void cancelDuringSecondPhoto();
+    void failedCompileLeavesEarlierAlbum_data();
+    void failedCompileLeavesEarlierAlbum();
+    void albumThatCannotGoInPutsAllBack();
+    void staleStagingIsCleaned();
     void sourceChangedWhileCopied_data();
     void sourceChangedWhileCopied();
     void recompileRemovesOnlyOwnFiles();
@@ -288,15 +306,15 @@ void TestAlbumCommands::copiesInChunks()
     // index.html 900, then the photo in three chunks, then the web player's
     // data. The empty file is no photo: it counts nothing, is left out and
     // named.
-    const qint64 webData = QFileInfo(m.albums + "p/showdata.js").size();
-    QVERIFY(webData > 0);
+    QVERIFY(!steps.isEmpty() && steps.last() > 0);
+    const qint64 webData = steps.last();
     QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 900, 10240, 10240, 4520, webData}));
     // The gauge may still show its first guess while the compile runs; once
     // the photos were looked at it counts what the album got.
     QTRY_COMPARE(m.commands->projectSize(), m.album->lastResult().done);
     QVERIFY2(m.progress.events.contains(QString("progress 21640 of %1").arg(m.commands->projectSize())),
              qPrintable(m.progress.events.join(", ")));
-    QVERIFY(!QFileInfo::exists(m.albums + "p/Images/img1.jpg"));
+    QVERIFY(!QFileInfo::exists(m.albums + "p")); // no album at all rather than half of one
     QCOMPARE(m.captions(), QStringList{"Compile Failed"});
     QVERIFY(m.prompts.messages.last().text.contains("\"" + empty + "\" cannot be shown: the file is empty"));
 }
@@ -312,19 +330,184 @@ void TestAlbumCommands::cancelDuringSecondPhoto()
     m.album->compile();
     QCOMPARE(m.captions(), (QStringList{"Compile Cancelled", "Compile Cancelled", "Compile Cancelled"}));
     QCOMPARE(m.prompts.messages.first().text, QString("Compiling of project was cancelled by user."));
+    // Nothing of the album that was cut short: not even its folder.
     const QString pkg = m.albums + "c/";
-    QCOMPARE(tree(pkg), (QStringList{".orvella-package", "Images/", "Images/img0.jpg", "Images/img1.jpg", "Wavs/",
-                                     "index.html", "libSDL2-2.0.so.0", "liborvsound.so", "viewer", "viewer.exe"}));
-    QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 10240); // cut short after the chunk in progress
+    QVERIFY(!QFileInfo::exists(pkg));
     QVERIFY(m.shell.explored.isEmpty());
     QVERIFY(m.album->cancelRequested());
     QVERIFY(!m.album->isBuilding());
 
-    // The next compile clears the cut-short copy first and completes.
     m.progress.cancelAtCopyOf.clear();
     m.album->compile();
     QCOMPARE(QFileInfo(pkg + "Images/img1.jpg").size(), 30000);
     QCOMPARE(m.captions().last(), QString("Success!"));
+}
+
+// What stops an album from playing: a listed photo, the background or the
+// music not there, a listed file changed since; empty when it is whole.
+static QStringList albumFaults(const QString& pkg)
+{
+    QStringList faults;
+    const auto need = [&](const QString& name) {
+        if (!QFileInfo(pkg + name).isFile())
+            faults << name + " is not there";
+    };
+    const QByteArray list = readAll(pkg + "imglist.txt");
+    if (list == "<missing>")
+        faults << "no imglist.txt";
+    for (const QByteArray& entry : list.split('\n'))
+        if (!entry.trimmed().isEmpty())
+            need("Images/" + QString::fromUtf8(entry.trimmed()));
+    for (const QByteArray& line : readAll(pkg + "viewcfg.ini").split('\n')) {
+        const QString l = QString::fromUtf8(line.trimmed());
+        if (l.startsWith("BgImage=") && l.size() > 8)
+            need(l.mid(8));
+        if (l.startsWith("WavFile=") && l.size() > 8)
+            need("Wavs/" + l.mid(8));
+    }
+    for (const char* name : orv::kProgramFiles)
+        need(name);
+    for (const char* name : {"autorun.inf", "showdata.js"})
+        need(name);
+    // Every file the album's list names is as it was written.
+    for (const QByteArray& line : readAll(pkg + ".orvella-package").split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() == 3 && QFileInfo(pkg + QString::fromUtf8(f[2])).size() != f[0].toLongLong())
+            faults << QString::fromUtf8(f[2]) + " is not as listed";
+    }
+    return faults;
+}
+
+void TestAlbumCommands::failedCompileLeavesEarlierAlbum_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel during a photo") << "cancel photo";
+    QTest::newRow("Cancel during the music, near the end") << "cancel music";
+    QTest::newRow("a photo removed during the compile") << "removed";
+}
+
+void TestAlbumCommands::failedCompileLeavesEarlierAlbum()
+{
+    // An album of six photos, with the user's own files beside it; then a
+    // project of five other photos and other music compiled into the same
+    // folder, stopped half-way: the earlier album stays, byte for byte.
+    QFETCH(QString, how);
+    Maker m;
+    QStringList first;
+    for (int i = 0; i < 6; ++i)
+        first << m.file(m.pics + QString("old%1.jpg").arg(i), 20000 + i, char('a' + i));
+    m.makeProject("Trip.orv", first, m.root.filePath("sky.png"), m.file(m.root.filePath("song.wav"), 30000, 's'));
+    m.album->compile();
+    QCOMPARE(m.captions(), QStringList{"Success!"});
+    const QString pkg = m.albums + "Trip/";
+    m.write(pkg + "notes.txt", "mine");
+    m.write(pkg + "Images/mine.jpg", "my own photo");
+    const QMap<QString, QByteArray> before = hashes(pkg);
+    QCOMPARE(albumFaults(pkg), QStringList());
+
+    m.project->removePhotos({0, 1, 2, 3, 4, 5});
+    QStringList second;
+    for (int i = 0; i < 5; ++i)
+        second << m.file(m.pics + QString("new%1.jpg").arg(i), 30000 + i, char('k' + i));
+    m.maker->havePhotos(second);
+    const QString tune = m.file(m.root.filePath("tune.wav"), 40000, 't');
+    m.commands->setMusic(tune);
+    QVERIFY(m.commands->save());
+    const QByteArray removed = readAll(second[3]);
+    if (how == "cancel photo") {
+        m.progress.cancelAtCopyOf = "new3.jpg";
+    } else if (how == "cancel music") {
+        m.progress.cancelAtCopyOf = "tune.wav";
+    } else {
+        m.progress.changeAtCopyOf = "new1.jpg";
+        m.progress.change = [&] { QVERIFY(QFile::remove(second[3])); };
+    }
+    m.prompts.messages.clear();
+    m.album->compile();
+    QCOMPARE(m.captions().last(), QString(how == "removed" ? "Compile Failed" : "Compile Cancelled"));
+    if (how == "removed")
+        QVERIFY(m.prompts.messages.last().text.contains(second[3] + "\" cannot be read: the file is missing"));
+    QCOMPARE(hashes(pkg), before);
+    QCOMPARE(albumFaults(pkg), QStringList());
+
+    // Undisturbed, the new album takes the earlier one's place; the user's
+    // files stay, the earlier album's others go.
+    m.progress.cancelAtCopyOf.clear();
+    m.progress.changeAtCopyOf.clear();
+    m.write(second[3], removed);
+    m.album->compile();
+    QCOMPARE(m.captions().last(), QString("Success!"));
+    QCOMPARE(albumFaults(pkg), QStringList());
+    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg1.jpg\r\nimg2.jpg\r\nimg3.jpg\r\nimg4.jpg\r\n"));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(readAll(pkg + QString("Images/img%1.jpg").arg(i)), readAll(second[i]));
+    QCOMPARE(readAll(pkg + "Wavs/tune.wav"), readAll(tune));
+    QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
+    QCOMPARE(readAll(pkg + "Images/mine.jpg"), QByteArray("my own photo"));
+    QVERIFY(!QFileInfo::exists(pkg + "Images/img5.jpg"));
+    QVERIFY(!QFileInfo::exists(pkg + "Wavs/song.wav"));
+    QVERIFY(!tree(pkg).join(' ').contains(".orvella-build"));
+}
+
+void TestAlbumCommands::albumThatCannotGoInPutsAllBack()
+{
+    // The last step, putting the new files in place, fails part of the way
+    // (Wavs/ is a file system of its own, so nothing moves into it): the
+    // files already moved go back and the earlier album is as it was.
+    Maker m;
+    const QString song = m.file(m.root.filePath("song.wav"), 3000, 's');
+    m.makeProject("Back.orv", {m.file(m.pics + "a.jpg", 5000, 'a')}, QString(), song);
+    m.album->compile();
+    QCOMPARE(m.captions(), QStringList{"Success!"});
+    const QString pkg = m.albums + "Back/";
+    if (::mount("orvtest", QFile::encodeName(pkg + "Wavs").constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("cannot mount a file system here (needs root and mount rights)");
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
+    } unmount{pkg + "Wavs"};
+    QVERIFY(QFile::copy(song, pkg + "Wavs/song.wav"));
+    const QMap<QString, QByteArray> before = hashes(pkg);
+
+    m.maker->havePhotos({m.file(m.pics + "b.jpg", 6000, 'b')});
+    m.commands->setMusic(m.file(m.root.filePath("tune.wav"), 4000, 't'));
+    QVERIFY(m.commands->save());
+    m.album->compile();
+    QCOMPARE(m.captions().last(), QString("Compile Failed"));
+    QVERIFY2(m.prompts.messages.last().text.contains(pkg + "Wavs/tune.wav"),
+             qPrintable(m.prompts.messages.last().text));
+    QCOMPARE(hashes(pkg), before);
+    QCOMPARE(albumFaults(pkg), QStringList());
+}
+
+void TestAlbumCommands::staleStagingIsCleaned()
+{
+    // A maker killed while it wrote left its staging folder (an older one,
+    // the files it held): the next compile takes them away, and nothing of
+    // the user's of a like name, nor the folder of a build still running.
+    Maker m;
+    m.makeProject("s.orv", {m.file(m.pics + "a.jpg", 100)});
+    const QString pkg = m.albums + "s/";
+    m.write(pkg + ".orvella-build-Ab12Cd/.orvella-staging", "");
+    m.write(pkg + ".orvella-build-Ab12Cd/Images/img0.jpg", "half a photo");
+    m.write(pkg + ".orvella-build-Ab12Cd/viewer", "half a viewer");
+    QDir().mkpath(pkg + ".orvella-build-Zz99Zz"); // killed before it marked it
+    m.write(pkg + ".orvella-hold-Qw34Er/0", "held");
+    m.write(pkg + ".orvella-build-mine00/letter.txt", "mine");
+    m.write(pkg + ".orvella-hold-mine00/notes.txt", "mine too");
+    AlbumFolderWriter running;
+    QVERIFY(running.open(pkg));
+    const QString runningName = QDir(running.stagedPathOf(QString())).dirName();
+
+    m.album->compile();
+    QCOMPARE(m.captions(), QStringList{"Success!"});
+    const QStringList now = tree(pkg);
+    for (const QString& gone : {".orvella-build-Ab12Cd/", ".orvella-build-Zz99Zz/", ".orvella-hold-Qw34Er/"})
+        QVERIFY2(!now.contains(gone), qPrintable(gone));
+    QCOMPARE(readAll(pkg + ".orvella-build-mine00/letter.txt"), QByteArray("mine"));
+    QCOMPARE(readAll(pkg + ".orvella-hold-mine00/notes.txt"), QByteArray("mine too"));
+    QVERIFY(now.contains(runningName + "/"));
+    QCOMPARE(albumFaults(pkg), QStringList());
 }
 
 void TestAlbumCommands::sourceChangedWhileCopied_data()
@@ -367,8 +550,7 @@ void TestAlbumCommands::sourceChangedWhileCopied()
     QCOMPARE(m.captions(), QStringList{"Compile Failed"});
     QVERIFY2(m.prompts.messages.last().text.contains(a + "\" changed while it was copied"),
              qPrintable(m.prompts.messages.last().text));
-    QVERIFY(!QFileInfo::exists(pkg + "Images/img0.jpg"));
-    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img1.jpg\r\n"));
+    QVERIFY(!QFileInfo::exists(pkg));
 }
 
 void TestAlbumCommands::recompileRemovesOnlyOwnFiles()
@@ -391,11 +573,14 @@ void TestAlbumCommands::recompileRemovesOnlyOwnFiles()
                           "liborvsound.so", "notes.txt", "showdata.js", "viewcfg.ini", "viewer", "viewer.exe"}));
     QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
 
-    // A file of ours that the user changed afterwards is theirs now.
+    // A file of ours that the user changed afterwards is theirs now: the
+    // compile says so and leaves the folder as it was.
     m.write(pkg + "imglist.txt", "edited by hand");
-    AlbumCompiler::clearEarlierAlbum(pkg, m.project->snapshot());
-    QCOMPARE(tree(pkg),
-             (QStringList{"Images/", "Images/extra.jpg", "Images/sub/", "Wavs/", "imglist.txt", "notes.txt"}));
+    const QMap<QString, QByteArray> before = hashes(pkg);
+    m.album->compile();
+    QCOMPARE(m.captions().last(), QString("Compile Failed"));
+    QVERIFY(m.prompts.messages.last().text.contains(pkg + "imglist.txt"));
+    QCOMPARE(hashes(pkg), before);
 }
 
 void TestAlbumCommands::hostileFolderLosesNothing()
@@ -419,7 +604,6 @@ void TestAlbumCommands::hostileFolderLosesNothing()
     const QByteArray outsideBefore = readAll(outside + "precious.jpg") + readAll(outside + "img0.jpg");
 
     m.album->compile();
-    AlbumCompiler::clearEarlierAlbum(pkg, m.project->snapshot());
     m.album->compile();
 
     QCOMPARE(readAll(outside + "precious.jpg") + readAll(outside + "img0.jpg"), outsideBefore);
@@ -489,11 +673,7 @@ void TestAlbumCommands::missingSourcesAreReported()
     QFile::remove(m.root.filePath("sky.png"));
     QFile::remove(song);
     m.album->compile();
-    const QString pkg = m.albums + "m/";
-    QVERIFY(!QFileInfo::exists(pkg + "sky.png")); // no empty stand-in
-    QVERIFY(!QFileInfo::exists(pkg + "Wavs/song.wav"));
-    QVERIFY(!QFileInfo::exists(pkg + "Images/img1.jpg"));
-    QCOMPARE(readAll(pkg + "imglist.txt"), QByteArray("img0.jpg\r\nimg2.jpg\r\n"));
+    QVERIFY(!QFileInfo::exists(m.albums + "m/")); // no album with empty stand-ins, nor half of one
     QCOMPARE(m.captions(), QStringList{"Compile Failed"});
     const QString text = m.prompts.messages.last().text;
     QVERIFY(text.contains(b) && text.contains("sky.png") && text.contains(song));
@@ -519,8 +699,8 @@ void TestAlbumCommands::fullDiskIsReported()
     const QString pkg = small + "Full/";
     QCOMPARE(m.captions(), QStringList{"Compile Failed"});
     QVERIFY(m.prompts.messages.last().text.contains("img1.jpg"));
-    QVERIFY(!QFileInfo::exists(pkg + "Images/img1.jpg")); // no half photo left behind
-    QCOMPARE(readAll(pkg + "Images/img0.jpg"), readAll(a));
+    QVERIFY(!QFileInfo::exists(pkg)); // no half album left behind, nor what it was written in
+    QCOMPARE(tree(small), QStringList{"Full.orv"});
     QVERIFY(m.shell.explored.isEmpty());
 }
 
@@ -648,7 +828,7 @@ void TestAlbumCommands::recompileKeepsSourcesInAlbum()
         QCOMPARE(readAll(pkg + "sky.jpg"), content["sky.jpg"]);
         QCOMPARE(readAll(pkg + "Wavs/song.wav"), content["Wavs/song.wav"]);
     }
-    QVERIFY(!tree(pkg).join(' ').contains("hold")); // nothing of the build is left over
+    QVERIFY(!tree(pkg).join(' ').contains(".orvella-build")); // nothing of the build is left over
     // Compiling once more copies from the files as they are now (a swap
     // swaps back), and leaves the same files.
     const QStringList after = tree(pkg);
@@ -761,7 +941,6 @@ void TestAlbumCommands::foreignFileListIsLeftAlone()
         m.write(list, userText);
     }
     m.album->compile();
-    AlbumCompiler::clearEarlierAlbum(pkg, m.project->snapshot());
     QCOMPARE(readAll(pkg + "notes.txt"), QByteArray("mine"));
     if (kind == "folder")
         QVERIFY(QFileInfo(list).isDir());

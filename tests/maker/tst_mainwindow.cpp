@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <QtWidgets>
 
+#include <sys/stat.h>
+
 #include "Controls.h"
 #include "HostileJpegMarkers.h"
 #include "MakerWindowFixture.h"
@@ -187,6 +189,8 @@ private slots:
     void handedOverProjectOpensWhenTheMakerIsFree();
     void thumbnailsFillTheList();
     void unreadablePhotosAreMarked();
+    void notAFileRowSaysSo_data();
+    void notAFileRowSaysSo();
     void dropFilesAndFolders();
     void dragRowsToNewPlace();
     void deleteAndSelectAll();
@@ -358,7 +362,8 @@ void TestMainWindow::previewInWindowPane()
     QVERIFY(shown.wait());
     QCOMPARE(pane.photoRect(), QRect(40 + 109, 40 + 64, 300, 200));
 
-    // A file that is no picture is reported and the preview stays.
+    // A file that is no picture is reported, and the pane says why in
+    // place of a photo.
     QFile junk(folder.photoDir() + "junk.jpg");
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("not a picture");
@@ -367,8 +372,13 @@ void TestMainWindow::previewInWindowPane()
     QVERIFY(failed.wait());
     QCOMPARE(failed.last().at(0).toString(), junk.fileName());
     QVERIFY(!failed.last().at(1).toString().isEmpty());
-    QCOMPARE(pane.photoPath(), small);
+    QVERIFY(!pane.hasPhoto());
+    QCOMPARE(pane.problem(),
+             "The photo \"" + junk.fileName() + "\" cannot be shown: " + failed.last().at(1).toString());
     QCOMPARE(shown.size(), 2);
+    pane.showPhoto(small);
+    QVERIFY(shown.wait());
+    QVERIFY(pane.problem().isEmpty());
 }
 
 void TestMainWindow::exifOrientationIsApplied()
@@ -470,15 +480,15 @@ void TestMainWindow::hostilePictures()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(jpeg);
     }
-    // As a photo: reported like a damaged one, the preview keeps the last.
+    // As a photo: said like a damaged one, in the preview pane.
     m.win.previewPane()->showPhoto(good);
     m.settle();
     m.win.previewPane()->showPhoto(bad);
     m.settle();
-    QCOMPARE(m.win.previewPane()->photoPath(), good);
-    QCOMPARE(m.prompts.messages.size(), 1);
-    QVERIFY2(m.prompts.messages[0].text.startsWith("The photo \"" + bad + "\" cannot be shown: " + reason),
-             qPrintable(m.prompts.messages[0].text));
+    QVERIFY(!m.win.previewPane()->hasPhoto());
+    QVERIFY2(m.win.previewPane()->problem().startsWith("The photo \"" + bad + "\" cannot be shown: " + reason),
+             qPrintable(m.win.previewPane()->problem()));
+    QCOMPARE(m.prompts.messages.size(), 0);
 
     // As the background of a project being opened: the project opens, the
     // picture is reported, the shown background stays.
@@ -493,17 +503,17 @@ void TestMainWindow::hostilePictures()
     QCOMPARE(m.photos(), QStringList{good});
     QCOMPARE(m.project.background(), bad);
     m.settle();
-    QCOMPARE(m.prompts.messages.size(), 2);
-    QVERIFY2(m.prompts.messages[1].text.startsWith("The picture \"" + bad + "\" cannot be shown: " + reason),
-             qPrintable(m.prompts.messages[1].text));
+    QCOMPARE(m.prompts.messages.size(), 1);
+    QVERIFY2(m.prompts.messages[0].text.startsWith("The picture \"" + bad + "\" cannot be shown: " + reason),
+             qPrintable(m.prompts.messages[0].text));
     QCOMPARE(m.win.previewPane()->backgroundImage(), before);
 
     // Chosen as the background: refused at once, with the same words.
     m.dialogs.backgrounds.enqueue(BackgroundChoice{bad, false});
     m.actions.setBackground->trigger();
-    QCOMPARE(m.prompts.messages.size(), 3);
-    QVERIFY2(m.prompts.messages[2].text.startsWith("The picture \"" + bad + "\" cannot be shown: " + reason),
-             qPrintable(m.prompts.messages[2].text));
+    QCOMPARE(m.prompts.messages.size(), 2);
+    QVERIFY2(m.prompts.messages[1].text.startsWith("The picture \"" + bad + "\" cannot be shown: " + reason),
+             qPrintable(m.prompts.messages[1].text));
 }
 
 void TestMainWindow::missingPhotoIsGreyedUntilBack()
@@ -1089,10 +1099,69 @@ void TestMainWindow::unreadablePhotosAreMarked()
     const QImage markIcon = photos->index(1).data(Qt::DecorationRole).value<QIcon>().pixmap(32).toImage();
     const QImage photoIcon = Artwork::icon(Artwork::Glyph::Photo).pixmap(32).toImage();
     QVERIFY(!markIcon.isNull() && markIcon != photoIcon);
-    // The pass says nothing: only the preview of the selected (last) photo
-    // may have.
-    for (const ShownMessage& said : std::as_const(m.prompts.messages))
-        QVERIFY2(said.text.contains(empty), qPrintable(said.text));
+    // Nothing opens a box: the pass marks, and a row clicked (again and
+    // again) says why in the preview pane.
+    m.settle();
+    QVERIFY2(m.win.previewPane()->problem().contains("\"" + empty + "\" cannot be shown: the file is empty"),
+             qPrintable(m.win.previewPane()->problem()));
+    for (int row : {1, 0, 1, 2, 1}) {
+        m.select(row);
+        m.settle();
+        const QString problem = m.win.previewPane()->problem();
+        QCOMPARE(problem.isEmpty(), row == 0);
+        QCOMPARE(m.win.previewPane()->hasPhoto(), row == 0);
+        if (row != 0)
+            QVERIFY2(problem.contains(QString("\"%1\" cannot be shown: ").arg(row == 1 ? text : empty)),
+                     qPrintable(problem));
+    }
+    QCOMPARE(m.prompts.messages.size(), 0);
+}
+
+void TestMainWindow::notAFileRowSaysSo_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder named .jpg") << "folder";
+    QTest::newRow("a FIFO named .jpg") << "fifo";
+}
+
+void TestMainWindow::notAFileRowSaysSo()
+{
+    // A project naming a folder or FIFO as a photo: the row is one nothing
+    // can show, "not a file" in its tool tip and in the pane when clicked,
+    // never "missing", and no box.
+    QFETCH(QString, kind);
+    Maker m;
+    m.show();
+    m.settle();
+    const QString good = m.folder.photo("good.jpg", QSize(80, 60), Qt::green);
+    const QString odd = m.folder.photoDir() + "x.jpg";
+    if (kind == "folder")
+        QVERIFY(QDir().mkpath(odd));
+    else
+        QVERIFY(::mkfifo(QFile::encodeName(odd).constData(), 0600) == 0);
+    const QString project = m.folder.path() + "Projects/odd.orv";
+    {
+        QDir().mkpath(m.folder.path() + "Projects");
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[Paths]\r\nImageList=" + good + "," + odd + ",\r\n").toUtf8());
+    }
+    m.commands.openProject(project);
+    QCOMPARE(m.photos(), (QStringList{good, odd}));
+    const PhotoListModel* photos = m.project.photos();
+    QVERIFY(!photos->isMissing(1));
+    QVERIFY(photos->isUnreadable(1));
+    const QString tip = photos->index(1).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains("cannot be shown: it is not a file") && !tip.contains("missing"), qPrintable(tip));
+    for (int row : {1, 0, 1}) {
+        m.select(row);
+        m.settle();
+        QCOMPARE(m.win.previewPane()->problem().isEmpty(), row == 0);
+    }
+    QCOMPARE(m.win.previewPane()->problem(), "The photo \"" + odd + "\" cannot be shown: it is not a file");
+    m.thumbnailsDone();
+    QVERIFY(photos->isUnreadable(1));
+    QCOMPARE(m.prompts.messages.size(), 0);
 }
 
 void TestMainWindow::dropFilesAndFolders()

@@ -301,13 +301,15 @@ void TestOrvbuild::commandLine_data()
     // file.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("said"); // on stdout or stderr
+    QTest::addColumn<QString>("said"); // on stdout or stderr; a failure on stderr alone
     QTest::addColumn<bool>("albumMade");
     QTest::newRow("compile") << QStringList{"--compile", "PROJECT"} << 0 << "100%" << true;
     QTest::newRow("compile, the background lost")
         << QStringList{"--compile", "BROKEN"} << 1 << "the file is missing" << false;
     QTest::newRow("compile, a photo lost")
-        << QStringList{"--compile", "LOST"} << 1 << "gone.jpg\" cannot be read: the file is missing" << true;
+        << QStringList{"--compile", "LOST"} << 1 << "gone.jpg\" cannot be read: the file is missing" << false;
+    QTest::newRow("compile, a folder named as a photo")
+        << QStringList{"--compile", "FOLDER"} << 1 << "x.jpg\" cannot be read: it is not a file" << false;
     QTest::newRow("compile, a project file too large")
         << QStringList{"--compile", "HUGE"} << 1 << "larger than a project file can be" << false;
     QTest::newRow("compile, no such project")
@@ -335,11 +337,15 @@ void TestOrvbuild::commandLine()
     QImage photo(40, 30, QImage::Format_RGB32);
     photo.fill(Qt::red);
     QVERIFY(photo.save(photos + "a.jpg"));
-    for (const QString& name : {QString("Trip.orv"), QString("Broken.orv"), QString("Lost.orv")}) {
+    QVERIFY(QDir().mkpath(photos + "x.jpg"));
+    for (const QString& name :
+         {QString("Trip.orv"), QString("Broken.orv"), QString("Lost.orv"), QString("Folder.orv")}) {
         QFile f(tmp_->filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         const QString background = name == "Broken.orv" ? photos + "lost.jpg" : QString();
-        const QString more = name == "Lost.orv" ? photos + "gone.jpg," : QString();
+        const QString more = name == "Lost.orv"     ? photos + "gone.jpg,"
+                             : name == "Folder.orv" ? photos + "x.jpg,"
+                                                    : QString();
         f.write(("[Paths]\r\nImageList=" + photos + "a.jpg," + more + "\r\nBgImageFile=" + background
                  + "\r\n[Settings]\r\nPicDelay=3000\r\n")
                     .toUtf8());
@@ -349,8 +355,11 @@ void TestOrvbuild::commandLine()
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize(qint64(1) << 30));
     }
-    const QMap<QString, QString> projects{
-        {"PROJECT", "Trip.orv"}, {"BROKEN", "Broken.orv"}, {"LOST", "Lost.orv"}, {"HUGE", "Huge.orv"}};
+    const QMap<QString, QString> projects{{"PROJECT", "Trip.orv"},
+                                          {"BROKEN", "Broken.orv"},
+                                          {"LOST", "Lost.orv"},
+                                          {"FOLDER", "Folder.orv"},
+                                          {"HUGE", "Huge.orv"}};
     QStringList args;
     for (const QString& a : arguments)
         args << (projects.contains(a) ? tmp_->filePath(projects[a]) : a);
@@ -378,22 +387,32 @@ void TestOrvbuild::commandLine()
     p.start(folder + "orvbuild", args);
     QVERIFY(p.waitForFinished(60000));
     const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
-    const QString out = stdOut + QString::fromLocal8Bit(p.readAllStandardError());
+    const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+    const QString out = stdOut + stdErr;
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == status, qPrintable(out));
     QVERIFY2(out.contains(said), qPrintable(out));
+    // Failures and notes on the error stream, never where a script reads
+    // the album folder.
+    if (status != 0) {
+        QVERIFY2(stdOut.isEmpty(), qPrintable(stdOut));
+        QVERIFY2(stdErr.contains(said), qPrintable(stdErr));
+    }
     // The command line opens nothing on a desktop and does not say it tried.
     QVERIFY2(!QFileInfo::exists(opened), qPrintable(out));
     QVERIFY2(!out.contains("could not be opened"), qPrintable(out));
-    const QString album = tmp_->filePath(arguments.contains("BROKEN") ? "Broken/"
-                                         : arguments.contains("LOST") ? "Lost/"
-                                                                      : "Trip/");
+    const QString album = tmp_->filePath(arguments.contains("BROKEN")   ? "Broken/"
+                                         : arguments.contains("LOST")   ? "Lost/"
+                                         : arguments.contains("FOLDER") ? "Folder/"
+                                                                        : "Trip/");
     if (status == 0 && arguments.first() == "--compile")
         QCOMPARE(stdOut, album + "\n"); // the album folder, for a script
     if (albumMade) {
         QVERIFY(QFileInfo::exists(album + "viewcfg.ini"));
         QVERIFY(QFileInfo(album + "viewer").isExecutable());
         QVERIFY(QFileInfo::exists(album + "Images/img0.jpg"));
+    } else {
+        QVERIFY(!QFileInfo::exists(album + "viewcfg.ini"));
     }
 }
 

@@ -364,12 +364,12 @@ void TestPhotoKinds::unshowable()
         - (justGood.commands().projectSize() - AlbumSize::webPlayerDataSize(justGood.parts->project.snapshot()));
     QCOMPARE(goodOnly, qint64(0));
 
-    // The compile names it and writes an album of the others.
+    // The compile names it and writes no album (nor half of one).
     m.album().compile();
     QCOMPARE(m.prompts.messages.last().caption, QString("Compile Failed"));
     QVERIFY2(m.prompts.messages.last().text.contains("\"" + bad + "\" cannot be shown: "),
              qPrintable(m.prompts.messages.last().text));
-    QCOMPARE(readAll(m.albumFolder() + "imglist.txt"), QByteArray("img1.jpg\r\n"));
+    QVERIFY(!QFileInfo::exists(m.albumFolder() + "imglist.txt"));
 
     // On the command line: status 1 with its name; --skip-unreadable leaves
     // it out, says so, and completes the album.

@@ -424,8 +424,11 @@ void TestProjectCommands::missingPhotosAreKept()
     // A photo that is not there at open stays in the list, marked, is said
     // once, counts nothing, is saved back as it was, and the compile names
     // it instead of making an album that stops at it. Back again, it is a
-    // photo like any other.
+    // photo like any other. A folder or FIFO of its name is no file: the
+    // row is marked as one nothing can show, and every place says "it is
+    // not a file".
     QFETCH(QString, kind);
+    const bool missing = kind == "none";
     Fixture f;
     const QString a = f.photo("a.jpg"), lost = f.root.filePath("Drive/Holiday/gone.jpg");
     QDir().mkpath(f.root.filePath("Drive/Holiday"));
@@ -441,16 +444,21 @@ void TestProjectCommands::missingPhotosAreKept()
     QCOMPARE(f.paths(), (QStringList{a, lost, a}));
     const PhotoListModel* photos = f.project->photos();
     QCOMPARE((QList<bool>{photos->isMissing(0), photos->isMissing(1), photos->isMissing(2)}),
-             (QList<bool>{false, true, false}));
-    QVERIFY(photos->data(photos->index(1), Qt::ToolTipRole).toString().contains("missing"));
+             (QList<bool>{false, missing, false}));
+    QCOMPARE(photos->isUnreadable(1), !missing);
+    const QString tip = photos->data(photos->index(1), Qt::ToolTipRole).toString();
+    QVERIFY2(missing ? tip.contains("missing") : tip.contains("cannot be shown: it is not a file"), qPrintable(tip));
+    QVERIFY2(missing || !tip.contains("missing"), qPrintable(tip));
     QVERIFY(f.project->isSaved());
     QCOMPARE(f.project->background(), QString("/nowhere/bg.jpg"));
-    QCOMPARE(f.prompts.messages.size(), 1);
-    const ShownMessage said = f.prompts.messages.first();
-    QCOMPARE(said.icon, MsgIcon::Warning);
-    QVERIFY2(said.text.startsWith("1 photo of this project is missing")
-                 && said.text.contains(f.root.filePath("Drive/Holiday/")),
-             qPrintable(said.text));
+    QCOMPARE(f.prompts.messages.size(), missing ? 1 : 0);
+    if (missing) {
+        const ShownMessage said = f.prompts.messages.first();
+        QCOMPARE(said.icon, MsgIcon::Warning);
+        QVERIFY2(said.text.startsWith("1 photo of this project is missing")
+                     && said.text.contains(f.root.filePath("Drive/Holiday/")),
+                 qPrintable(said.text));
+    }
     QCOMPARE(f.commands->projectSize(),
              qint64(2 * 1000 + 1000 + 200 + 50 + 30) + f.webDataBytes()); // the missing one counts nothing
 
@@ -459,7 +467,7 @@ void TestProjectCommands::missingPhotosAreKept()
     const QByteArray text = readAll(project);
     QVERIFY(text.contains(("ImageList=" + a + "," + lost + "," + a + ",\r\n").toUtf8()));
     QVERIFY(text.contains("BgImageFile=/nowhere/bg.jpg\r\n"));
-    QCOMPARE(f.prompts.messages.size(), 1); // said once
+    QCOMPARE(f.prompts.messages.size(), missing ? 1 : 0); // said once
 
     // The preview plays what is there; the compile names what is not.
     f.maker->albumCommands.preview();
@@ -468,9 +476,10 @@ void TestProjectCommands::missingPhotosAreKept()
     f.maker->albumCommands.compile();
     QCOMPARE(f.prompts.messages.size(), 1);
     QCOMPARE(f.prompts.messages.first().caption, QString("Compile Failed"));
-    QVERIFY2(f.prompts.messages.first().text.contains("\"" + lost + "\" cannot be read"),
+    const QString why = missing ? "the file is missing" : "it is not a file";
+    QVERIFY2(f.prompts.messages.first().text.contains("\"" + lost + "\" cannot be read: " + why),
              qPrintable(f.prompts.messages.first().text));
-    QCOMPARE(readAll(f.root.filePath("m/imglist.txt")), QByteArray("img0.jpg\r\nimg2.jpg\r\n"));
+    QVERIFY(!QFileInfo::exists(f.root.filePath("m/imglist.txt")));
 
     // The drive comes back: selecting the photo finds it, the next count
     // counts it.
@@ -479,8 +488,9 @@ void TestProjectCommands::missingPhotosAreKept()
     else if (kind == "folder")
         QVERIFY(QDir(lost).removeRecursively());
     Fixture::writeFile(lost, Pictures::jpegOfSize(700));
-    QVERIFY(photos->isMissing(1));
+    QCOMPARE(photos->isMissing(1), missing);
     QVERIFY(f.commands->checkPhoto(1));
+    QVERIFY(!photos->isUnreadable(1));
     QVERIFY(!photos->isMissing(1));
     QCOMPARE(photos->data(photos->index(1), Qt::ToolTipRole).toString(), lost);
     f.commands->updateProjectSize();
