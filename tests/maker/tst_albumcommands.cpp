@@ -502,7 +502,7 @@ void TestAlbumCommands::staleStagingIsCleaned()
     m.album->compile();
     QCOMPARE(m.captions(), QStringList{"Success!"});
     const QStringList now = tree(pkg);
-    for (const QString& gone : {".orvella-build-Ab12Cd/", ".orvella-build-Zz99Zz/", ".orvella-hold-Qw34Er/"})
+    for (const char* gone : {".orvella-build-Ab12Cd/", ".orvella-build-Zz99Zz/", ".orvella-hold-Qw34Er/"})
         QVERIFY2(!now.contains(gone), qPrintable(gone));
     QCOMPARE(readAll(pkg + ".orvella-build-mine00/letter.txt"), QByteArray("mine"));
     QCOMPARE(readAll(pkg + ".orvella-hold-mine00/notes.txt"), QByteArray("mine too"));
