@@ -383,14 +383,22 @@ void TestPhotoKinds::unshowable()
         FILE* out = std::tmpfile();
         FILE* err = std::tmpfile();
         const int status = CommandLine::run(int(argv.size()), argv.data(), m.program, out, err);
-        std::rewind(err);
-        QByteArray said(4096, '\0');
-        said.resize(qsizetype(std::fread(said.data(), 1, size_t(said.size()), err)));
-        std::fclose(out);
-        std::fclose(err);
+        const auto readBack = [](FILE* f) {
+            std::rewind(f);
+            QByteArray text(65536, '\0');
+            text.resize(qsizetype(std::fread(text.data(), 1, size_t(text.size()), f)));
+            std::fclose(f);
+            return text;
+        };
+        const QByteArray said = readBack(err), printed = readBack(out);
         QCOMPARE(status, skip ? int(CommandLine::Succeeded) : int(CommandLine::Failed));
         if (skip)
             QVERIFY2(said.contains("\"" + QFile::encodeName(bad) + "\" is left out"), said.constData());
+        // The failure on the error stream given; the output stream holds the
+        // album folder alone, and only when there is one.
+        if (!skip)
+            QVERIFY2(said.contains("\"" + QFile::encodeName(bad) + "\" cannot be shown: "), said.constData());
+        QCOMPARE(printed, skip ? QFile::encodeName(m.albumFolder()) + "\n" : QByteArray());
     }
 
     // The video export names it instead of making a video that stops there.
