@@ -816,6 +816,13 @@ void TestAlbumCommands::recompileKeepsSourcesInAlbum()
         m.commands->setMusic(pkg + "Wavs/song.wav");
     }
     QVERIFY(m.commands->save());
+    // Cancelled first: nothing picked, nothing at all, changes.
+    const QMap<QString, QByteArray> earlier = hashes(pkg);
+    m.progress.cancelAtCopyOf = picked.last();
+    m.album->compile();
+    QCOMPARE(m.captions().last(), QString("Compile Cancelled"));
+    QCOMPARE(hashes(pkg), earlier);
+    m.progress.cancelAtCopyOf.clear();
     m.album->compile();
     QCOMPARE(m.captions().last(), QString("Success!"));
     for (int i = 0; i < picked.size(); ++i)
