@@ -461,52 +461,74 @@ void AlbumFolderWriter::discard(const QString& relative)
 
 bool AlbumFolderWriter::placeStaged()
 {
-    // The earlier files at these places wait in the staging folder until
-    // every new one is in, so a move that fails can put all back.
-    ::mkdirat(stagingFd_, kReplaced, 0700);
-    const int asideFd = ::openat(stagingFd_, kReplaced, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (asideFd < 0) {
-        error_ = tr("The new album cannot be put in place in \"%1\": %2").arg(root_, sysError());
-        return false;
-    }
+    // Each new file changes places with the earlier one in one step, so a
+    // move that fails can put all back. A file system that cannot swap
+    // (FAT) has the earlier files wait in the staging folder instead.
+    int asideFd = -1;
+    struct Folder {
+        int from = -1, to = -1;
+    };
+    std::map<QString, Folder> folders; // each parent opened once
     struct Move {
         QByteArray name, aside;
-        int from = -1, to = -1;
-        bool hadEarlier = false, placed = false;
+        Folder at;
+        bool swapped = false, hadEarlier = false, placed = false;
     };
     std::vector<Move> moves;
     bool ok = true;
     for (size_t i = 0; ok && i < staged_.size(); ++i) {
         const QString& relative = staged_[i].relative;
+        const int slash = int(relative.lastIndexOf(QLatin1Char('/')));
         Move m;
-        QString name;
-        m.from = openParent(stagingFd_, relative, &name);
-        m.to = openParent(rootFd_, relative, &name);
-        m.name = enc(name);
+        m.name = enc(relative.mid(slash + 1));
         m.aside = QByteArray::number(qulonglong(i));
+        auto folder = folders.find(relative.left(std::max(slash, 0)));
+        if (folder == folders.end()) {
+            QString name;
+            Folder f{openParent(stagingFd_, relative, &name), openParent(rootFd_, relative, &name)};
+            folder = folders.emplace(relative.left(std::max(slash, 0)), f).first;
+        }
+        m.at = folder->second;
+        ok = m.at.from >= 0 && m.at.to >= 0;
         struct stat st;
-        ok = m.from >= 0 && m.to >= 0;
-        if (ok && ::fstatat(m.to, m.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            ok = m.hadEarlier = ::renameat(m.to, m.name.constData(), asideFd, m.aside.constData()) == 0;
-        if (ok)
-            ok = m.placed = renameNoReplace(m.from, m.name, m.to, m.name);
+        const bool earlier = ok && ::fstatat(m.at.to, m.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (earlier) {
+            m.swapped = ::renameat2(m.at.from, m.name.constData(), m.at.to, m.name.constData(), RENAME_EXCHANGE) == 0;
+            if (!m.swapped && (errno == EINVAL || errno == ENOSYS)) {
+                if (asideFd < 0 && ::mkdirat(stagingFd_, kReplaced, 0700) == 0)
+                    asideFd = ::openat(stagingFd_, kReplaced, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                ok = m.hadEarlier =
+                    asideFd >= 0 && ::renameat(m.at.to, m.name.constData(), asideFd, m.aside.constData()) == 0;
+                if (ok)
+                    ok = m.placed = renameNoReplace(m.at.from, m.name, m.at.to, m.name);
+            } else {
+                ok = m.swapped;
+            }
+        } else if (ok) {
+            ok = m.placed = renameNoReplace(m.at.from, m.name, m.at.to, m.name);
+        }
         if (!ok)
             error_ = tr("\"%1\" cannot be put in place: %2").arg(pathOf(relative), sysError());
         moves.push_back(m);
     }
-    for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
-        if (!ok) {
+    if (!ok) {
+        for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+            if (m->swapped)
+                ::renameat2(m->at.from, m->name.constData(), m->at.to, m->name.constData(), RENAME_EXCHANGE);
             if (m->placed)
-                ::renameat(m->to, m->name.constData(), m->from, m->name.constData());
+                ::renameat(m->at.to, m->name.constData(), m->at.from, m->name.constData());
             if (m->hadEarlier)
-                renameNoReplace(asideFd, m->aside, m->to, m->name);
+                renameNoReplace(asideFd, m->aside, m->at.to, m->name);
         }
-        if (m->from >= 0)
-            ::close(m->from);
-        if (m->to >= 0)
-            ::close(m->to);
     }
-    ::close(asideFd);
+    for (const auto& [relative, f] : folders) {
+        if (f.from >= 0)
+            ::close(f.from);
+        if (f.to >= 0)
+            ::close(f.to);
+    }
+    if (asideFd >= 0)
+        ::close(asideFd);
     return ok;
 }
 
