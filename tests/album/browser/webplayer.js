@@ -437,7 +437,7 @@ async function cases(page) {
 async function bench(page) {
   const rounds = options.rounds || 5, presses = options.presses || 12;
   await page.setCacheEnabled(false);
-  // A network as slow as a home line (Mbit/s), for the page and its workers.
+  // A network as slow as a home line (Mbit/s).
   if (options.mbits) await throttle(page, options.mbits);
   result.rounds = [];
   for (let r = 0; r < rounds; r++) {
@@ -491,13 +491,12 @@ async function bench(page) {
   result.renderers = renderers();
 }
 
+// The browser's own emulation of a slow line: every load of the page shares it.
 async function throttle(page, mbits) {
-  const conditions = { offline: false, latency: 20, downloadThroughput: (mbits * 1e6) / 8,
-                       uploadThroughput: (mbits * 1e6) / 8 };
-  const set = (session) => session.send('Network.enable')
-    .then(() => session.send('Network.emulateNetworkConditions', conditions)).catch(() => {});
-  await set(await page.createCDPSession());
-  page.on('workercreated', (w) => set(w.client));
+  const session = await page.createCDPSession();
+  await session.send('Network.enable');
+  await session.send('Network.emulateNetworkConditions', { offline: false, latency: 20,
+    downloadThroughput: (mbits * 1e6) / 8, uploadThroughput: (mbits * 1e6) / 8 });
 }
 
 // The browser's renderer processes: their resident and peak memory (MiB).
