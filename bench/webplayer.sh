@@ -6,12 +6,16 @@
 # the same page (a step to a photo not decoded ahead), medians of ROUNDS on
 # fresh pages without the browser's cache; what the held key loaded,
 # aborted and decoded; and the renderer's memory after every photo once.
-#   bench/webplayer.sh [rounds] [presses]     (after a build in build/, or ORV_BUILD)
+# The network is throttled to MBITS Mbit/s (0: not at all). With
+# ORV_WEB_BEFORE=another/index.html that page plays the same album too, in
+# turns with this build's, and the figures stand side by side.
+#   bench/webplayer.sh [rounds] [presses] [mbits]   (after a build in build/, or ORV_BUILD)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORV_BUILD:-$top/build}
 rounds=${1:-5}
 presses=${2:-12}
+mbits=${3:-40}
 work=$(mktemp -d /tmp/orv-bench-web.XXXXXX)
 server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
@@ -35,20 +39,51 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
-mkdir -p "$work/out"
-NODE_PATH=$build/tests/browser/node_modules ORV_CHROMIUM=${ORV_CHROMIUM:-$(command -v chromium)} \
-  node "$top/tests/album/browser/webplayer.js" bench "http://127.0.0.1:$port/Album/index.html" "$work/out" \
-  "{\"delay\":10000,\"rounds\":$rounds,\"presses\":$presses,\"gap\":20}"
+# The pages to measure: this build's, and (ORV_WEB_BEFORE) another build's
+# index.html beside it, on the same album, in turns.
+pages=(index.html)
+if [ -n "${ORV_WEB_BEFORE:-}" ]; then
+  cp "$ORV_WEB_BEFORE" "$work/Album/before.html"
+  pages=(before.html index.html)
+fi
+outs=()
+for turn in 1 2; do
+  for p in "${pages[@]}"; do
+    mkdir -p "$work/out/$p-$turn"
+    NODE_PATH=$build/tests/browser/node_modules ORV_CHROMIUM=${ORV_CHROMIUM:-$(command -v chromium)} \
+      node "$top/tests/album/browser/webplayer.js" bench "http://127.0.0.1:$port/Album/$p" "$work/out/$p-$turn" \
+      "{\"delay\":10000,\"rounds\":$(((rounds + 1) / 2)),\"presses\":$presses,\"gap\":20,\"mbits\":$mbits,\"all\":$([ $turn = 2 ] && echo true || echo false)}"
+    outs+=("$p:$work/out/$p-$turn/result.json")
+  done
+done
 node -e '
-const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+const fs = require("fs");
+const [presses, mbits, ...outs] = process.argv.slice(1);
+const byPage = {};
+for (const o of outs) {
+  const [name, file] = [o.slice(0, o.indexOf(":")), o.slice(o.indexOf(":") + 1)];
+  const r = JSON.parse(fs.readFileSync(file, "utf8"));
+  const b = byPage[name] || (byPage[name] = { rounds: [], renderers: null, photos: 0 });
+  b.rounds.push(...r.rounds);
+  if (r.renderers) { b.renderers = r.renderers; b.photos = r.photos; }
+}
+const names = Object.keys(byPage);
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
-const m = (k) => median(r.rounds.map((x) => x[k]));
-console.log(`load average ${require("fs").readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}, ${r.rounds.length} rounds`);
-console.log(`held Right (${process.argv[2]} presses 20 ms apart): last press to its photo painted  median ${m("held").toFixed(0)} ms`);
-console.log(`one step to a photo not decoded ahead, to its photo painted          median ${m("single").toFixed(0)} ms`);
-console.log(`the same photo loaded and decoded by hand (fetch, createImageBitmap) median ${m("direct").toFixed(0)} ms`);
-console.log(`ratio held / one step: ${(m("held") / m("single")).toFixed(2)} (median of the rounds: ${median(r.rounds.map((x) => x.held / x.single)).toFixed(2)}; goal <= 1.2)`);
-console.log(`per held key: ${m("loads")} loads started, ${m("aborted")} aborted, ${m("decodes")} decoded (medians)`);
-const page = r.renderers.reduce((a, b) => (b.rssMiB > a.rssMiB ? b : a), { rssMiB: 0, peakMiB: 0 });
-console.log(`renderer after all ${r.photos} photos once: ${page.rssMiB.toFixed(0)} MiB resident, ${page.peakMiB.toFixed(0)} MiB at most (goal <= 400); ${r.renderers.length} renderer processes`);
-' "$work/out/result.json" "$presses"
+const m = (n, k) => median(byPage[n].rounds.map((x) => x[k]));
+const row = (label, f) => console.log(label.padEnd(64) + names.map((n) => String(f(n)).padStart(14)).join(""));
+console.log(`load average ${fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}; ` +
+            `${mbits > 0 ? mbits + " Mbit/s" : "unthrottled"}; medians of ${byPage[names[0]].rounds.length} rounds, the pages in turns`);
+row("", (n) => n);
+row(`held Right (${presses} presses 20 ms apart): last press to photo (ms)`, (n) => m(n, "held").toFixed(0));
+row("one step to a photo not decoded ahead, to its photo (ms)", (n) => m(n, "single").toFixed(0));
+row("the same photo loaded and decoded by hand (ms)", (n) => m(n, "direct").toFixed(0));
+row("ratio held / one step (goal <= 1.2)", (n) => (m(n, "held") / m(n, "single")).toFixed(2));
+row("  median of the ratios of single rounds", (n) => median(byPage[n].rounds.map((x) => x.held / x.single)).toFixed(2));
+row("per held key: loads started / aborted / decoded", (n) => `${m(n, "loads")}/${m(n, "aborted")}/${m(n, "decodes")}`);
+row("renderer after every photo once: resident / peak MiB (goal <= 400)", (n) => {
+  const r = (byPage[n].renderers || []).reduce((a, b) => (b.rssMiB > a.rssMiB ? b : a), { rssMiB: 0, peakMiB: 0 });
+  return `${r.rssMiB.toFixed(0)}/${r.peakMiB.toFixed(0)}`;
+});
+' "$presses" "$mbits" "${outs[@]}"
+# What each round loaded and decoded, when: ORV_BENCH_KEEP=folder keeps it.
+if [ -n "${ORV_BENCH_KEEP:-}" ]; then mkdir -p "$ORV_BENCH_KEEP" && cp -r "$work/out/." "$ORV_BENCH_KEEP/"; fi

@@ -9,7 +9,23 @@
   'use strict';
 
   var parts = window.orvellaParts; // tool bar pictures, captions and hints, drawn at build time
-  var album = readAlbum(window.orvellaShow);
+  // The page's own texts; the show's are the core's.
+  var texts = {
+    dataMissing: 'The album\u2019s file showdata.js is missing beside this page.',
+    dataDamaged: 'The album\u2019s file showdata.js beside this page is damaged.',
+    noBackground: 'The background picture "%1" cannot be shown.',
+    noMusic: 'The music "%1" cannot be played.',
+    noBrowserCore: 'This browser cannot play the album (%1).',
+    notAPicture: 'it is not a picture this browser can read',
+    notThere: 'the file is not there (HTTP %1)',
+    photoOf: 'Photo %1 of %2',
+    titled: '%1 \u2013 Orvella'
+  };
+  function text(name) {
+    var args = arguments;
+    return texts[name].replace(/%(\d)/g, function (m, n) { return String(args[Number(n)]); });
+  }
+  var album = readAlbum(window.orvellaShow, window.orvellaShowMissing);
   var $ = function (id) { return document.getElementById(id); };
   var stage = $('stage'), photoLayer = $('photo-layer'), panel = $('panel'), hint = $('hint');
   var toolbar = $('toolbar'), escapeLabel = $('escape-label'), webLabel = $('web-label');
@@ -18,13 +34,15 @@
 
   // The data file is written by the album's compile; anything missing or of
   // the wrong kind counts as not there, as a missing key does in the viewer.
-  function readAlbum(data) {
+  // A file that is there but sets no album (cut short, say) is damaged. The
+  // delay goes to the core as text, which reads it by the viewer's rule.
+  function readAlbum(data, missing) {
     var d = data && typeof data === 'object' ? data : {};
     var str = function (v) { return typeof v === 'string' ? v : ''; };
     return {
-      found: !!data,
+      state: missing ? 'missing' : d === data ? 'found' : 'damaged',
       title: str(d.title),
-      delay: typeof d.delay === 'number' && isFinite(d.delay) ? Math.trunc(d.delay) : 3000,
+      delay: typeof d.delay === 'number' || typeof d.delay === 'string' ? String(d.delay) : '',
       background: str(d.background),
       tiled: d.tiled === true,
       music: str(d.music),
@@ -47,7 +65,7 @@
     return {
       albumClear: f('orv_album_clear', null, []),
       albumPhoto: f('orv_album_photo', null, ['string']),
-      begin: f('orv_begin', null, ['number', 'number', 'number']),
+      begin: f('orv_begin', null, ['number', 'number', 'string']),
       end: f('orv_end', null, []),
       service: f('orv_service', null, []),
       nextDeadline: f('orv_next_deadline', 'number', []),
@@ -110,6 +128,12 @@
   // ---- pictures: loaded and decoded off the page's thread, one at a time
   // as the core asks; a load no longer wanted is aborted ----
 
+  // A key held down asks for photo after photo, a few dozen milliseconds
+  // apart. A load starts once the asking has rested this long, so the photos
+  // passed over never reach the network or the decoder: an aborted load has
+  // cost part of the line by then, and a browser's decode cannot be stopped.
+  var kLoadSettleMs = 60;
+
   var pictures = new Map(); // id -> canvas holding the decoded picture
   var stats = { loads: 0, aborted: 0, decodes: 0 };
   var loader = (function () {
@@ -123,7 +147,11 @@
       if (fetchable) {
         job.controller = new AbortController();
         return fetch(job.path, { signal: job.controller.signal }).then(function (response) {
-          if (!response.ok) throw new Error('the file is not there (HTTP ' + response.status + ')');
+          if (!response.ok) {
+            var missing = new Error(text('notThere', response.status));
+            missing.notThere = true;
+            throw missing;
+          }
           return response.blob();
         }).then(function (blob) {
           if (job.cancelled) throw cancelled;
@@ -159,8 +187,8 @@
     }
 
     function reason(e) {
-      if (e && /^the file/.test(e.message)) return e.message;
-      return 'it is not a picture this browser can read';
+      if (e && e.notThere) return e.message;
+      return text('notAPicture');
     }
 
     function finish(job, result, error) {
@@ -194,26 +222,37 @@
       call('decoded', job.id, result.w, result.h, '');
     }
 
+    function begin(job) {
+      stats.loads++;
+      load(job).then(function (full) {
+        if (job.cancelled) {
+          if (full.picture.close) full.picture.close();
+          throw cancelled;
+        }
+        return fitted(job, full);
+      }).then(function (r) { finish(job, r, ''); }, function (e) { finish(job, null, reason(e)); });
+    }
+
     return {
       stats: stats,
       start: function (id, path, boxW, boxH) {
         var job = { id: id, path: path, boxW: boxW, boxH: boxH, cancelled: false, decoding: false };
         jobs.set(id, job);
-        stats.loads++;
-        load(job).then(function (full) {
-          if (job.cancelled) {
-            if (full.picture.close) full.picture.close();
-            throw cancelled;
-          }
-          return fitted(job, full);
-        }).then(function (r) { finish(job, r, ''); }, function (e) { finish(job, null, reason(e)); });
+        job.settling = setTimeout(function () { job.settling = 0; begin(job); }, kLoadSettleMs);
       },
-      // A decode under way finishes (a browser cannot stop one); the core
-      // starts the next once it has.
+      // A load is aborted; a decode under way finishes (a browser cannot
+      // stop one), and the core lets one more start beside it meanwhile.
       cancel: function (id) {
         var job = jobs.get(id);
         if (!job || job.cancelled) return;
         job.cancelled = true;
+        if (job.settling) {
+          // Never started: answered once the core's call is over.
+          clearTimeout(job.settling);
+          job.settling = 0;
+          Promise.resolve().then(function () { finish(job, null, 'cancelled'); });
+          return;
+        }
         if (job.decoding) return;
         stats.aborted++;
         if (job.controller) job.controller.abort();
@@ -288,7 +327,7 @@
     }
     if (photoLayer.firstChild !== canvas) {
       canvas.setAttribute('role', 'img');
-      canvas.setAttribute('aria-label', 'Photo ' + (scene.current + 1) + ' of ' + album.photos.length);
+      canvas.setAttribute('aria-label', text('photoOf', scene.current + 1, album.photos.length));
       photoLayer.replaceChildren(canvas);
     }
   }
@@ -298,6 +337,7 @@
   var musicStarted = false, musicBroken = false, wakeLock = null, fullScreenAsked = false;
 
   function beginShow() {
+    if (album.state !== 'found') return;
     if (!core) { startWhenReady = true; return; }
     start.hidden = true;
     stage.hidden = false;
@@ -349,9 +389,9 @@
   // shown does; the show goes on without it.
   function musicFailed() {
     musicBroken = true;
-    var text = 'The music "' + fileName(album.music) + '" cannot be played.';
-    if (running) call('note', text);
-    else if (!startNote.textContent) startNote.textContent = text;
+    var note = text('noMusic', fileName(album.music));
+    if (running) call('note', note);
+    else if (!startNote.textContent) startNote.textContent = note;
   }
 
   // ---- full screen, screen kept on ----
@@ -450,18 +490,23 @@
 
   function setUp() {
     buildToolBar();
+    webLabel.href = parts.webLink;
     webLabel.setAttribute('aria-label', parts.webAddress + ': ' + parts.credit);
     webLabel.addEventListener('focus', function () { pointAt(webLabel); });
     webLabel.addEventListener('blur', function () { call('pointer', -1, -1); });
     $('title').textContent = album.title || 'Orvella';
-    document.title = album.title ? album.title + ' \u2013 Orvella' : 'Orvella';
-    if (!album.found) startNote.textContent = 'The album\u2019s file showdata.js is missing beside this page.';
+    document.title = album.title ? text('titled', album.title) : 'Orvella';
+    // Without the album's data there is nothing to play.
+    if (album.state !== 'found') {
+      startNote.textContent = text(album.state === 'missing' ? 'dataMissing' : 'dataDamaged');
+      playButton.hidden = true;
+    }
     if (album.background) {
       background.className = album.tiled ? 'tiled' : 'stretched';
       background.style.backgroundImage = 'url("' + album.background + '")';
       var probe = new Image();
       probe.onerror = function () {
-        startNote.textContent = 'The background picture "' + fileName(album.background) + '" cannot be shown.';
+        startNote.textContent = text('noBackground', fileName(album.background));
       };
       probe.src = album.background;
     }
@@ -489,7 +534,7 @@
       core = wrap(m);
       if (startWhenReady) beginShow();
     }, function (e) {
-      startNote.textContent = 'This browser cannot play the album (' + e + ').';
+      startNote.textContent = text('noBrowserCore', e);
     });
   }
 

@@ -9,10 +9,19 @@
 #include <sndfile.h>
 
 #include "AlbumScreen.h"
+#include "KindsAlbum.h"
 #include "Show.h"
 #include "ShowLayout.h"
-#include "KindsAlbum.h"
 #include "TestAlbum.h"
+
+// A copy of the album whose showdata.js was changed by hand, and what
+// webplayer.js does with it (its "cases" scenario).
+struct EditedCase {
+    QString name, kind;
+    QSize viewport;
+    QByteArray (*edit)(QByteArray data);
+    int waitMs = 0;
+};
 
 // The album's web player in a real browser, as whoever gets the album
 // plays it: the maker compiles the project, the folder is copied with cp -a,
@@ -31,6 +40,11 @@ private slots:
     void phoneWithTouch();
     void badPhotoIsSkipped();
     void emptyAlbum();
+    void startScreen_data();
+    void startScreen();
+    void delayAsTheViewerReadsIt_data();
+    void delayAsTheViewerReadsIt();
+    void webAddressIsALink();
     void nothingOverlaps_data();
     void nothingOverlaps();
     void photoWhereTheCorePutsIt();
@@ -53,10 +67,16 @@ private:
     void checkPlays(const Run& run, QSize screen);
     // A local web server on a free port for folder; its address, or empty.
     QString serve(QProcess& server, const QString& folder);
+    QString editedAlbum(const EditedCase& c);
+    // What one of the cases below showed; they all play in one browser, the
+    // first time one is asked for.
+    QJsonObject caseResult(const QString& name);
 
     QTemporaryDir dir_;
     QString node_, chromium_, modules_, album_;
     TestAlbum::Expect expect_;
+    QJsonObject cases_;
+    bool casesRun_ = false;
 };
 
 // The page's layout for a viewport of this size, by the show core.
@@ -82,6 +102,13 @@ static QRect rectOf(const QJsonValue& v)
 {
     const QJsonObject o = v.toObject();
     return QRect(o.value("x").toInt(), o.value("y").toInt(), o.value("w").toInt(), o.value("h").toInt());
+}
+
+// A box the page measured, in fractions of a pixel.
+static QRectF boxOf(const QJsonValue& v)
+{
+    const QJsonObject o = v.toObject();
+    return QRectF(o.value("x").toDouble(), o.value("y").toDouble(), o.value("w").toDouble(), o.value("h").toDouble());
 }
 
 static QSize naturalOf(const QJsonObject& step)
@@ -291,7 +318,9 @@ void TestWebPlayer::playsFromFile()
         QCOMPARE(b.value("label").toString(), QString(orv::kCommands[i].caption));
         QCOMPARE(b.value("description").toString(), QString(orv::kCommands[i].hint));
     }
-    const orv::Rect esc = orv::layout::escLabel(s), web = orv::layout::webLabel(s);
+    // The labels where the viewer has them, ending at the page's edge.
+    const orv::Rect esc = pageLayout(screen).escLabel, web = pageLayout(screen).webLabel;
+    QCOMPARE(esc.y + esc.h, screen.height());
     QCOMPARE(rectOf(first.value("escapeLabel").toObject().value("rect")), QRect(esc.x, esc.y, esc.w, esc.h));
     QCOMPARE(first.value("escapeLabel").toObject().value("text").toString(), QString(orv::Show::escapeLabelText()));
     QCOMPARE(rectOf(first.value("webLabel").toObject().value("rect")), QRect(web.x, web.y, web.w, web.h));
@@ -566,8 +595,6 @@ void TestWebPlayer::nothingOverlaps()
                   name));
     const orv::ScreenLayout core = pageLayout(viewport);
     const QRect page(QPoint(0, 0), viewport);
-    // (Labels reach one pixel below the page, as the viewer's do below its screen.)
-    const QRect withLabels = page.adjusted(0, 0, 0, 1);
     const QJsonObject first = run.step("first");
     QCOMPARE(first.value("viewport").toArray(), (QJsonArray{viewport.width(), viewport.height()}));
     QCOMPARE(rectOf(first.value("photo").toObject().value("rect")), corePhotoRect(viewport, expect_.photoSize));
@@ -575,7 +602,7 @@ void TestWebPlayer::nothingOverlaps()
     QCOMPARE(first.value("webLabel").isNull(), core.webLabel.empty());
     const auto boxes = boxesOf(first);
     for (int i = 0; i < boxes.size(); ++i) {
-        QVERIFY2(withLabels.contains(boxes[i].second), qPrintable(boxes[i].first));
+        QVERIFY2(page.contains(boxes[i].second), qPrintable(boxes[i].first));
         for (int j = i + 1; j < boxes.size(); ++j)
             QVERIFY2(!boxes[i].second.intersects(boxes[j].second),
                      qPrintable(boxes[i].first + " overlaps " + boxes[j].first));
@@ -623,10 +650,10 @@ void TestWebPlayer::photoWhereTheCorePutsIt()
     QCOMPARE(shown.size(), QSize(fit.w, fit.h));
 }
 
-// An arrow key held down over big photos served over HTTP: the loads of
-// the photos passed over are aborted, none of them is decoded (beyond one
-// a browser could not stop), and the last press's photo is the one that
-// comes on the screen after it.
+// An arrow key held down over big photos served over HTTP: the photos
+// passed over are not loaded at all (a load starts once the presses rest),
+// none of them is decoded (beyond one a browser could not stop), and the
+// last press's photo is the one that comes on the screen after it.
 void TestWebPlayer::heldKeyAbortsPassedOverLoads()
 {
     if (QStandardPaths::findExecutable("python3").isEmpty())
@@ -663,9 +690,10 @@ void TestWebPlayer::heldKeyAbortsPassedOverLoads()
     const QJsonArray after = run.result.value("last").toObject().value("after").toArray();
     QCOMPARE(after, (QJsonArray{QString("Images/img%1.jpg").arg(presses)}));
     qInfo("last press to its photo painted: %.0f ms", run.result.value("last").toObject().value("lag").toDouble());
-    // What was loaded from the first press on: each photo passed over was
-    // asked for and its load aborted; decoded were the last press's photo,
-    // the next one, and at most one passed over.
+    // What was loaded from the first press on: the last press's photo, the
+    // next one, and (where a press came late on a busy machine) a few passed
+    // over, aborted; decoded were the last press's photo, the next one, and
+    // at most one passed over.
     const QJsonObject timeline = run.step("after").value("timeline").toObject();
     const double firstKey = run.step("before").value("timeline").toObject().value("keys").toArray().size();
     const QJsonArray keys = timeline.value("keys").toArray();
@@ -688,7 +716,7 @@ void TestWebPlayer::heldKeyAbortsPassedOverLoads()
         decodes += v.toObject().value("at").toDouble() >= from && v.toObject().value("from").toString() == "Blob";
     qInfo("from the first press on: %d loads started, %d aborted, %d decodes: %s", started, aborted, decodes,
           qPrintable(loads.join(", ")));
-    QVERIFY2(started <= presses + 2, qPrintable(loads.join(", ")));
+    QVERIFY2(started <= 5, qPrintable(loads.join(", ")));
     QVERIFY2(passedOverLoaded <= 1, qPrintable(loads.join(", ")));
     QVERIFY2(aborted >= started - 3, qPrintable(loads.join(", ")));
     QVERIFY2(decodes <= 3, qPrintable(loads.join(", ")));
@@ -773,6 +801,214 @@ void TestWebPlayer::everyKindOfPhoto()
             faults << name + ": " + fault;
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + "\n(screenshots in " + run.folder + ")"));
+}
+
+// ---- showdata.js changed by hand: read as the viewer reads its files ----
+
+static QByteArray withDelay(QByteArray data, const QByteArray& delay)
+{
+    return data.replace(QRegularExpression("\"delay\": [^,]*,").match(data).captured(0).toUtf8(),
+                        "\"delay\": " + delay + ",");
+}
+
+static QByteArray withTitle(QByteArray data, const QByteArray& title)
+{
+    return data.replace(QRegularExpression("\"title\": \"[^\"]*\",").match(data).captured(0).toUtf8(),
+                        "\"title\": \"" + title + "\",");
+}
+
+// A title of words, 251 characters, and one of 10,000 without a space.
+static QByteArray wordyTitle()
+{
+    QByteArray t;
+    while (t.size() < 251)
+        t += "Holidays ";
+    return t.left(251);
+}
+
+static const QString kMissing =
+    QString::fromUtf8("The album\xe2\x80\x99s file showdata.js is missing beside this page.");
+static const QString kDamaged =
+    QString::fromUtf8("The album\xe2\x80\x99s file showdata.js beside this page is damaged.");
+
+static const QList<QPair<QByteArray, int>> kDelays = {
+    // (text in showdata.js, the delay the viewer reads from it; 0: no tick at all)
+    {"2147483648", 3000}, {"1e308", 3000},     {"-2147483649", 3000}, {"\"soon\"", 3000},
+    {"2.5", 3000},        {"\"0x7D0\"", 2000}, {"-1000", 0},
+};
+
+static QList<EditedCase> allCases()
+{
+    using E = QByteArray (*)(QByteArray);
+    QList<EditedCase> out;
+    const QSize small(320, 480);
+    out.append({"title 251 at 320x480", "start", small, E([](QByteArray d) { return withTitle(d, wordyTitle()); })});
+    out.append(
+        {"title 251 at 390x844", "start", QSize(390, 844), E([](QByteArray d) { return withTitle(d, wordyTitle()); })});
+    out.append(
+        {"title 251 at 844x390", "start", QSize(844, 390), E([](QByteArray d) { return withTitle(d, wordyTitle()); })});
+    out.append({"title 10000 at 320x480", "start", small,
+                E([](QByteArray d) { return withTitle(d, QByteArray(10000, 'W')); })});
+    out.append({"cut short", "start", small, E([](QByteArray d) { return d.left(d.size() / 2); })});
+    out.append({"missing", "start", small, nullptr});
+    for (int i = 0; i < kDelays.size(); ++i)
+        out.append({"delay " + QString::fromUtf8(kDelays[i].first), "delay", QSize(1280, 720), nullptr,
+                    kDelays[i].second ? kDelays[i].second + 6000 : 4000});
+    out.append({"link", "link", QSize(1280, 720), nullptr});
+    return out;
+}
+
+QString TestWebPlayer::editedAlbum(const EditedCase& c)
+{
+    const QString folder =
+        copyAlbum(album_, "case-" + QString(c.name).replace(QRegularExpression("[^A-Za-z0-9]"), "_"));
+    if (folder.isEmpty())
+        return {};
+    QFile data(folder + "showdata.js");
+    if (c.name == "missing")
+        return data.remove() ? folder : QString();
+    if (!data.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = data.readAll();
+    data.close();
+    if (c.kind == "delay")
+        text = withDelay(text, c.name.mid(6).toUtf8());
+    else if (c.edit)
+        text = c.edit(text);
+    return Pictures::writeBytes(folder + "showdata.js", text) ? folder : QString();
+}
+
+QJsonObject TestWebPlayer::caseResult(const QString& name)
+{
+    if (!casesRun_) {
+        casesRun_ = true;
+        QJsonArray list;
+        for (const EditedCase& c : allCases()) {
+            const QString folder = editedAlbum(c);
+            if (folder.isEmpty()) {
+                qWarning("cannot make the album of %s", qPrintable(c.name));
+                continue;
+            }
+            list.append(QJsonObject{{"name", c.name},
+                                    {"kind", c.kind},
+                                    {"url", QUrl::fromLocalFile(folder + "index.html").toString()},
+                                    {"width", c.viewport.width()},
+                                    {"height", c.viewport.height()},
+                                    {"waitMs", c.waitMs}});
+        }
+        Run run;
+        if (drive("cases", QString(), {{"cases", list}}, &run))
+            cases_ = run.result.value("cases").toObject();
+    }
+    return cases_.value(name).toObject();
+}
+
+static QJsonObject caseStep(const QJsonObject& c, const QString& name)
+{
+    for (const QJsonValue& s : c.value("steps").toArray())
+        if (s.toObject().value("step").toString() == name)
+            return s.toObject();
+    return {};
+}
+
+// The start screen with a long title, or without the album's data: Play on
+// the screen where a finger reaches it, or no Play at all.
+void TestWebPlayer::startScreen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note"); // on the start screen; empty: Play is there
+    for (const EditedCase& c : allCases())
+        if (c.kind == "start")
+            QTest::newRow(qPrintable(c.name)) << c.name
+                                              << (c.name == "missing"     ? kMissing
+                                                  : c.name == "cut short" ? kDamaged
+                                                                          : QString());
+}
+
+void TestWebPlayer::startScreen()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, note);
+    QVERIFY(!album_.isEmpty());
+    const QJsonObject c = caseResult(name);
+    QVERIFY2(!c.isEmpty(), "the case did not run");
+    const QJsonObject start = caseStep(c, "start");
+    const QJsonArray size = start.value("viewport").toArray();
+    const QRectF page(0, 0, size.at(0).toInt(), size.at(1).toInt());
+    QCOMPARE(start.value("startNote").toString(), note);
+    const QJsonObject play = start.value("play").toObject();
+    if (!note.isEmpty()) {
+        // Nothing to play: no Play that leads to a black screen.
+        QVERIFY(!play.value("shown").toBool());
+        QVERIFY(caseStep(c, "clicked").isEmpty());
+        return;
+    }
+    QVERIFY(c.value("errors").toArray().isEmpty());
+    // The title takes what room there is, cut short with an ellipsis; Play
+    // stays wholly on the page, where a click reaches it, and starts the show.
+    QVERIFY(play.value("shown").toBool());
+    const QRectF playBox = boxOf(play.value("rect")),
+                 titleBox = boxOf(start.value("titleBox").toObject().value("rect"));
+    QVERIFY2(!playBox.isEmpty() && page.contains(playBox), qPrintable(QString("Play at %1,%2 %3x%4")
+                                                                          .arg(playBox.x())
+                                                                          .arg(playBox.y())
+                                                                          .arg(playBox.width())
+                                                                          .arg(playBox.height())));
+    QVERIFY(play.value("hit").toBool());
+    QVERIFY(page.contains(titleBox));
+    QVERIFY(start.value("titleBox").toObject().value("cut").toBool());
+    QVERIFY(!titleBox.intersects(playBox));
+    const QJsonObject clicked = caseStep(c, "clicked");
+    QVERIFY(clicked.value("stage").toBool());
+    QVERIFY(!clicked.value("start").toBool());
+}
+
+// The delay of showdata.js edited by hand, read by the viewer's rule for
+// its own files: a number out of range or no whole number is the default
+// (3000 ms); what the viewer reads as no tick at all, the page does too.
+void TestWebPlayer::delayAsTheViewerReadsIt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("delay");
+    for (const auto& d : kDelays)
+        QTest::newRow(d.first.constData()) << "delay " + QString::fromUtf8(d.first) << d.second;
+}
+
+void TestWebPlayer::delayAsTheViewerReadsIt()
+{
+    QFETCH(QString, name);
+    QFETCH(int, delay);
+    QVERIFY(!album_.isEmpty());
+    const QJsonObject c = caseResult(name);
+    QVERIFY2(!c.isEmpty(), "the case did not run");
+    QVERIFY(c.value("errors").toArray().isEmpty());
+    const QJsonObject waited = caseStep(c, "waited");
+    const QList<double> at = photoTimes(waited);
+    if (delay == 0) {
+        QVERIFY(at.isEmpty());
+        QCOMPARE(waited.value("panel").toString(), QString(orv::Show::pleaseWaitText()));
+        return;
+    }
+    QVERIFY2(!at.isEmpty(), "no photo came");
+    QVERIFY2(at[0] >= delay - 50 && at[0] < delay + 5000, qPrintable(QString("first photo at %1 ms").arg(at[0])));
+}
+
+// The web address label is a link the keyboard reaches and Enter follows.
+void TestWebPlayer::webAddressIsALink()
+{
+    QVERIFY(!album_.isEmpty());
+    const QJsonObject c = caseResult("link");
+    QVERIFY2(!c.isEmpty(), "the case did not run");
+    const QJsonObject focused = caseStep(c, "focused");
+    QCOMPARE(focused.value("active").toString(), QString("web-label"));
+    const QJsonObject node = focused.value("accessible").toObject();
+    QCOMPARE(node.value("role").toString(), QString("link"));
+    QVERIFY(node.value("name").toString().startsWith(orv::Show::webAddressText()));
+    const QString link = QString("https://") + orv::Show::webAddressText() + "/";
+    QCOMPARE(focused.value("webLabel").toObject().value("href").toString(), link);
+    QCOMPARE(focused.value("opened").toString(), link);
+    // The credit comes as for a pointer over it.
+    QCOMPARE(focused.value("hint").toObject().value("text").toString(), QString(orv::Show::creditText()));
 }
 
 QTEST_MAIN(TestWebPlayer)

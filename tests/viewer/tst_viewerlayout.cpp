@@ -120,7 +120,7 @@ void TestViewerLayout::labels()
 void TestViewerLayout::pageLayoutKeepsThingsApart_data()
 {
     QTest::addColumn<QSize>("screen");
-    QTest::addColumn<bool>("sameAsViewer"); // every place as the viewer's
+    QTest::addColumn<bool>("sameAsViewer"); // every place as the viewer's (the labels end at the page's edge)
     QTest::addColumn<int>("labels");        // how many are shown
     QTest::addColumn<QRect>("box");
     QTest::newRow("1920x1080") << QSize(1920, 1080) << true << 2 << QRect(96, 54, 1728, 972);
@@ -143,10 +143,8 @@ static void checkApart(const ScreenLayout& l)
     for (const Rect& label : {l.escLabel, l.webLabel})
         if (!label.empty())
             parts << Q(label);
-    // (The labels reach one pixel past the bottom, as the viewer's do.)
-    const QRect withLabels = screen.adjusted(0, 0, 0, 1);
     for (int i = 0; i < parts.size(); ++i) {
-        QVERIFY2(withLabels.contains(parts[i]), qPrintable(at));
+        QVERIFY2(screen.contains(parts[i]), qPrintable(at));
         for (int j = i + 1; j < parts.size(); ++j)
             QVERIFY2(!parts[i].intersects(parts[j]), qPrintable(at));
     }
@@ -168,8 +166,12 @@ void TestViewerLayout::pageLayoutKeepsThingsApart()
     QCOMPARE(Q(page.photoBox), box);
     QCOMPARE(int(!page.escLabel.empty()) + int(!page.webLabel.empty()), labels);
     checkApart(page);
+    // The page's labels are the viewer's, a pixel shorter where the viewer's reach below the screen.
+    const auto sameLabel = [&](const Rect& p, const Rect& v) {
+        return p == v || (p.x == v.x && p.y == v.y && p.w == v.w && p.h == v.h - 1 && p.y + p.h == screen.height());
+    };
     const bool same = page.photoBox == viewer.photoBox && page.panel == viewer.panel && page.toolBar == viewer.toolBar
-                      && page.escLabel == viewer.escLabel && page.webLabel == viewer.webLabel;
+                      && sameLabel(page.escLabel, viewer.escLabel) && sameLabel(page.webLabel, viewer.webLabel);
     QCOMPARE(same, sameAsViewer);
     // The viewer's own layout is the functions above, place by place.
     QCOMPARE(Q(viewer.photoBox), Q(layout::photoBox(S(screen))));

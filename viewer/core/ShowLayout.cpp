@@ -127,6 +127,10 @@ ScreenLayout screenLayout(Size s, LayoutStyle style)
             l.pictures[i] = {at.x + i * bw + (bw - pw) / 2, at.y + (layout::kButton.h - ph) / 2, pw, ph};
         }
     }
+    // The viewer's labels reach a pixel below its screen; nothing may lie
+    // below a page's edge (it would make the page scroll).
+    for (Rect* label : {&l.escLabel, &l.webLabel})
+        label->h = std::min(label->h, s.h - label->y);
     // A label that does not fit beside the tool bar is left out.
     if (overlap(l.escLabel, l.toolBar))
         l.escLabel = {};

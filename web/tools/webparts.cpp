@@ -45,6 +45,7 @@ QByteArray partsScript()
     const QJsonObject out{
         {"commands", commands},
         {"webAddress", Show::webAddressText()},
+        {"webLink", QStringLiteral("https://") + Show::webAddressText() + QLatin1Char('/')},
         {"credit", Show::creditText()},
     };
     return "// Generated at build time from the viewer's show core and tool bar art; do not edit.\n"

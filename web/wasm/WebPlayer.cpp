@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "AlbumFileNames.h"
+#include "IniFile.h"
 #include "Player.h"
 
 namespace {
@@ -132,6 +134,13 @@ const char* kindName(orv::PaintItem::Kind k)
     return "";
 }
 
+// The delay as showdata.js gives it, read as the viewer reads its
+// configuration: a number out of range or no whole number is the default.
+int32_t delayOf(const char* text)
+{
+    return orv::IniFile::parseInteger(text ? text : "").value_or(orv::kDefaultDelay);
+}
+
 } // namespace
 
 extern "C" {
@@ -147,13 +156,14 @@ EMSCRIPTEN_KEEPALIVE void orv_album_photo(const char* url)
     gAlbum.photos.push_back(url);
 }
 
-// Starts a show of the album on a page of w x h pixels.
-EMSCRIPTEN_KEEPALIVE void orv_begin(int w, int h, int delay)
+// Starts a show of the album on a page of w x h pixels, with the delay
+// as showdata.js writes it.
+EMSCRIPTEN_KEEPALIVE void orv_begin(int w, int h, const char* delay)
 {
     Page& p = page();
     p.player.reset();
     orv::Album album = gAlbum;
-    album.paths.delay = delay;
+    album.paths.delay = delayOf(delay);
     orv::Player::Options options;
     options.layout = orv::LayoutStyle::Apart;
     options.notes = true;

@@ -7,7 +7,8 @@
 // empty, sizes (the page at one viewport size: every element's box), held
 // (an arrow key held down over big photos: what was loaded and aborted),
 // music (music the browser cannot play), kinds (every photo of the album in
-// turn), bench (for bench/webplayer.sh).
+// turn), cases (short cases, each on a page of its own in one browser),
+// bench (for bench/webplayer.sh).
 // Needs ORV_CHROMIUM (the browser) and puppeteer-core on NODE_PATH.
 'use strict';
 
@@ -27,6 +28,13 @@ function pageState() {
     return { x: r.x, y: r.y, w: r.width, h: r.height };
   };
   const img = document.querySelector('#photo-layer canvas');
+  const play = document.getElementById('play-album');
+  const title = document.getElementById('title');
+  // Whether a click at the middle of an element reaches it.
+  const hit = (el) => {
+    const r = el.getBoundingClientRect();
+    return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === el;
+  };
   const panel = document.getElementById('panel');
   const music = document.getElementById('music');
   const start = document.getElementById('start');
@@ -37,7 +45,9 @@ function pageState() {
     stage: !document.getElementById('stage').hidden,
     title: document.getElementById('title').textContent,
     documentTitle: document.title,
-    button: document.getElementById('play-album').textContent,
+    button: play.textContent,
+    play: { rect: box(play), shown: !play.hidden && getComputedStyle(play).display !== 'none', hit: hit(play) },
+    titleBox: { rect: box(title), cut: title.scrollHeight > title.clientHeight + 1 },
     startNote: document.getElementById('start-note').textContent,
     active: document.activeElement ? document.activeElement.id : '',
     fullscreen: !!document.fullscreenElement,
@@ -52,7 +62,8 @@ function pageState() {
     escapeLabel: document.getElementById('escape-label').hidden ? null
       : { rect: box(document.getElementById('escape-label')), text: document.getElementById('escape-label').textContent },
     webLabel: document.getElementById('web-label').hidden ? null
-      : { rect: box(document.getElementById('web-label')), text: document.getElementById('web-label').textContent },
+      : { rect: box(document.getElementById('web-label')), text: document.getElementById('web-label').textContent,
+          href: document.getElementById('web-label').href },
     panelRect: panel.hidden ? null : box(panel),
     icon: (document.querySelector('link[rel~="icon"]') || { href: '' }).href.slice(0, 22),
     loader: window.orvellaPlayer ? window.orvellaPlayer.stats : null,
@@ -365,6 +376,59 @@ async function musicNote(page) {
   await startToFirstPhoto(page, 1500);
 }
 
+// Several short cases in one browser, each on a page of its own
+// (options.cases: name, url, width, height, kind): "start" the start
+// screen, then a click where Play is; "delay" Play, then up to waitMs for
+// the first photo; "link" the web address label taken by the keyboard and
+// Enter pressed on it.
+async function cases(page) {
+  const browser = page.browser();
+  await page.close();
+  result.cases = {};
+  for (const c of options.cases) {
+    const p = await browser.newPage();
+    await p.setViewport({ width: c.width || 1920, height: c.height || 1080 });
+    await p.evaluateOnNewDocument(instrument, false);
+    const errors = [];
+    p.on('pageerror', (e) => errors.push(String(e)));
+    const steps = [];
+    const note = async (name, shot) => {
+      const state = await p.evaluate(pageState);
+      state.step = name;
+      if (shot) await p.screenshot({ path: path.join(out, c.name + '-' + name + '.png') });
+      steps.push(state);
+      return state;
+    };
+    await p.goto(c.url, { waitUntil: 'load' });
+    await sleep(300);
+    const start = await note('start', true);
+    if (c.kind === 'start' && start.play.shown) {
+      // Where a finger would press it.
+      const r = start.play.rect;
+      await p.mouse.click(r.x + r.w / 2, r.y + r.h / 2);
+      await sleep(300);
+      await note('clicked', true);
+    } else if (c.kind === 'delay') {
+      await p.click('#play-album');
+      await waitForPhotos(p, 1, c.waitMs).catch(() => {});
+      await note('waited');
+    } else if (c.kind === 'link') {
+      await p.click('#play-album');
+      await waitForPhotos(p, 1, 10000);
+      await p.focus('#web-label');
+      await sleep(100);
+      const focused = await note('focused', true);
+      const node = await p.accessibility.snapshot({ root: await p.$('#web-label') });
+      focused.accessible = node ? { role: node.role, name: node.name } : null;
+      const opened = new Promise((done) => browser.once('targetcreated', (t) => done(t.url())));
+      await p.keyboard.press('Enter');
+      focused.opened = await Promise.race([opened, sleep(5000).then(() => '')]);
+    }
+    result.cases[c.name] = { steps, errors };
+    await p.close();
+  }
+}
+
 // For bench/webplayer.sh, not a test: in rounds, each on a fresh page
 // without the browser's cache, the last of a held key's presses to its
 // photo painted, and one step to a photo not decoded ahead (Left) to its
@@ -373,6 +437,8 @@ async function musicNote(page) {
 async function bench(page) {
   const rounds = options.rounds || 5, presses = options.presses || 12;
   await page.setCacheEnabled(false);
+  // A network as slow as a home line (Mbit/s).
+  if (options.mbits) await throttle(page, options.mbits);
   result.rounds = [];
   for (let r = 0; r < rounds; r++) {
     await page.goto(url, { waitUntil: 'load' });
@@ -409,6 +475,7 @@ async function bench(page) {
                          loads: loads.loads - loadsBefore.loads, aborted: loads.aborted - loadsBefore.aborted,
                          decodes: loads.decodes - loadsBefore.decodes });
   }
+  if (options.all === false) return;
   // Every photo once, then the renderer's memory.
   await page.goto(url, { waitUntil: 'load' });
   await sleep(300);
@@ -422,6 +489,14 @@ async function bench(page) {
   await sleep(1000);
   result.photos = count;
   result.renderers = renderers();
+}
+
+// The browser's own emulation of a slow line: every load of the page shares it.
+async function throttle(page, mbits) {
+  const session = await page.createCDPSession();
+  await session.send('Network.enable');
+  await session.send('Network.emulateNetworkConditions', { offline: false, latency: 20,
+    downloadThroughput: (mbits * 1e6) / 8, uploadThroughput: (mbits * 1e6) / 8 });
 }
 
 // The browser's renderer processes: their resident and peak memory (MiB).
@@ -444,7 +519,7 @@ function renderers() {
 }
 
 (async () => {
-  const scenarios = { landscape, phone, bad, empty, sizes, held, music: musicNote, bench, kinds };
+  const scenarios = { landscape, phone, bad, empty, sizes, held, music: musicNote, bench, kinds, cases };
   const viewport = scenario === 'phone'
     ? { width: 1080, height: 1920, isMobile: true, hasTouch: true, deviceScaleFactor: 1 }
     : { width: options.width || 1920, height: options.height || 1080 };
