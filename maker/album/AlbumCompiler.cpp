@@ -1,5 +1,7 @@
 #include "album/AlbumCompiler.h"
 
+#include "project/NativeFile.h"
+#include "project/NativePath.h"
 #include "project/RegularFile.h"
 
 #include "album/AlbumSettings.h"
@@ -176,7 +178,7 @@ void AlbumCompiler::clearEarlierAlbum(const QString& folder, const ProjectSnapsh
     QStringList paths = project.photos;
     paths << project.background << project.music;
     for (const QString& p : std::as_const(paths))
-        if (!p.isEmpty() && ::stat(QFile::encodeName(p).constData(), &st) == 0)
+        if (!p.isEmpty() && ::stat(NativePath::encode(p).constData(), &st) == 0)
             sources.insert({(unsigned long long)st.st_dev, (unsigned long long)st.st_ino});
     AlbumFolderWriter w;
     if (w.open(folder))
@@ -203,7 +205,7 @@ bool AlbumCompiler::holdReplacedSources()
         Id now, from;
         if (rel.isEmpty() || !idOf(QFile::encodeName(path), false, &now))
             return;
-        if (source.isEmpty() || !idOf(QFile::encodeName(source), true, &from) || from != now)
+        if (source.isEmpty() || !idOf(NativePath::encode(source), true, &from) || from != now)
             replaced.emplace(now, rel);
     };
     const ProjectSnapshot& project = *project_;
@@ -215,7 +217,7 @@ bool AlbumCompiler::holdReplacedSources()
     if (plan_.background.goesIn())
         target(root + plan_.background.name, plan_.background.converted() ? QString() : plan_.background.source);
     if (!project.music.isEmpty())
-        target(target_.musicFolder + fromNative(orv::fileNamePart(native(project.music))), project.music);
+        target(target_.musicFolder + fromNative(orv::musicNameInAlbum(native(project.music))), project.music);
     for (const char* name :
          {orv::kPhotoList, orv::kAutorunFile, orv::kAutorunScript, orv::kViewerConfig, orv::kWebPlayerData})
         target(root + QLatin1String(name), QString());
@@ -227,7 +229,7 @@ bool AlbumCompiler::holdReplacedSources()
     sources << project.background << project.music;
     for (const QString& source : std::as_const(sources)) {
         Id id;
-        if (source.isEmpty() || heldSources_.contains(source) || !idOf(QFile::encodeName(source), true, &id))
+        if (source.isEmpty() || heldSources_.contains(source) || !idOf(NativePath::encode(source), true, &id))
             continue;
         const auto place = replaced.find(id);
         if (place == replaced.end())
@@ -339,7 +341,7 @@ void AlbumCompiler::copyMusic()
 {
     const QString& music = project_->music;
     if (!music.isEmpty())
-        copyFile(copySource(music), target_.musicFolder + fromNative(orv::fileNamePart(native(music))));
+        copyFile(copySource(music), target_.musicFolder + fromNative(orv::musicNameInAlbum(native(music))));
 }
 
 void AlbumCompiler::copyPhotos()
@@ -449,13 +451,12 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
         listener_->progressed(result_.total, result_.done);
         return true;
     }
-    const int in =
-        RegularFile::exists(source) ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const int in = RegularFile::exists(source) ? NativeFile::openForReading(source) : -1;
     if (in < 0) {
         const int err = errno;
-        const QString why = RegularFile::exists(source) ? systemError(err)
-                            : QFileInfo::exists(source) ? tr("it is not a file")
-                                                        : tr("the file is missing");
+        const QString why = RegularFile::exists(source)  ? systemError(err)
+                            : NativeFile::exists(source) ? tr("it is not a file")
+                                                         : tr("the file is missing");
         failed(tr("\"%1\" cannot be read: %2").arg(source, why));
         return false;
     }

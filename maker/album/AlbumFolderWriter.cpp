@@ -12,6 +12,7 @@
 
 #include "common/FileIo.h"
 #include "common/IniFile.h"
+#include "project/NativePath.h"
 
 namespace {
 
@@ -334,7 +335,8 @@ AlbumFolderWriter::Slot AlbumFolderWriter::slot(const QString& relative, const Q
         return Slot::Free;
     if (!source.isEmpty()) {
         struct stat src;
-        if (::stat(enc(source).constData(), &src) == 0 && src.st_dev == st.st_dev && src.st_ino == st.st_ino)
+        if (::stat(NativePath::encode(source).constData(), &src) == 0 && src.st_dev == st.st_dev
+            && src.st_ino == st.st_ino)
             return Slot::SameAsSource;
     }
     const auto it = manifest_.find(relative);
