@@ -19,6 +19,7 @@
 #include "common/AlbumFormat.h"
 #include "project/NativeFile.h"
 #include "project/NativePath.h"
+#include "project/ProjectFile.h"
 #include "video/VideoExporter.h"
 #include "windows/PhotoIcons.h"
 #include "windows/PhotoListView.h"
@@ -168,7 +169,13 @@ void TestNames::namesWorkEverywhere()
     QVERIFY2(near(shown.pixelColor(3, 3), kBackground), qPrintable(shown.pixelColor(3, 3).name()));
 
     // The album, as its players find its files.
+    // Saved and read back as they are.
     QVERIFY(m.commands.saveTo(m.folder.path() + "names.orv"));
+    const ProjectFile::Loaded reopened = ProjectFile::load(m.folder.path() + "names.orv");
+    QVERIFY(reopened.ok);
+    QCOMPARE(reopened.content.photos, m.photos());
+    QCOMPARE(NativePath::encode(reopened.content.background), backgroundFile.path());
+    QCOMPARE(NativePath::encode(reopened.content.music), musicFile.path());
     m.album.compile();
     QVERIFY2(m.album.lastResult().completed, qPrintable(m.album.lastResult().failures.join('\n')));
     const std::string album = NativePath::encode(m.project.snapshot().albumFolder).toStdString();

@@ -108,6 +108,7 @@ private slots:
     void albumFolderNames();
     void photosWithCommasSurvive();
     void staleExactListIsIgnored();
+    void backgroundAndMusicWithLineBreaks();
     void badFilesOpenAsDefaults_data();
     void badFilesOpenAsDefaults();
     void openMissingDoesNothing();
@@ -591,6 +592,40 @@ void TestProjectCommands::staleExactListIsIgnored()
                                     .toUtf8());
     f.commands->openProject(project);
     QCOMPARE(f.paths(), QStringList{b});
+}
+
+void TestProjectCommands::backgroundAndMusicWithLineBreaks()
+{
+    // A line break in the background's or the music's name would end its
+    // line: the line holds "?" there, as ImageList does, and the exact path
+    // stands beside it, taken while the line still says the same.
+    Fixture f;
+    const QString background = f.photo("back\nground.jpg"), music = f.pics + " mu\r\nsic.wav ";
+    Fixture::writeFile(music, "RIFF");
+    f.project->setBackground(background, false);
+    f.project->setMusic(music);
+    const QString project = f.root.filePath("lines.orv");
+    QVERIFY(f.commands->saveTo(project));
+    const QByteArray saved = readAll(project);
+    QVERIFY2(saved.contains("\r\nBgImageFile=" + QFile::encodeName(f.pics) + "back?ground.jpg\r\n")
+                 && saved.contains("[ExactPaths]"),
+             saved.constData());
+    Fixture g;
+    g.commands->openProject(project);
+    QCOMPARE(g.project->background(), background);
+    QCOMPARE(g.project->music(), music);
+
+    // Edited by hand since: the line as it stands.
+    Fixture::writeFile(project, QByteArray(saved).replace("back?ground.jpg", "other.jpg"));
+    Fixture h;
+    h.commands->openProject(project);
+    QCOMPARE(h.project->background(), f.pics + "other.jpg");
+    QCOMPARE(h.project->music(), music);
+    // Plain names again: the plain file again.
+    h.project->setBackground(f.photo("plain.jpg"), false);
+    h.project->setMusic(QString());
+    QVERIFY(h.commands->save());
+    QVERIFY(!readAll(project).contains("[ExactPaths]"));
 }
 
 void TestProjectCommands::badFilesOpenAsDefaults_data()
