@@ -15,11 +15,11 @@ class TestAlbumEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName("Orvella"); }
+    void playsFromACopy_data();
     void playsFromACopy();
     void screenCheckSeesFaults_data();
     void screenCheckSeesFaults();
     void desktopSeesItsNames();
-    void playsNamesFromOtherSystems();
     void everyKindOfPhoto();
 };
 
@@ -76,8 +76,18 @@ void TestAlbumEndToEnd::screenCheckSeesFaults()
     QVERIFY2(fault.isEmpty() == good, qPrintable(fault.isEmpty() ? QString("a wrong screen passed") : fault));
 }
 
+void TestAlbumEndToEnd::playsFromACopy_data()
+{
+    QTest::addColumn<bool>("namedElsewhere");
+    QTest::newRow("names of this system") << false;
+    // The first photo, the background and the music named in Latin-1, and
+    // in Shift JIS whose first character's second byte is a backslash.
+    QTest::newRow("names from other systems") << true;
+}
+
 void TestAlbumEndToEnd::playsFromACopy()
 {
+    QFETCH(bool, namedElsewhere);
     const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
     if (!QFileInfo::exists(bin + "/viewer"))
         QSKIP("the viewer is not built");
@@ -89,8 +99,28 @@ void TestAlbumEndToEnd::playsFromACopy()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     QTemporaryDir work, elsewhere;
-    const TestAlbum::Result album = TestAlbum::compile(bin, work.path());
+    // Renamed by their bytes, and back at the end (Qt cannot remove them).
+    QList<std::pair<QByteArray, QByteArray>> renamed;
+    const auto renameBack = qScopeGuard([&] {
+        for (const auto& [from, to] : renamed)
+            std::rename(to.constData(), from.constData());
+    });
+    const auto rename = [&](QString& path, const QByteArray& name) {
+        const QByteArray from = QFile::encodeName(path), to = from.left(from.lastIndexOf('/') + 1) + name;
+        if (std::rename(from.constData(), to.constData()) == 0) {
+            renamed.append({from, to});
+            path = NativePath::decode(to);
+        }
+    };
+    const TestAlbum::Result album = TestAlbum::compile(bin, work.path(), [&](TestAlbum::Sources& s) {
+        if (!namedElsewhere)
+            return;
+        rename(s.photos[0], "caf\xe9.jpg");
+        rename(s.background, "\x95\x5c\x8e\x86.jpg");
+        rename(s.music, "chanson d'\xe9t\xe9.mp3");
+    });
     QVERIFY2(album.error.isEmpty(), qPrintable(album.error));
+    QCOMPARE(renamed.size(), namedElsewhere ? 3 : 0);
 
     // A copy as a user makes it, to a stick or another disk.
     const QString copy = elsewhere.filePath("Album");
@@ -133,70 +163,6 @@ void TestAlbumEndToEnd::playsFromACopy()
     QCOMPARE(w.exitCode, 0);
     // The music starts about 3 s after start: never before, and not much later.
     QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= 4.5, qPrintable(QString("music at %1 s").arg(w.musicAtS)));
-}
-
-// Photo, background and music named on other systems (Latin-1, and Shift
-// JIS whose first character's second byte is a backslash): the album plays
-// them as any others.
-void TestAlbumEndToEnd::playsNamesFromOtherSystems()
-{
-    const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
-    if (!QFileInfo::exists(bin + "/viewer"))
-        QSKIP("the viewer is not built");
-    for (const char* tool : {"Xvfb", "pulseaudio", "parec", "import"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            QSKIP(qPrintable(QString("needs %1 (scripts/deps installs it)").arg(tool)));
-    AlbumScreen::PrivateSession session;
-    const QString failed = session.start();
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    QTemporaryDir work;
-    const QString out = work.path() + '/';
-    TestAlbum::Sources sources = TestAlbum::writeSources(out + "sources/");
-    QVERIFY2(sources.error.isEmpty(), qPrintable(sources.error));
-    // Renamed by their bytes, and back at the end (Qt cannot remove them).
-    QList<std::pair<QByteArray, QByteArray>> renamed;
-    const auto cleanUp = qScopeGuard([&] {
-        for (const auto& [from, to] : renamed)
-            std::rename(to.constData(), from.constData());
-    });
-    const auto rename = [&](QString& path, const QByteArray& name) {
-        const QByteArray from = QFile::encodeName(path), to = from.left(from.lastIndexOf('/') + 1) + name;
-        if (std::rename(from.constData(), to.constData()) == 0) {
-            renamed.append({from, to});
-            path = NativePath::decode(to);
-        }
-    };
-    rename(sources.photos[0], "caf\xe9.jpg");
-    rename(sources.background, "\x95\x5c\x8e\x86.jpg");
-    rename(sources.music, "chanson d'\xe9t\xe9.mp3");
-    QCOMPARE(renamed.size(), 3);
-    TestAlbum::AlbumProject project;
-    project.photos = sources.photos;
-    project.background = sources.background;
-    project.music = sources.music;
-    project.delayMs = sources.expect.delayMs;
-    QString error;
-    const QString folder = TestAlbum::compileProject(bin, out, project, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-
-    QProcess viewer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", session.display);
-    env.insert("PULSE_SERVER", session.pulseServer);
-    env.remove("PULSE_SINK");
-    viewer.setProcessEnvironment(env);
-    viewer.setProgram(folder + "autorun.sh");
-    AlbumScreen::WatchOptions o;
-    o.display = session.display;
-    o.pulseServer = session.pulseServer;
-    o.sink = session.sink;
-    o.lookForPhotoMs = sources.expect.delayMs + 12000;
-    const AlbumScreen::Watched w = AlbumScreen::watch(viewer, sources.expect, o);
-    QVERIFY2(w.started && w.aliveAt2s, qPrintable("the viewer ended: " + w.stderrText.right(2000)));
-    QVERIFY2(w.photoAtMs >= 0, qPrintable("the first photo, or the background, did not show: " + w.screenFault));
-    QVERIFY2(w.musicAtS >= 2.5 && w.musicAtS <= 4.5, qPrintable(QString("music at %1 s").arg(w.musicAtS)));
-    QVERIFY(w.escapeEnded && !w.crashed);
 }
 
 // What the desktop is told while an album plays: the screen-saver
