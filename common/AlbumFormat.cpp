@@ -37,6 +37,17 @@ std::string extensionInAlbum(const std::string& own, AlbumPicture kind)
     return ".jpg";
 }
 
+// The name as one name in the album's text files and for every player: a
+// line break would end its line in viewcfg.ini, and a backslash divides
+// folders for the players.
+std::string singleName(std::string name)
+{
+    for (char& c : name)
+        if ((unsigned char)c < 0x20 || c == 0x7f || c == '\\')
+            c = '_';
+    return name;
+}
+
 std::string extensionOf(const std::string& name)
 {
     const size_t dot = name.rfind('.');
@@ -76,7 +87,7 @@ bool isReservedAlbumName(const std::string& name)
 
 std::string backgroundNameInAlbum(const std::string& background, AlbumPicture kind)
 {
-    std::string name = fileNamePart(background);
+    std::string name = singleName(fileNamePart(background));
     const std::string own = extensionOf(name);
     const std::string ext = extensionInAlbum(own, kind);
     if (!name.empty() && ext != own) {
@@ -89,6 +100,11 @@ std::string backgroundNameInAlbum(const std::string& background, AlbumPicture ki
     for (int n = 1; isReservedAlbumName(candidate); ++n)
         candidate = "background" + std::to_string(n) + ext;
     return candidate;
+}
+
+std::string musicNameInAlbum(const std::string& music)
+{
+    return singleName(fileNamePart(music));
 }
 
 static std::vector<std::string> folderParts(const std::string& folder)
@@ -128,7 +144,7 @@ void setViewerConfig(IniFile& ini, const AlbumSettings& s, const std::string& im
     ini.writeString("Folders", "Images", imagesValue);
     ini.writeString("Folders", "Wavs", wavsValue);
     ini.writeString("Files", "ImageList", kPhotoList);
-    ini.writeString("Files", "WavFile", s.music.empty() ? std::string() : fileNamePart(s.music));
+    ini.writeString("Files", "WavFile", s.music.empty() ? std::string() : musicNameInAlbum(s.music));
     ini.writeBool("Settings", "TiledBg", s.backgroundTiled);
     ini.writeInteger("Settings", "PicDelay", s.delay);
 }

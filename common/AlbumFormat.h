@@ -48,6 +48,11 @@ bool isReservedAlbumName(const std::string& name);
 // that is reserved, "background" with its extension (and a number when
 // needed), so it never collides with the album's own files.
 std::string backgroundNameInAlbum(const std::string& background, AlbumPicture kind = AlbumPicture::AsNamed);
+// The music's name in the album's music folder: its own file name. In
+// both, a line break or other control character and a backslash become
+// "_": the album's text files hold one name a line, and a backslash
+// divides folders for the players.
+std::string musicNameInAlbum(const std::string& music);
 
 // Folder value of target relative to root, in the album's own notation:
 // backslash separators, a trailing backslash, "..\" per level up.

@@ -20,7 +20,7 @@ WebShow webShowOfAlbum(const AlbumSettings& settings, const std::vector<std::str
     if (!settings.background.empty())
         show.background = backgroundNameInAlbum(settings.background, settings.backgroundKind);
     if (!settings.music.empty())
-        show.music = kWavsDir + fileNamePart(settings.music);
+        show.music = kWavsDir + musicNameInAlbum(settings.music);
     show.tiled = settings.backgroundTiled;
     show.delay = settings.delay;
     return show;

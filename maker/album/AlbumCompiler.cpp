@@ -1,5 +1,7 @@
 #include "album/AlbumCompiler.h"
 
+#include "project/NativeFile.h"
+#include "project/NativePath.h"
 #include "project/RegularFile.h"
 
 #include "album/AlbumSettings.h"
@@ -73,7 +75,7 @@ std::set<std::pair<unsigned long long, unsigned long long>> sourceIds(const Proj
     QStringList paths = project.photos;
     paths << project.background << project.music;
     for (const QString& p : std::as_const(paths))
-        if (!p.isEmpty() && ::stat(QFile::encodeName(p).constData(), &st) == 0)
+        if (!p.isEmpty() && ::stat(NativePath::encode(p).constData(), &st) == 0)
             ids.insert({(unsigned long long)st.st_dev, (unsigned long long)st.st_ino});
     return ids;
 }
@@ -273,7 +275,7 @@ void AlbumCompiler::copyMusic()
 {
     const QString& music = project_->music;
     if (!music.isEmpty())
-        copyFile(music, target_.musicFolder + fromNative(orv::fileNamePart(native(music))));
+        copyFile(music, target_.musicFolder + fromNative(orv::musicNameInAlbum(native(music))));
 }
 
 void AlbumCompiler::copyPhotos()
@@ -385,8 +387,7 @@ bool AlbumCompiler::copyFile(const QString& source, const QString& target, Album
         return true;
     }
     const RegularFile::State state = RegularFile::stateOf(source);
-    const int in =
-        state == RegularFile::State::File ? ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const int in = state == RegularFile::State::File ? NativeFile::openForReading(source) : -1;
     if (in < 0) {
         const int err = errno;
         const QString why = state == RegularFile::State::File ? systemError(err) : RegularFile::why(state);

@@ -17,6 +17,7 @@
 
 #include "common/FileIo.h"
 #include "common/IniFile.h"
+#include "project/NativePath.h"
 
 namespace {
 
@@ -392,7 +393,8 @@ AlbumFolderWriter::Slot AlbumFolderWriter::slot(const QString& relative, const Q
         return Slot::Free;
     if (!source.isEmpty()) {
         struct stat src;
-        if (::stat(enc(source).constData(), &src) == 0 && src.st_dev == st.st_dev && src.st_ino == st.st_ino)
+        if (::stat(NativePath::encode(source).constData(), &src) == 0 && src.st_dev == st.st_dev
+            && src.st_ino == st.st_ino)
             return Slot::SameAsSource;
     }
     if (S_ISREG(st.st_mode) && ownEntry(relative))

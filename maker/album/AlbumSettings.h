@@ -8,6 +8,9 @@
 #include "common/AlbumFormat.h"
 #include "project/ProjectSnapshot.h"
 
+// The background's and the music's names as the album keeps them: text,
+// a byte that is no UTF-8 as U+FFFD, for its text files and every player.
+// The files themselves are opened by their bytes (NativePath).
 inline orv::AlbumSettings albumSettingsOf(const ProjectSnapshot& project)
 {
     orv::AlbumSettings s;

@@ -3,6 +3,8 @@
 #include "album/CompileListener.h"
 #include "album/PhotoCheck.h"
 #include "album/PhotoConversions.h"
+#include "project/NativeFile.h"
+#include "project/NativePath.h"
 #include "project/RegularFile.h"
 
 #include <QCryptographicHash>
@@ -51,10 +53,11 @@ ConvertedPhotos::~ConvertedPhotos()
 QString ConvertedPhotos::keyOf(const QString& photo)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(photo).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const QByteArray name = NativePath::encode(photo);
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(QFile::encodeName(photo));
+    hash.addData(name);
     hash.addData(QByteArray(1, '\0'));
     hash.addData(QByteArray::number(qint64(st.st_size)) + ' '
                  + QByteArray::number(qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec) + ' ' + kMadeWith);
@@ -205,11 +208,10 @@ QString ConvertedPhotos::namedLink(const QString& photo, const QString& extensio
     if (key.isEmpty())
         return QString();
     const QString link = folder_ + key + extension;
-    if (QFileInfo(link).symLinkTarget() == QFileInfo(photo).absoluteFilePath())
+    if (NativeFile::linksTo(link, photo))
         return link;
     QDir().mkpath(folder_);
-    QFile::remove(link);
-    return QFile::link(photo, link) ? link : QString();
+    return NativeFile::makeLink(photo, link) ? link : QString();
 }
 
 void ConvertedPhotos::trim()

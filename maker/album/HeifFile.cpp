@@ -1,6 +1,6 @@
 #include "album/HeifFile.h"
 
-#include <QFile>
+#include "project/NativePath.h"
 
 #include <fcntl.h>
 #include <libheif/heif.h>
@@ -35,7 +35,7 @@ std::uint64_t bigEndian(const unsigned char* p, int bytes)
 
 QString HeifFile::truncation(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(NativePath::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return QStringLiteral("it cannot be read");
     struct stat st;
@@ -84,7 +84,7 @@ HeifFile::HeifFile(const QString& path, qint64 maxBytes)
         error_ = QStringLiteral("there is not enough memory");
         return;
     }
-    heif_error e = heif_context_read_from_file(context_, QFile::encodeName(path).constData(), nullptr);
+    heif_error e = heif_context_read_from_file(context_, NativePath::encode(path).constData(), nullptr);
     if (e.code == heif_error_Ok)
         e = heif_context_get_primary_image_handle(context_, &primary_);
     if (e.code != heif_error_Ok) {

@@ -1,6 +1,7 @@
 #include "album/PhotoCheck.h"
 
-#include <QFile>
+#include "project/NativePath.h"
+
 #include <QHash>
 #include <QMutex>
 
@@ -25,7 +26,7 @@ QHash<QString, Known>& table()
 bool identity(const QString& path, long long* size, long long* mtimeNs)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(NativePath::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     *size = (long long)st.st_size;
     *mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;

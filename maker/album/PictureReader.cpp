@@ -6,6 +6,8 @@
 #include "common/ColorKey.h"
 #include "common/JpegRisk.h"
 #include "common/PhotoFit.h"
+#include "project/NativeFile.h"
+#include "project/NativePath.h"
 
 #include <QColorSpace>
 #include <QColorTransform>
@@ -44,8 +46,8 @@ struct JpegColours {
 JpegColours jpegColours(const QString& path)
 {
     JpegColours out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.read(2) != QByteArray("\xff\xd8", 2))
+    QFile f;
+    if (!NativeFile::open(f, path) || f.read(2) != QByteArray("\xff\xd8", 2))
         return out;
     std::map<int, QByteArray> pieces;
     int pieceCount = 0;
@@ -225,15 +227,15 @@ PictureFormat PictureReader::formatOf(const QByteArray& head)
 
 PictureFormat PictureReader::formatOf(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? formatOf(f.read(64)) : PictureFormat::None;
+    QFile f;
+    return NativeFile::open(f, path) ? formatOf(f.read(64)) : PictureFormat::None;
 }
 
 PictureHeader PictureReader::inspect(const QString& path)
 {
     PictureHeader h;
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(NativePath::encode(path).constData(), &st) != 0) {
         h.refusal = QStringLiteral("the file is missing");
         return h;
     }
@@ -245,14 +247,15 @@ PictureHeader PictureReader::inspect(const QString& path)
         h.refusal = QStringLiteral("the file is empty");
         return h;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        h.refusal = QStringLiteral("it cannot be read: %1").arg(file.errorString());
+    QFile file;
+    QString why;
+    if (!NativeFile::open(file, path, &why)) {
+        h.refusal = QStringLiteral("it cannot be read: %1").arg(why);
         return h;
     }
     h.format = formatOf(file.read(64));
     file.close();
-    const std::string native = QFile::encodeName(path).toStdString();
+    const std::string native = NativePath::encode(path).toStdString();
     switch (h.format) {
     case PictureFormat::None:
         h.refusal = QStringLiteral("it is no picture Orvella reads (JPEG, bitmap, HEIC, AVIF, PNG, WebP, TIFF or GIF)");
@@ -290,8 +293,8 @@ PictureHeader PictureReader::inspect(const QString& path)
     case PictureFormat::WebP: {
         // Lossy WebP stores its colours at half resolution ("VP8 "),
         // lossless at full ("VP8L"), either maybe behind a "VP8X" header.
-        QFile f(path);
-        const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
+        QFile f;
+        const QByteArray head = NativeFile::open(f, path) ? f.read(4096) : QByteArray();
         h.fullChroma = !head.contains("VP8 ");
         break;
     }
@@ -299,7 +302,8 @@ PictureHeader PictureReader::inspect(const QString& path)
     }
     if (!h.refusal.isEmpty())
         return h;
-    QImageReader reader(path, formatName(h.format));
+    NativeFile::open(file, path);
+    QImageReader reader(&file, formatName(h.format));
     reader.setAutoTransform(true);
     h.size = uprightOf(reader);
     if (!h.size.isValid() || h.size.isEmpty()) {
@@ -339,7 +343,9 @@ DecodedPicture PictureReader::read(const PictureRequest& request)
         const HeifFile heif(request.path, kMaxDecodedBytes);
         image = heif.decode(shown, request.oneThread, &why);
     } else {
-        QImageReader reader(request.path, formatName(head.format));
+        QFile file;
+        NativeFile::open(file, request.path);
+        QImageReader reader(&file, formatName(head.format));
         reader.setAutoTransform(true); // phone photos stand upright
         reader.setAllocationLimit(kQtAllocationLimitMb);
         const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;

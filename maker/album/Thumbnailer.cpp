@@ -42,11 +42,6 @@ Thumbnail Thumbnailer::make(const QString& path, int box) const
         return out;
     }
     out.bytes = qint64(st.st_size);
-    if (!NativePath::isText(path)) {
-        out.error = tr("its file name is not valid UTF-8 text, and this program cannot open such a file. Rename "
-                       "it (for example in the file manager) and add it again");
-        return out;
-    }
     if (st.st_size == 0) {
         out.error = tr("the file is empty");
         return out;

@@ -7,6 +7,7 @@
 #include "platform/MakerSettings.h"
 #include "platform/Prompts.h"
 #include "platform/WorkingFolders.h"
+#include "project/NativeFile.h"
 #include "project/NativePath.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
@@ -74,13 +75,15 @@ bool comesBefore(const QString& a, const QString& b)
 // subfolders' nor hidden files (the "._" files another system leaves).
 QStringList photosInFolder(const QString& folder)
 {
-    const QDir dir(folder);
-    QStringList names = dir.entryList(photoNamePatterns(), QDir::Files | QDir::Readable);
-    std::sort(names.begin(), names.end(), comesBefore);
+    // Listed by the names' bytes, so a name that is no UTF-8 still names
+    // its file.
     QStringList paths;
-    paths.reserve(names.size());
-    for (const QString& n : std::as_const(names))
-        paths << dir.filePath(n);
+    for (const QString& p : NativeFile::filesIn(folder))
+        if (QDir::match(photoNamePatterns(), NativePath::readable(QFileInfo(p).fileName())))
+            paths << p;
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+        return comesBefore(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+    });
     return paths;
 }
 
@@ -111,20 +114,14 @@ void ProjectCommands::showError(const QString& text)
 
 QStringList ProjectCommands::photoFiles(const QStringList& chosen)
 {
-    // A drop hands over a name's bytes; a file dialog hands a name that is
-    // no UTF-8 over with U+FFFD in its place, which names no file.
-    QStringList candidates, others, refused;
-    candidates.reserve(chosen.size());
-    for (const QString& p : chosen) {
-        if (NativePath::isText(p))
-            candidates << p;
-        else
-            refused << NativePath::readable(p);
-    }
-    const QStringList files = RegularFile::filter(candidates, nullptr, &others);
+    // A drop hands over a name's bytes, kept in the path; a file dialog
+    // hands a name that is no UTF-8 over with U+FFFD in its place, which
+    // names no file.
+    QStringList others, refused;
+    const QStringList files = RegularFile::filter(chosen, nullptr, &others);
     for (const QString& p : std::as_const(others))
         if (p.contains(QChar::ReplacementCharacter))
-            refused << p;
+            refused << NativePath::readable(p);
     if (!refused.isEmpty()) {
         const int named = 5;
         QString list = refused.mid(0, named).join(QStringLiteral("\r\n"));
@@ -190,7 +187,7 @@ void ProjectCommands::dropFiles(int row, const QList<QUrl>& urls)
         // The name's bytes as the file manager sent them.
         const QString path =
             NativePath::decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-        if (NativePath::isText(path) && QFileInfo(path).isDir())
+        if (NativeFile::isFolder(path))
             chosen << photosInFolder(path);
         else
             chosen << path;

@@ -32,6 +32,9 @@ QString folderPart(const QString& path)
 }
 
 const char* kPhotoSection = "PhotoList";
+// The background's and the music's paths where their one-line values
+// cannot carry them (a line break, a space at an end), percent-encoded.
+const char* kExactSection = "ExactPaths";
 
 bool imageListCannotCarry(const QString& path)
 {
@@ -40,18 +43,29 @@ bool imageListCannotCarry(const QString& path)
     return !path.isEmpty() && (path.front() <= QLatin1Char(' ') || path.back() <= QLatin1Char(' '));
 }
 
-// What the INI reader hands back for a written ImageList value.
+// A value as one line of the file.
+QString oneLine(QString value)
+{
+    value.replace(QLatin1Char('\r'), QLatin1Char('?'));
+    value.replace(QLatin1Char('\n'), QLatin1Char('?'));
+    return value;
+}
+
+// What the INI reader hands back for a written value.
+QString asRead(const QString& value)
+{
+    const QString line = oneLine(value);
+    int b = 0, e = line.size();
+    while (b < e && line.at(b) <= QLatin1Char(' '))
+        ++b;
+    while (e > b && line.at(e - 1) <= QLatin1Char(' '))
+        --e;
+    return line.mid(b, e - b);
+}
+
 QString imageListAsRead(const QStringList& photos)
 {
-    QString joined = ProjectFile::joinImageList(photos);
-    joined.replace(QLatin1Char('\r'), QLatin1Char('?'));
-    joined.replace(QLatin1Char('\n'), QLatin1Char('?'));
-    int b = 0, e = joined.size();
-    while (b < e && joined.at(b) <= QLatin1Char(' '))
-        ++b;
-    while (e > b && joined.at(e - 1) <= QLatin1Char(' '))
-        --e;
-    return joined.mid(b, e - b);
+    return asRead(ProjectFile::joinImageList(photos));
 }
 
 QStringList readPhotos(const orv::IniFile& ini)
@@ -93,12 +107,36 @@ QStringList readPhotos(const orv::IniFile& ini)
     return imageListAsRead(exact) == fromNative(imageList ? *imageList : std::string()) ? exact : listed;
 }
 
+// A path key of [Paths]: its exact form where the one-line value still
+// says the same, else the value as it stands (edited by hand, or by an
+// older program).
+QString readPath(const orv::IniFile& ini, const char* key)
+{
+    const QString line = fromNative(ini.readString("Paths", key, ""));
+    const std::string* exact = ini.find(kExactSection, key);
+    if (!exact)
+        return line;
+    const QString path = NativePath::decode(QByteArray::fromPercentEncoding(QByteArray::fromStdString(*exact)));
+    return asRead(path) == line ? path : line;
+}
+
+void writePaths(orv::IniFile& ini, const std::vector<std::pair<const char*, QString>>& paths)
+{
+    std::vector<std::pair<std::string, std::string>> exact;
+    for (const auto& [key, path] : paths) {
+        ini.writeString("Paths", key, native(oneLine(path)));
+        if (asRead(path) != path)
+            exact.emplace_back(key, NativePath::encode(path).toPercentEncoding().toStdString());
+    }
+    if (exact.empty())
+        ini.eraseSection(kExactSection);
+    else
+        ini.replaceSection(kExactSection, std::move(exact));
+}
+
 void writeImageList(orv::IniFile& ini, const QStringList& photos)
 {
-    QString imageList = ProjectFile::joinImageList(photos);
-    imageList.replace(QLatin1Char('\r'), QLatin1Char('?'));
-    imageList.replace(QLatin1Char('\n'), QLatin1Char('?'));
-    ini.writeString("Paths", "ImageList", native(imageList));
+    ini.writeString("Paths", "ImageList", native(oneLine(ProjectFile::joinImageList(photos))));
 }
 
 void writeExactPhotoList(orv::IniFile& ini, const QStringList& photos)
@@ -140,8 +178,8 @@ ProjectFile::Loaded ProjectFile::load(const QString& path)
     c.photoFolder = fromNative(ini.readString("Paths", "Images", ""));
     c.musicFolder = fromNative(ini.readString("Paths", "Wavs", ""));
     c.photos = readPhotos(ini);
-    c.music = fromNative(ini.readString("Paths", "WavFile", ""));
-    c.background = fromNative(ini.readString("Paths", "BgImageFile", ""));
+    c.music = readPath(ini, "WavFile");
+    c.background = readPath(ini, "BgImageFile");
     c.backgroundTiled = ini.readBool("Settings", "BgImgIsTiled", false);
     c.delay = ini.readInteger("Settings", "PicDelay", orv::kDefaultDelay);
     out.ok = true;
@@ -158,8 +196,7 @@ bool ProjectFile::save(const QString& path, Content& c, QString* error)
     ini.writeString("Paths", "Images", native(c.photoFolder));
     ini.writeString("Paths", "Wavs", native(c.musicFolder));
     writeImageList(ini, c.photos);
-    ini.writeString("Paths", "WavFile", native(c.music));
-    ini.writeString("Paths", "BgImageFile", native(c.background));
+    writePaths(ini, {{"WavFile", c.music}, {"BgImageFile", c.background}});
     ini.writeBool("Settings", "BgImgIsTiled", c.backgroundTiled);
     ini.writeInteger("Settings", "PicDelay", c.delay);
     writeExactPhotoList(ini, c.photos);

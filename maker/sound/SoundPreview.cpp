@@ -3,8 +3,8 @@
 #include "audio/OrvSound.h"
 #include "platform/MakerSettings.h"
 #include "platform/Prompts.h"
+#include "project/NativePath.h"
 
-#include <QFile>
 #include <iterator>
 
 namespace {
@@ -95,14 +95,14 @@ void SoundPreview::startPreview(uint32_t stream, QString (*errorName)(int))
 void SoundPreview::playFile(const QString& path)
 {
     releasePreview();
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = NativePath::encode(path);
     startPreview(orvsound_stream_create_file(0, file.constData(), 0, 0, 0), &SoundPreview::fileErrorName);
 }
 
 void SoundPreview::playCdTrack(const QString& path)
 {
     releasePreview();
-    const uint32_t stream = createTrackStream ? createTrackStream(QFile::encodeName(path), OS_STREAM_AUTOFREE) : 0;
+    const uint32_t stream = createTrackStream ? createTrackStream(NativePath::encode(path), OS_STREAM_AUTOFREE) : 0;
     startPreview(stream, &SoundPreview::trackErrorName);
 }
 

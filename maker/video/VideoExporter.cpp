@@ -9,6 +9,7 @@
 #include "video/VideoTimeline.h"
 #include "video/VideoYuvConverter.h"
 
+#include "project/NativePath.h"
 #include "project/ProjectSnapshot.h"
 
 extern "C" {
@@ -82,8 +83,8 @@ bool sameFile(const QString& a, const QString& b)
 {
     struct stat sa {
     }, sb{};
-    const bool hasA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
-    const bool hasB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    const bool hasA = ::stat(NativePath::encode(a).constData(), &sa) == 0;
+    const bool hasB = ::stat(NativePath::encode(b).constData(), &sb) == 0;
     if (hasA && hasB)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return !hasA && !hasB && folderAndName(a) == folderAndName(b);

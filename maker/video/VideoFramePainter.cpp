@@ -2,7 +2,7 @@
 
 #include "ShowLayout.h"
 #include "album/PictureReader.h"
-#include <QFileInfo>
+#include "project/NativeFile.h"
 #include <QPainter>
 
 extern "C" {
@@ -81,8 +81,7 @@ QSize VideoFramePainter::photoBoxSize() const
 
 QString VideoFramePainter::checkPicture(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!NativeFile::exists(path))
         return QStringLiteral("the file does not exist");
     QString why;
     PictureReader::canRead(path, &why);

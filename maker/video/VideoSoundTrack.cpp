@@ -1,13 +1,12 @@
 #include "video/VideoSoundTrack.h"
 
 #include "audio/OrvSound.h"
+#include "project/NativePath.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 }
-
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +37,7 @@ VideoSoundTrack::~VideoSoundTrack()
 
 bool VideoSoundTrack::open(const QString& path, QString* error)
 {
-    decoder_ = orvsound_decoder_open(QFile::encodeName(path).constData());
+    decoder_ = orvsound_decoder_open(NativePath::encode(path).constData());
     if (!decoder_) {
         *error = soundError(orvsound_error());
         return false;

@@ -4,6 +4,9 @@
 #include "AlbumScreen.h"
 #include "KindsAlbum.h"
 #include "TestAlbum.h"
+#include "project/NativePath.h"
+
+#include <cstdio>
 
 // An album from end to end, as the person who gets it would play it: the
 // maker compiles a project, the album folder is copied elsewhere, and its
@@ -12,6 +15,7 @@ class TestAlbumEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName("Orvella"); }
+    void playsFromACopy_data();
     void playsFromACopy();
     void screenCheckSeesFaults_data();
     void screenCheckSeesFaults();
@@ -72,8 +76,18 @@ void TestAlbumEndToEnd::screenCheckSeesFaults()
     QVERIFY2(fault.isEmpty() == good, qPrintable(fault.isEmpty() ? QString("a wrong screen passed") : fault));
 }
 
+void TestAlbumEndToEnd::playsFromACopy_data()
+{
+    QTest::addColumn<bool>("namedElsewhere");
+    QTest::newRow("names of this system") << false;
+    // The first photo, the background and the music named in Latin-1, and
+    // in Shift JIS whose first character's second byte is a backslash.
+    QTest::newRow("names from other systems") << true;
+}
+
 void TestAlbumEndToEnd::playsFromACopy()
 {
+    QFETCH(bool, namedElsewhere);
     const QString bin = qEnvironmentVariable("ORV_BIN_DIR");
     if (!QFileInfo::exists(bin + "/viewer"))
         QSKIP("the viewer is not built");
@@ -85,8 +99,28 @@ void TestAlbumEndToEnd::playsFromACopy()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     QTemporaryDir work, elsewhere;
-    const TestAlbum::Result album = TestAlbum::compile(bin, work.path());
+    // Renamed by their bytes, and back at the end (Qt cannot remove them).
+    QList<std::pair<QByteArray, QByteArray>> renamed;
+    const auto renameBack = qScopeGuard([&] {
+        for (const auto& [from, to] : renamed)
+            std::rename(to.constData(), from.constData());
+    });
+    const auto rename = [&](QString& path, const QByteArray& name) {
+        const QByteArray from = QFile::encodeName(path), to = from.left(from.lastIndexOf('/') + 1) + name;
+        if (std::rename(from.constData(), to.constData()) == 0) {
+            renamed.append({from, to});
+            path = NativePath::decode(to);
+        }
+    };
+    const TestAlbum::Result album = TestAlbum::compile(bin, work.path(), [&](TestAlbum::Sources& s) {
+        if (!namedElsewhere)
+            return;
+        rename(s.photos[0], "caf\xe9.jpg");
+        rename(s.background, "\x95\x5c\x8e\x86.jpg");
+        rename(s.music, "chanson d'\xe9t\xe9.mp3");
+    });
     QVERIFY2(album.error.isEmpty(), qPrintable(album.error));
+    QCOMPARE(renamed.size(), namedElsewhere ? 3 : 0);
 
     // A copy as a user makes it, to a stick or another disk.
     const QString copy = elsewhere.filePath("Album");

@@ -31,6 +31,7 @@ private slots:
     void copyNames();
     void namesByContent_data();
     void namesByContent();
+    void namesStayOneNameALine();
     void relativeFolders_data();
     void relativeFolders();
     void viewerConfigIsExact();
@@ -138,6 +139,25 @@ void TestAlbumFormat::namesByContent_data()
                                 << "background.jpg";
     QTest::newRow("a JPEG named as an album file") << "/x/viewer" << jpeg << "img7.jpg"
                                                    << "viewer.jpg";
+}
+
+void TestAlbumFormat::namesStayOneNameALine()
+{
+    // The background and the music keep their own names in the album, but
+    // a line break would end its line in viewcfg.ini, and a backslash
+    // divides folders for the players.
+    AlbumSettings s;
+    s.background = "/x/back\nground\\1.jpg";
+    s.backgroundKind = AlbumPicture::Jpeg;
+    s.music = "/x/mu\r\nsic\\2.wav";
+    IniFile written;
+    setViewerConfig(written, s, kImagesValue, kWavsValue);
+    IniFile read;
+    read.parse(written.serialize());
+    QCOMPARE(read.readString("Files", "BgImage", ""), std::string("back_ground_1.jpg"));
+    QCOMPARE(read.readString("Files", "WavFile", ""), std::string("mu__sic_2.wav"));
+    QCOMPARE(backgroundNameInAlbum(s.background, s.backgroundKind), std::string("back_ground_1.jpg"));
+    QCOMPARE(musicNameInAlbum(s.music), std::string("mu__sic_2.wav"));
 }
 
 void TestAlbumFormat::namesByContent()

@@ -98,8 +98,14 @@ void TestWebPlayerData::outsideNamesStayData()
     QCOMPARE(o.value("title").toString(), title);
     if (name.contains('/'))
         return; // not a file name
-    QCOMPARE(fromUrl(o.value("background").toString()), name);
-    QCOMPARE(fromUrl(o.value("music").toString()), "Wavs/" + name);
+    // Named as the album holds the file: a control character or a
+    // backslash (a folder for the players) as "_".
+    QByteArray inAlbum = name;
+    for (char& c : inAlbum)
+        if (uchar(c) < 0x20 || c == 0x7f || c == '\\')
+            c = '_';
+    QCOMPARE(fromUrl(o.value("background").toString()), inAlbum);
+    QCOMPARE(fromUrl(o.value("music").toString()), "Wavs/" + inAlbum);
     const QString photo = o.value("photos").toArray().at(0).toString();
     QCOMPARE(fromUrl(photo), "Images/img0." + name.mid(name.lastIndexOf('.') + 1));
     // Every URL stays a path below the page: no scheme, host, query or fragment.

@@ -108,6 +108,7 @@ private slots:
     void albumFolderNames();
     void photosWithCommasSurvive();
     void staleExactListIsIgnored();
+    void backgroundAndMusicWithLineBreaks();
     void badFilesOpenAsDefaults_data();
     void badFilesOpenAsDefaults();
     void openMissingDoesNothing();
@@ -126,7 +127,7 @@ private slots:
     void nativePathsRoundTrip();
     void nonUtf8NamesSurviveOpenAndSave_data();
     void nonUtf8NamesSurviveOpenAndSave();
-    void nonUtf8NamesAreRefusedAtAdd();
+    void nonUtf8NamesAtAddAndDrop();
     void droppedFilesAndFolders();
     void rowsMoveAsOneBlock_data();
     void rowsMoveAsOneBlock();
@@ -601,6 +602,40 @@ void TestProjectCommands::staleExactListIsIgnored()
                                     .toUtf8());
     f.commands->openProject(project);
     QCOMPARE(f.paths(), QStringList{b});
+}
+
+void TestProjectCommands::backgroundAndMusicWithLineBreaks()
+{
+    // A line break in the background's or the music's name would end its
+    // line: the line holds "?" there, as ImageList does, and the exact path
+    // stands beside it, taken while the line still says the same.
+    Fixture f;
+    const QString background = f.photo("back\nground.jpg"), music = f.pics + " mu\r\nsic.wav ";
+    Fixture::writeFile(music, "RIFF");
+    f.project->setBackground(background, false);
+    f.project->setMusic(music);
+    const QString project = f.root.filePath("lines.orv");
+    QVERIFY(f.commands->saveTo(project));
+    const QByteArray saved = readAll(project);
+    QVERIFY2(saved.contains("\r\nBgImageFile=" + QFile::encodeName(f.pics) + "back?ground.jpg\r\n")
+                 && saved.contains("[ExactPaths]"),
+             saved.constData());
+    Fixture g;
+    g.commands->openProject(project);
+    QCOMPARE(g.project->background(), background);
+    QCOMPARE(g.project->music(), music);
+
+    // Edited by hand since: the line as it stands.
+    Fixture::writeFile(project, QByteArray(saved).replace("back?ground.jpg", "other.jpg"));
+    Fixture h;
+    h.commands->openProject(project);
+    QCOMPARE(h.project->background(), f.pics + "other.jpg");
+    QCOMPARE(h.project->music(), music);
+    // Plain names again: the plain file again.
+    h.project->setBackground(f.photo("plain.jpg"), false);
+    h.project->setMusic(QString());
+    QVERIFY(h.commands->save());
+    QVERIFY(!readAll(project).contains("[ExactPaths]"));
 }
 
 void TestProjectCommands::badFilesOpenAsDefaults_data()
@@ -1211,11 +1246,12 @@ void TestProjectCommands::nonUtf8NamesSurviveOpenAndSave()
     QCOMPARE(readAll(project), saved);
 }
 
-void TestProjectCommands::nonUtf8NamesAreRefusedAtAdd()
+void TestProjectCommands::nonUtf8NamesAtAddAndDrop()
 {
-    // Such a photo could not be shown, so it does not go in; the user is
-    // told which and what to do. The file dialog hands its name over with
-    // U+FFFD in place of the bytes; a drop hands over the bytes.
+    // A file dialog hands a name that is no UTF-8 over with U+FFFD in place
+    // of the bytes, which names no file: the user is told which and what to
+    // do. A drop hands over the bytes: the photo goes in as it is, also
+    // from a dropped folder.
     Fixture f;
     const RawNameFile file(QFile::encodeName(f.pics) + "caf\xe9.jpg", "0123456789");
     QVERIFY(file.ok());
@@ -1230,9 +1266,23 @@ void TestProjectCommands::nonUtf8NamesAreRefusedAtAdd()
              qPrintable(f.prompts.messages.last().text));
 
     f.commands->dropFiles(0, {QUrl::fromEncoded("file://" + odd.toPercentEncoding("/")), QUrl::fromLocalFile(a)});
-    QCOMPARE(f.paths(), (QStringList{a, a}));
-    QCOMPARE(f.prompts.messages.size(), 2);
-    QVERIFY(f.prompts.messages.last().text.contains(QString::fromUtf8("caf\uFFFD.jpg")));
+    QCOMPARE(f.paths().size(), 3);
+    QCOMPARE(NativePath::encode(f.paths().at(0)), odd);
+    QCOMPARE(f.paths().at(1), a);
+    QCOMPARE(f.prompts.messages.size(), 1);
+
+    // A folder whose own name and photos' names are Shift JIS and Latin-1.
+    const QByteArray folder = QFile::encodeName(f.root.path()) + "/\x8e\xca\x90\x5e";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const auto removeFolder = qScopeGuard([&] { ::rmdir(folder.constData()); }); // after its files
+    const RawNameFile second(folder + "/\xe9t\xe9 2.jpg", "0123456789"), tenth(folder + "/\xe9t\xe9 10.jpg", "01234");
+    const RawNameFile notes(folder + "/notes \xe9.txt", "not a photo");
+    QVERIFY(second.ok() && tenth.ok() && notes.ok());
+    f.commands->dropFiles(3, {QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"))});
+    QCOMPARE(f.paths().size(), 5);
+    QCOMPARE(NativePath::encode(f.paths().at(3)), second.path());
+    QCOMPARE(NativePath::encode(f.paths().at(4)), tenth.path());
+    QCOMPARE(f.prompts.messages.size(), 1);
 }
 
 void TestProjectCommands::droppedFilesAndFolders()

@@ -7,10 +7,8 @@
 #include <QSignalSpy>
 
 #include "Pictures.h"
-#include "RawNameFile.h"
 #include "album/ThumbnailLoader.h"
 #include "album/Thumbnailer.h"
-#include "project/NativePath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,7 +46,6 @@ private:
 
     QTemporaryDir dir_;
     QString src_;
-    std::unique_ptr<RawNameFile> rawName_;
 };
 
 void TestThumbnails::initTestCase()
@@ -144,13 +141,6 @@ void TestThumbnails::nothingCanShow_data()
     QVERIFY(Pictures::writeBytes(src_ + "cut.heic", in.read(in.size() / 2)));
     QTest::newRow("truncated HEIC") << src_ + "cut.heic"
                                     << "" << false;
-    QByteArray jpeg;
-    QBuffer b(&jpeg);
-    b.open(QIODevice::WriteOnly);
-    QVERIFY(Pictures::halves(40, 30).save(&b, "JPG"));
-    rawName_ = std::make_unique<RawNameFile>(QFile::encodeName(src_) + "caf\xe9.jpg", jpeg);
-    QVERIFY(rawName_->ok());
-    QTest::newRow("name that is no UTF-8") << NativePath::decode(rawName_->path()) << "UTF-8" << false;
     QTest::newRow("no file") << src_ + "gone.jpg"
                              << "no file" << true;
 }

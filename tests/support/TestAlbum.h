@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "MakerFixture.h"
@@ -40,7 +41,7 @@ struct Expect {
 
 struct Result {
     QString folder; // the compiled album folder, with a trailing '/'
-    QString error;   // empty on success
+    QString error;  // empty on success
     Expect expect;
 };
 
@@ -181,12 +182,16 @@ inline Sources writeSources(const QString& src)
 
 // Compiles the album "Album" into outFolder (outFolder/Album.orv and the
 // album outFolder/Album/) from the program files in programFolder
-// (the build's bin folder: viewer, audio library, ...).
-inline Result compile(const QString& programFolder, const QString& outFolder)
+// (the build's bin folder: viewer, audio library, ...); prepare may change
+// the sources first (rename them, for example).
+inline Result compile(const QString& programFolder, const QString& outFolder,
+                      const std::function<void(Sources&)>& prepare = {})
 {
     Result r;
     const QString out = QDir(outFolder).absolutePath() + '/';
-    const Sources sources = writeSources(out + "sources/");
+    Sources sources = writeSources(out + "sources/");
+    if (prepare && sources.error.isEmpty())
+        prepare(sources);
     r.expect = sources.expect;
     r.error = sources.error;
     if (!r.error.isEmpty())
