@@ -54,6 +54,7 @@ void PhotoIcons::restart()
 {
     loader_.clear();
     pixmaps_.clear();
+    standIns_.clear();
     failed_.clear();
     wanted_.clear();
     wantedSet_.clear();
@@ -83,17 +84,29 @@ QPixmap PhotoIcons::icon(const QString& path)
 
 void PhotoIcons::made(const QString& path, const Thumbnail& thumbnail)
 {
+    if (thumbnail.standIn && pixmaps_.contains(path) && !standIns_.contains(path))
+        return; // the real one came first
     if (thumbnail.image.isNull()) {
         failed_.insert(path);
+        // A stand-in shown meanwhile goes too.
+        pixmaps_.remove(path);
+        standIns_.remove(path);
+        arrived_ = true;
     } else {
         QPixmap pixmap = QPixmap::fromImage(thumbnail.image);
         pixmap.setDevicePixelRatio(ratio_);
         const int cost = std::max(1, int(qint64(pixmap.width()) * pixmap.height() * 4 / 1024));
         pixmaps_.insert(path, new QPixmap(std::move(pixmap)), cost);
+        if (thumbnail.standIn)
+            standIns_.insert(path);
+        else
+            standIns_.remove(path);
         arrived_ = true;
     }
-    // A missing file is the project's own mark, found by its own look.
-    if (!thumbnail.missing)
+    // What a stand-in says is the photo's headers only; the real look
+    // follows. A missing file is the project's own mark, found by its own
+    // look.
+    if (!thumbnail.standIn && !thumbnail.missing)
         looks_.insert(path, PhotoLook{thumbnail.natural, thumbnail.bytes, thumbnail.error});
     if (!flushTimer_.isActive())
         flushTimer_.start();

@@ -32,6 +32,9 @@ public:
     QPixmap icon(const QString& path);
     // Whether the thumbnail is at hand, without asking for it.
     bool hasIcon(const QString& path) const { return pixmaps_.contains(path); }
+    // The icon shown is a stand-in (a camera's EXIF thumbnail) until the
+    // real thumbnail comes.
+    bool isStandIn(const QString& path) const { return standIns_.contains(path) && pixmaps_.contains(path); }
 
     // Every photo of the list has been looked at and every answer is in.
     bool surveyed() const;
@@ -56,6 +59,7 @@ private:
     qreal ratio_ = 1.0;
     QCache<QString, QPixmap> pixmaps_; // cost: kilobytes
     QSet<QString> failed_;             // nothing to show; not asked again
+    QSet<QString> standIns_;           // kept pixmaps that are stand-ins
     QStringList wanted_;               // asked for while painting
     QSet<QString> wantedSet_;
     QHash<QString, PhotoLook> looks_; // not yet handed on
