@@ -107,8 +107,8 @@ struct Opened {
     double openMs = -1;       // the open command itself
     double screenMs = -1;     // every row on screen showing its thumbnail (or a stand-in), from the open
     double realScreenMs = -1; // every row on screen showing its real thumbnail, from the open
-    double allMs = -1;    // every thumbnail in the list, from the open
-    double stallMs = 0;   // the longest the window thread did not answer while they came
+    double allMs = -1;        // every thumbnail in the list, from the open
+    double stallMs = 0;       // the longest the window thread did not answer while they came
 };
 
 // The maker's window over its own program folder, with the thumbnail

@@ -62,8 +62,7 @@ QImage upright(const QImage& image, int orientation)
 
 bool ExifThumbnail::standsFor(const QSize& thumbnail, const QSize& photo)
 {
-    return std::max(thumbnail.width(), thumbnail.height()) >= kSmallestSide
-           && storedThumbnailMatches(thumbnail, photo);
+    return std::max(thumbnail.width(), thumbnail.height()) >= kSmallestSide && storedThumbnailMatches(thumbnail, photo);
 }
 
 ExifThumbnail ExifThumbnail::read(const QString& path, int box)
@@ -76,12 +75,14 @@ ExifThumbnail ExifThumbnail::read(const QString& path, int box)
     const QByteArray block = readAt(file, photo.exifAt, photo.exifSize);
     if (block.isEmpty())
         return out;
-    const orv::ExifFacts exif = orv::readExif(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()));
+    const orv::ExifFacts exif =
+        orv::readExif(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()));
     if (exif.thumbnailSize == 0)
         return out;
     const QByteArray jpeg =
         QByteArray::fromRawData(block.constData() + exif.thumbnailAt, qsizetype(exif.thumbnailSize));
-    const orv::JpegShape own = orv::jpegShape(reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()));
+    const orv::JpegShape own =
+        orv::jpegShape(reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()));
     const QSize stored(own.width, own.height);
     if (!own.isJpeg || own.scans == 0 || qint64(own.width) * own.height > kLargestPixels || !endsWhole(jpeg)
         || !standsFor(stored, QSize(photo.width, photo.height)))
@@ -96,7 +97,8 @@ ExifThumbnail ExifThumbnail::read(const QString& path, int box)
     if (image.size() != stored)
         return out;
 
-    out.natural = orv::swapsSides(exif.orientation) ? QSize(photo.height, photo.width) : QSize(photo.width, photo.height);
+    out.natural =
+        orv::swapsSides(exif.orientation) ? QSize(photo.height, photo.width) : QSize(photo.width, photo.height);
     image = upright(image, exif.orientation);
     // The size the real thumbnail will have.
     const orv::Rect fit = orv::fitPhoto({out.natural.width(), out.natural.height()}, {box, box});

@@ -70,16 +70,18 @@ void ThumbnailLoader::survey(const QStringList& paths)
         wake_.notify_all();
 }
 
-void ThumbnailLoader::prefer(const QStringList& paths)
+void ThumbnailLoader::prefer(const QStringList& paths, const QStringList& showingStandIns)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         preferred_.assign(paths.begin(), paths.end());
         preferredWhole_.clear();
-        if (!paths.isEmpty())
+        for (const QString& p : showingStandIns)
+            preferredWhole_.push_back(Job{p, false, false});
+        if (!paths.isEmpty() || !showingStandIns.isEmpty())
             surveyFrom_ = {};
     }
-    if (!paths.isEmpty())
+    if (!paths.isEmpty() || !showingStandIns.isEmpty())
         wake_.notify_all();
 }
 

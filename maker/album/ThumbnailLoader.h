@@ -42,7 +42,9 @@ public:
     // the pass made them before (the window let go of its copy). A pass
     // begun with nothing asked for waits a moment for this call, so the
     // rows on screen are not kept waiting behind decodes of the first rows.
-    void prefer(const QStringList& paths);
+    // showingStandIns: rows on screen that show a stand-in; their decodes
+    // come first of all decodes, in this order.
+    void prefer(const QStringList& paths, const QStringList& showingStandIns = {});
     // Drops everything queued and forgets what the pass made (another
     // project); answers to earlier requests are not delivered.
     void clear();
@@ -81,12 +83,12 @@ private:
     int box_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<QString> preferred_;    // wanted now: their quick look
-    std::deque<Job> preferredWhole_;   // wanted now: their decode, after every quick look
+    std::deque<QString> preferred_;  // wanted now: their quick look
+    std::deque<Job> preferredWhole_; // wanted now: their decode, after every quick look
     std::deque<QString> surveyed_;
     std::chrono::steady_clock::time_point surveyFrom_; // the pass waits for prefer() until then
-    QSet<QString> passed_;            // surveyed this generation (queued or made)
-    QSet<QString> made_;              // made this generation, wanted or surveyed
+    QSet<QString> passed_;                             // surveyed this generation (queued or made)
+    QSet<QString> made_;                               // made this generation, wanted or surveyed
     QSet<QString> answered_;          // their real thumbnail is on its way (a later stand-in is dropped)
     QHash<QString, quint64> running_; // being made now, for this generation
     quint64 generation_ = 0;

@@ -57,29 +57,34 @@ void PhotoIcons::restart()
     standIns_.clear();
     failed_.clear();
     wanted_.clear();
+    showingStandIns_.clear();
     wantedSet_.clear();
     loader_.survey(photos_.paths());
 }
 
 QPixmap PhotoIcons::icon(const QString& path)
 {
-    if (const QPixmap* kept = pixmaps_.object(path))
+    const QPixmap* kept = pixmaps_.object(path);
+    const bool standIn = kept && standIns_.contains(path);
+    if (kept && !standIn)
         return *kept;
     if (!failed_.contains(path) && !wantedSet_.contains(path)) {
-        wanted_ << path;
+        // Without any thumbnail: its quick look; with a stand-in: its decode.
+        (standIn ? showingStandIns_ : wanted_) << path;
         wantedSet_.insert(path);
         // Once the paint that asked is over, in the order it asked.
-        if (wanted_.size() == 1)
+        if (wantedSet_.size() == 1)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    loader_.prefer(wanted_);
+                    loader_.prefer(wanted_, showingStandIns_);
                     wanted_.clear();
+                    showingStandIns_.clear();
                     wantedSet_.clear();
                 },
                 Qt::QueuedConnection);
     }
-    return {};
+    return kept ? *kept : QPixmap();
 }
 
 void PhotoIcons::made(const QString& path, const Thumbnail& thumbnail)

@@ -28,7 +28,8 @@ public:
     int iconSide() const { return side_; }
 
     // The thumbnail of a photo on screen, or null while it is made (it is
-    // asked for, before everything else) or when none can be made.
+    // asked for, before everything else) or when none can be made. A
+    // stand-in shown meanwhile has its decode asked for before all others.
     QPixmap icon(const QString& path);
     // Whether the thumbnail is at hand, without asking for it.
     bool hasIcon(const QString& path) const { return pixmaps_.contains(path); }
@@ -61,6 +62,7 @@ private:
     QSet<QString> failed_;             // nothing to show; not asked again
     QSet<QString> standIns_;           // kept pixmaps that are stand-ins
     QStringList wanted_;               // asked for while painting
+    QStringList showingStandIns_;      // painted with a stand-in: their decodes first
     QSet<QString> wantedSet_;
     QHash<QString, PhotoLook> looks_; // not yet handed on
     bool arrived_ = false;

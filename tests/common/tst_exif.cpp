@@ -95,8 +95,7 @@ void TestExif::thumbnailBounded()
         QVERIFY(f.orientation == 1 || f.orientation == 3);
     }
     // A length past the block, or IFD1 pointing back at IFD0: none.
-    QCOMPARE(read(Pictures::withExif(smallJpeg(64, 48), 1, thumbnail, thumbnail.size() + 1)
-                      .mid(6, block.size()))
+    QCOMPARE(read(Pictures::withExif(smallJpeg(64, 48), 1, thumbnail, thumbnail.size() + 1).mid(6, block.size()))
                  .thumbnailSize,
              size_t(0));
     QByteArray lying = block;

@@ -299,9 +299,9 @@ void TestThumbnails::exifStandIns_data()
 {
     QTest::addColumn<QSize>("stored"); // the EXIF thumbnail; empty: none
     QTest::addColumn<int>("orientation");
-    QTest::addColumn<bool>("cut");      // its JPEG cut in half
-    QTest::addColumn<qint64>("claimed"); // the length its tag says; -1: its own
-    QTest::addColumn<QSize>("natural");  // of the 1200 x 900 photo, upright
+    QTest::addColumn<bool>("cut");        // its JPEG cut in half
+    QTest::addColumn<qint64>("claimed");  // the length its tag says; -1: its own
+    QTest::addColumn<QSize>("natural");   // of the 1200 x 900 photo, upright
     QTest::addColumn<QPointF>("greenAt"); // where its green half shows; null: not used
 
     const QSize camera(160, 120);
@@ -342,7 +342,8 @@ void TestThumbnails::exifStandIns()
     if (used) {
         QCOMPARE(standIn.natural, natural);
         QCOMPARE(standIn.image.size(), shown); // as large as the real one will be
-        QVERIFY2(near(colourAt(standIn.image, greenAt), Qt::green), qPrintable(colourAt(standIn.image, greenAt).name()));
+        QVERIFY2(near(colourAt(standIn.image, greenAt), Qt::green),
+                 qPrintable(colourAt(standIn.image, greenAt).name()));
     }
 
     // The real thumbnail is the photo itself, and the cache holds it alone.
@@ -375,7 +376,7 @@ void TestThumbnails::loaderStandInsBeforeDecodes()
     const QString cache = dir_.filePath("cache-screen/");
     ThumbnailLoader loader(cache, 64, 1);
     QSignalSpy made(&loader, &ThumbnailLoader::made);
-    loader.survey(paths); // the list, as a project opens
+    loader.survey(paths);           // the list, as a project opens
     loader.prefer(paths.mid(0, 4)); // then its first paint
     QTRY_VERIFY_WITH_TIMEOUT(loader.idle() && made.size() >= 8, 30000);
     QStringList order;
@@ -384,8 +385,8 @@ void TestThumbnails::loaderStandInsBeforeDecodes()
         order << (t.standIn ? "stand-in " : "real ") + QString::number(paths.indexOf(m.at(0).toString()));
         QVERIFY(near(colourAt(t.image, 0.2, 0.5), t.standIn ? Qt::green : Qt::red));
     }
-    QCOMPARE(order, QStringList({"stand-in 0", "stand-in 1", "stand-in 2", "real 0", "real 1", "real 2", "real 3",
-                                 "real 4"}));
+    QCOMPARE(order,
+             QStringList({"stand-in 0", "stand-in 1", "stand-in 2", "real 0", "real 1", "real 2", "real 3", "real 4"}));
     const Thumbnailer maker{ThumbnailCache(cache)};
     for (const QString& p : paths) {
         const std::optional<Thumbnail> kept = maker.kept(p, 64);
@@ -417,16 +418,17 @@ void TestThumbnails::heifStoredThumbnail()
     QFETCH(QPointF, greenAt);
     static int n = 0;
     const QString path = src_ + QString("phone%1.heic").arg(++n);
-    const QString why = HeifWriter::write(path, Pictures::halves(1200, 900),
-                                          otherHalves(thumbnail.width(), thumbnail.height()),
-                                          thumbnail.width() > 320 ? 320 : 100, orientation);
+    const QString why =
+        HeifWriter::write(path, Pictures::halves(1200, 900), otherHalves(thumbnail.width(), thumbnail.height()),
+                          thumbnail.width() > 320 ? 320 : 100, orientation);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const Thumbnail t = Thumbnailer(ThumbnailCache(QString())).make(path, 128);
     QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
     QCOMPARE(t.natural, natural);
     QCOMPARE(t.image.size(), natural.width() > natural.height() ? QSize(128, 96) : QSize(96, 128));
     const QPointF at = greenAt.isNull() ? QPointF(0.2, 0.5) : greenAt;
-    QVERIFY2(near(colourAt(t.image, at), greenAt.isNull() ? Qt::red : Qt::green), qPrintable(colourAt(t.image, at).name()));
+    QVERIFY2(near(colourAt(t.image, at), greenAt.isNull() ? Qt::red : Qt::green),
+             qPrintable(colourAt(t.image, at).name()));
 }
 
 QTEST_GUILESS_MAIN(TestThumbnails)

@@ -32,8 +32,7 @@ inline bool save(const QImage& img, const QString& path, const char* format = nu
 // turned clockwise, the picture must be turned 90 degrees to stand upright)
 // and, as cameras write one, a thumbnail (a JPEG's bytes, in IFD1).
 // claimed: the thumbnail's length as its tag says (-1: its real length).
-inline QByteArray withExif(QByteArray jpeg, quint16 orientation, const QByteArray& thumbnail = {},
-                           qint64 claimed = -1)
+inline QByteArray withExif(QByteArray jpeg, quint16 orientation, const QByteArray& thumbnail = {}, qint64 claimed = -1)
 {
     const auto le16 = [](QByteArray& b, quint16 v) {
         b += char(v & 0xff);
