@@ -396,31 +396,31 @@ void TestThumbnails::loaderStandInsBeforeDecodes()
 
 void TestThumbnails::heifStoredThumbnail_data()
 {
-    QTest::addColumn<QSize>("thumbnail"); // the picture stored as thumbnail, before libheif fits it into 320
+    QTest::addColumn<QSize>("stored"); // the thumbnail as stored (libheif scales it down to fit)
     QTest::addColumn<int>("orientation");
-    QTest::addColumn<QSize>("natural");
+    QTest::addColumn<QSize>("natural");   // of the 480 x 360 picture, turned
     QTest::addColumn<QPointF>("greenAt"); // where the thumbnail's green shows; null: the picture is decoded
 
-    QTest::newRow("phone's thumbnail") << QSize(640, 480) << 1 << QSize(1200, 900) << QPointF(0.2, 0.5);
+    QTest::newRow("phone's thumbnail") << QSize(160, 120) << 1 << QSize(480, 360) << QPointF(0.2, 0.5);
     QTest::newRow("both turned (6), as a phone held upright")
-        << QSize(640, 480) << 6 << QSize(900, 1200) << QPointF(0.5, 0.2);
-    QTest::newRow("thumbnail of another frame") << QSize(640, 360) << 1 << QSize(1200, 900) << QPointF();
-    QTest::newRow("thumbnail smaller than the list keeps") << QSize(200, 150) << 1 << QSize(1200, 900) << QPointF();
+        << QSize(160, 120) << 6 << QSize(360, 480) << QPointF(0.5, 0.2);
+    QTest::newRow("thumbnail of another frame") << QSize(240, 135) << 1 << QSize(480, 360) << QPointF();
+    QTest::newRow("thumbnail smaller than the list keeps") << QSize(100, 75) << 1 << QSize(480, 360) << QPointF();
 }
 
 void TestThumbnails::heifStoredThumbnail()
 {
     // The stored thumbnail is what the list shows when it is the photo's
     // frame and large enough: the picture itself is never decoded then.
-    QFETCH(QSize, thumbnail);
+    QFETCH(QSize, stored);
     QFETCH(int, orientation);
     QFETCH(QSize, natural);
     QFETCH(QPointF, greenAt);
     static int n = 0;
     const QString path = src_ + QString("phone%1.heic").arg(++n);
     const QString why =
-        HeifWriter::write(path, Pictures::halves(1200, 900), otherHalves(thumbnail.width(), thumbnail.height()),
-                          thumbnail.width() > 320 ? 320 : 100, orientation);
+        HeifWriter::write(path, Pictures::halves(480, 360), otherHalves(stored.width() * 2, stored.height() * 2),
+                          stored.width(), orientation);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const Thumbnail t = Thumbnailer(ThumbnailCache(QString())).make(path, 128);
     QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
