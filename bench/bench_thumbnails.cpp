@@ -424,6 +424,7 @@ int main(int argc, char* argv[])
         QDir().mkpath(folder);
         const QString project = writeProject(folder, set.files);
         run(QStringLiteral("cat"), QStringList(set.files) << QStringLiteral("/dev/null"));
+        const double idle = idleStall(program);
         std::vector<Opened> opens;
         for (int i = 0; i < 3; ++i)
             opens.push_back(openInList(program, project, folder + QStringLiteral("cache%1").arg(i), false));
@@ -446,6 +447,7 @@ int main(int argc, char* argv[])
         line("first screenful, every one its real thumbnail", real);
         std::snprintf(note, sizeof note, "(goal <= 30 ms)");
         line("longest stall after the open", median(&Opened::stallMs), note);
+        line("idle window, same load: longest stall", idle);
         line("every thumbnail in the list", median(&Opened::allMs));
         line("the open command", median(&Opened::openMs));
     }

@@ -55,6 +55,7 @@ void PhotoIcons::restart()
     loader_.clear();
     pixmaps_.clear();
     standIns_.clear();
+    awaited_.clear();
     failed_.clear();
     wanted_.clear();
     showingStandIns_.clear();
@@ -68,6 +69,7 @@ QPixmap PhotoIcons::icon(const QString& path)
     const bool standIn = kept && standIns_.contains(path);
     if (kept && !standIn)
         return *kept;
+    awaited_.insert(path);
     if (!failed_.contains(path) && !wantedSet_.contains(path)) {
         // Without any thumbnail: its quick look; with a stand-in: its decode.
         (standIn ? showingStandIns_ : wanted_) << path;
@@ -91,12 +93,15 @@ void PhotoIcons::made(const QString& path, const Thumbnail& thumbnail)
 {
     if (thumbnail.standIn && pixmaps_.contains(path) && !standIns_.contains(path))
         return; // the real one came first
+    // Only what a row on screen waits for is worth a repaint: the pass
+    // brings thumbnails of rows far from it all the time.
+    const bool awaited = awaited_.remove(path);
     if (thumbnail.image.isNull()) {
         failed_.insert(path);
         // A stand-in shown meanwhile goes too.
         pixmaps_.remove(path);
         standIns_.remove(path);
-        arrived_ = true;
+        arrived_ = arrived_ || awaited;
     } else {
         QPixmap pixmap = QPixmap::fromImage(thumbnail.image);
         pixmap.setDevicePixelRatio(ratio_);
@@ -106,7 +111,7 @@ void PhotoIcons::made(const QString& path, const Thumbnail& thumbnail)
             standIns_.insert(path);
         else
             standIns_.remove(path);
-        arrived_ = true;
+        arrived_ = arrived_ || awaited;
     }
     // What a stand-in says is the photo's headers only; the real look
     // follows. A missing file is the project's own mark, found by its own

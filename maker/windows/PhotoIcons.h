@@ -42,7 +42,7 @@ public:
     ThumbnailLoader& loader() { return loader_; }
 
 signals:
-    // Thumbnails arrived: the rows on screen may be painted again.
+    // Thumbnails that rows on screen waited for arrived: paint them again.
     void iconsArrived();
     // What the last looks found, photo by photo, for the project.
     void looked(const QHash<QString, PhotoLook>& looks);
@@ -61,6 +61,7 @@ private:
     QCache<QString, QPixmap> pixmaps_; // cost: kilobytes
     QSet<QString> failed_;             // nothing to show; not asked again
     QSet<QString> standIns_;           // kept pixmaps that are stand-ins
+    QSet<QString> awaited_;            // painted without their real thumbnail
     QStringList wanted_;               // asked for while painting
     QStringList showingStandIns_;      // painted with a stand-in: their decodes first
     QSet<QString> wantedSet_;
