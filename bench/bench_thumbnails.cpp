@@ -103,6 +103,30 @@ QString writeProject(const QString& folder, const QStringList& photos)
     return file;
 }
 
+// A folder of the run for one set of photos.
+QString setFolder(const QTemporaryDir& dir, const char* name)
+{
+    const QString folder =
+        dir.filePath(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1Char('/'));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The project of these photos in folder; the photos read once so both
+// sides find them in the page cache.
+QString setProject(const QString& folder, const QStringList& files)
+{
+    const QString project = writeProject(folder, files);
+    run(QStringLiteral("cat"), QStringList(files) << QStringLiteral("/dev/null"));
+    return project;
+}
+
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray("?\n"));
+}
+
 struct Opened {
     double openMs = -1;       // the open command itself
     double screenMs = -1;     // every row on screen showing its thumbnail (or a stand-in), from the open
@@ -344,10 +368,7 @@ int main(int argc, char* argv[])
                 benchFailed(kBench, QStringLiteral("cannot write %1: %2").arg(path, why));
         });
 
-    std::printf("thumbnails: %d cores, load %s", QThread::idealThreadCount(), qPrintable(QString::fromLatin1([] {
-                    QFile f(QStringLiteral("/proc/loadavg"));
-                    return f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray("?\n");
-                }())));
+    std::printf("thumbnails: %d cores, load %s", QThread::idealThreadCount(), qPrintable(load()));
     const int side = 128; // what the list keeps, for small and large icons
     struct Set {
         const char* name;
@@ -357,12 +378,8 @@ int main(int argc, char* argv[])
                            Set{"HEIC 4032x3024, none stored", heicWhole}}) {
         if (set.files.isEmpty())
             continue;
-        const QString folder =
-            dir.filePath(QString::fromLatin1(set.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1Char('/'));
-        QDir().mkpath(folder);
-        const QString project = writeProject(folder, set.files);
-        // Read once so both sides find the files in the page cache.
-        run(QStringLiteral("cat"), QStringList(set.files) << QStringLiteral("/dev/null"));
+        const QString folder = setFolder(dir, set.name);
+        const QString project = setProject(folder, set.files);
         const double idle = idleStall(program);
         const Opened cold = openInList(program, project, folder + QStringLiteral("cache"), false);
         const Opened warm = openInList(program, project, folder + QStringLiteral("cache"), false);
@@ -419,11 +436,8 @@ int main(int argc, char* argv[])
                            Set{"phone HEIC 4032x3024, thumbnail stored", phones}}) {
         if (set.files.isEmpty())
             continue;
-        const QString folder =
-            dir.filePath(QString::fromLatin1(set.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1Char('/'));
-        QDir().mkpath(folder);
-        const QString project = writeProject(folder, set.files);
-        run(QStringLiteral("cat"), QStringList(set.files) << QStringLiteral("/dev/null"));
+        const QString folder = setFolder(dir, set.name);
+        const QString project = setProject(folder, set.files);
         const double idle = idleStall(program);
         std::vector<Opened> opens;
         for (int i = 0; i < 3; ++i)
@@ -454,9 +468,6 @@ int main(int argc, char* argv[])
     if (standInScreen > 0 && plainScreen > 0)
         std::printf("\n  first screenful with EXIF thumbnails standing in: %.2fx the same photos without them\n",
                     standInScreen / plainScreen);
-    std::printf("\nload at the end: %s", qPrintable(QString::fromLatin1([] {
-                    QFile f(QStringLiteral("/proc/loadavg"));
-                    return f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray("?\n");
-                }())));
+    std::printf("\nload at the end: %s", qPrintable(load()));
     return 0;
 }
