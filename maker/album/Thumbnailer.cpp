@@ -72,8 +72,9 @@ Thumbnail Thumbnailer::make(const QString& path, int box) const
     const int side = keptSide(box);
 
     CachedThumbnail made;
-    // A HEIF file's stored thumbnail answers when it is large enough.
-    DecodedPicture picture = PictureReader::read({path, QSize(side, side), false});
+    // A HEIF file's stored thumbnail answers when it is large enough. One
+    // thread a decode: thumbnails are made on every core already.
+    DecodedPicture picture = PictureReader::read({path, QSize(side, side), false, true});
     made.image = std::move(picture.image);
     made.natural = picture.natural;
     made.error = picture.error;
