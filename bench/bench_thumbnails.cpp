@@ -7,14 +7,20 @@
 //  - a project of many photos: the time to open it, to the rows on screen
 //    shown, to every thumbnail in, while the list is scrolled meanwhile;
 //  - the longest time the window thread did not answer, beside an idle
-//    window's under the same load.
+//    window's under the same load;
+//  - the first screenful with an empty cache (the median of three opens):
+//    camera JPEGs of 12 MP with the thumbnail cameras store in their EXIF
+//    data (it stands in until the real one is made), the same without one,
+//    and phone HEICs of 12 MP with their stored thumbnail, turned upright.
 //
-//   bench_thumbnails [jpegs] [heics] [many]     (500 100 10000)
+//   bench_thumbnails [jpegs] [heics] [many] [cameras] [phones]
+//                                   (500 100 10000 300 100; 0 leaves a set out)
 //
 // The photos are made once and kept in the build folder
 // (bench/thumbnail-photos/); heif-enc takes a while for the first run.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,8 +38,10 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "HeifWriter.h"
 #include "MakerFixture.h"
 #include "PhotoLike.h"
+#include "Pictures.h"
 #include "StallMeter.h"
 #include "windows/MainWindow.h"
 #include "windows/PhotoIcons.h"
@@ -95,11 +103,36 @@ QString writeProject(const QString& folder, const QStringList& photos)
     return file;
 }
 
+// A folder of the run for one set of photos.
+QString setFolder(const QTemporaryDir& dir, const char* name)
+{
+    const QString folder =
+        dir.filePath(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1Char('/'));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The project of these photos in folder; the photos read once so both
+// sides find them in the page cache.
+QString setProject(const QString& folder, const QStringList& files)
+{
+    const QString project = writeProject(folder, files);
+    run(QStringLiteral("cat"), QStringList(files) << QStringLiteral("/dev/null"));
+    return project;
+}
+
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray("?\n"));
+}
+
 struct Opened {
-    double openMs = -1;   // the open command itself
-    double screenMs = -1; // every row on screen showing its thumbnail, from the open
-    double allMs = -1;    // every thumbnail in the list, from the open
-    double stallMs = 0;   // the longest the window thread did not answer while they came
+    double openMs = -1;       // the open command itself
+    double screenMs = -1;     // every row on screen showing its thumbnail (or a stand-in), from the open
+    double realScreenMs = -1; // every row on screen showing its real thumbnail, from the open
+    double allMs = -1;        // every thumbnail in the list, from the open
+    double stallMs = 0;       // the longest the window thread did not answer while they came
 };
 
 // The maker's window over its own program folder, with the thumbnail
@@ -124,7 +157,8 @@ struct Maker {
     }
 };
 
-bool screenShown(MainWindow& win)
+// real: stand-ins do not count.
+bool screenShown(MainWindow& win, bool real = false)
 {
     PhotoListView* list = win.photoList();
     const auto* model = static_cast<const PhotoListModel*>(list->model());
@@ -134,7 +168,9 @@ bool screenShown(MainWindow& win)
     for (int row = list->indexAt(area.topLeft()).row(); row >= 0 && row < model->count(); ++row) {
         if (list->visualRect(model->index(row)).top() >= area.bottom())
             break;
-        if (!model->isMissing(row) && !model->isUnreadable(row) && !win.photoIcons()->hasIcon(model->at(row)))
+        if (model->isMissing(row) || model->isUnreadable(row))
+            continue;
+        if (!win.photoIcons()->hasIcon(model->at(row)) || (real && win.photoIcons()->isStandIn(model->at(row))))
             return false;
     }
     return true;
@@ -170,7 +206,9 @@ Opened openInList(const QString& program, const QString& project, const QString&
         const double now = double(t.nsecsElapsed()) / 1e6;
         if (out.screenMs < 0 && screenShown(m.win))
             out.screenMs = now;
-        if (out.allMs < 0 && m.win.photoIcons()->surveyed() && out.screenMs >= 0) {
+        if (out.realScreenMs < 0 && screenShown(m.win, true))
+            out.realScreenMs = now;
+        if (out.allMs < 0 && m.win.photoIcons()->surveyed() && out.realScreenMs >= 0) {
             out.allMs = now;
             loop.quit();
         }
@@ -264,9 +302,11 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
-    const int jpegCount = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
-    const int heicCount = argc > 2 ? std::max(2, atoi(argv[2])) : 100;
-    const int manyCount = argc > 3 ? std::max(1, atoi(argv[3])) : 10000;
+    const int jpegCount = argc > 1 ? std::max(0, atoi(argv[1])) : 500;
+    const int heicCount = argc > 2 ? std::max(0, atoi(argv[2])) : 100;
+    const int manyCount = argc > 3 ? std::max(0, atoi(argv[3])) : 10000;
+    const int cameraCount = argc > 4 ? std::max(0, atoi(argv[4])) : 300;
+    const int phoneCount = argc > 5 ? std::max(0, atoi(argv[5])) : 100;
     PrivateSettings settings;
     QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_thumbnails-XXXXXX"));
     const QString program = dir.filePath(QStringLiteral("app/"));
@@ -298,11 +338,37 @@ int main(int argc, char* argv[])
                                          [&](const QString& p, int i) { heic(p, i, false); });
     const QStringList many = photos(QStringLiteral("many-640x480"), manyCount, 20,
                                     [](const QString& path, int i) { photoLike(640, 480, i).save(path, "JPEG", 85); });
+    // As cameras write them: 12 MP, a 160 x 120 thumbnail in the EXIF data,
+    // one in three taken upright (orientation 6).
+    const auto camera = [](const QString& path, int i, bool thumbnail) {
+        const QImage picture = photoLike(4000, 3000, i);
+        QByteArray jpeg, small;
+        QBuffer out(&jpeg), thumb(&small);
+        out.open(QIODevice::WriteOnly);
+        thumb.open(QIODevice::WriteOnly);
+        if (!picture.save(&out, "JPEG", 90)
+            || !picture.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&thumb, "JPEG", 75))
+            benchFailed(kBench, QStringLiteral("cannot encode %1").arg(path));
+        QFile f(path);
+        jpeg = Pictures::withExif(jpeg, i % 3 == 2 ? 6 : 1, thumbnail ? small : QByteArray());
+        if (!f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size())
+            benchFailed(kBench, QStringLiteral("cannot write %1").arg(path));
+    };
+    const QStringList cameras = photos(QStringLiteral("camera-4000x3000-exif-thumbnail"), cameraCount, 6,
+                                       [&](const QString& p, int i) { camera(p, i, true); });
+    const QStringList plainCameras = photos(QStringLiteral("camera-4000x3000-no-exif-thumbnail"), cameraCount, 6,
+                                            [&](const QString& p, int i) { camera(p, i, false); });
+    // As phones write them: 12 MP, a 320 x 240 thumbnail beside the picture,
+    // every other one held upright (both turned by the file).
+    const QStringList phones =
+        photos(QStringLiteral("heic-phone-4032x3024"), phoneCount, 4, [](const QString& path, int i) {
+            const QImage picture = photoLike(4032, 3024, i);
+            const QString why = HeifWriter::write(path, picture, picture, 320, i % 2 ? 6 : 1);
+            if (!why.isEmpty())
+                benchFailed(kBench, QStringLiteral("cannot write %1: %2").arg(path, why));
+        });
 
-    std::printf("thumbnails: %d cores, load %s", QThread::idealThreadCount(), qPrintable(QString::fromLatin1([] {
-                    QFile f(QStringLiteral("/proc/loadavg"));
-                    return f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray("?\n");
-                }())));
+    std::printf("thumbnails: %d cores, load %s", QThread::idealThreadCount(), qPrintable(load()));
     const int side = 128; // what the list keeps, for small and large icons
     struct Set {
         const char* name;
@@ -310,12 +376,10 @@ int main(int argc, char* argv[])
     };
     for (const Set& set : {Set{"JPEG 6000x4000", jpegs}, Set{"HEIC 4032x3024, thumbnail stored", heicThumb},
                            Set{"HEIC 4032x3024, none stored", heicWhole}}) {
-        const QString folder =
-            dir.filePath(QString::fromLatin1(set.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1Char('/'));
-        QDir().mkpath(folder);
-        const QString project = writeProject(folder, set.files);
-        // Read once so both sides find the files in the page cache.
-        run(QStringLiteral("cat"), QStringList(set.files) << QStringLiteral("/dev/null"));
+        if (set.files.isEmpty())
+            continue;
+        const QString folder = setFolder(dir, set.name);
+        const QString project = setProject(folder, set.files);
         const double idle = idleStall(program);
         const Opened cold = openInList(program, project, folder + QStringLiteral("cache"), false);
         const Opened warm = openInList(program, project, folder + QStringLiteral("cache"), false);
@@ -338,7 +402,7 @@ int main(int argc, char* argv[])
         line("maker: the open command", cold.openMs);
     }
 
-    {
+    if (!many.isEmpty()) {
         const QString folder = dir.filePath(QStringLiteral("many/"));
         QDir().mkpath(folder);
         const QString project = writeProject(folder, many);
@@ -363,5 +427,47 @@ int main(int argc, char* argv[])
         line("maker, cache full: every thumbnail", warm.allMs);
         line("maker, cache full: longest stall", warm.stallMs);
     }
+
+    // The first screenful, empty cache: the median of three opens.
+    std::printf("\nFirst screenful with an empty cache, list of small icons, the median of 3 opens\n");
+    double standInScreen = -1, plainScreen = -1;
+    for (const Set& set : {Set{"camera JPEG 4000x3000, EXIF thumbnail", cameras},
+                           Set{"camera JPEG 4000x3000, no EXIF thumbnail", plainCameras},
+                           Set{"phone HEIC 4032x3024, thumbnail stored", phones}}) {
+        if (set.files.isEmpty())
+            continue;
+        const QString folder = setFolder(dir, set.name);
+        const QString project = setProject(folder, set.files);
+        const double idle = idleStall(program);
+        std::vector<Opened> opens;
+        for (int i = 0; i < 3; ++i)
+            opens.push_back(openInList(program, project, folder + QStringLiteral("cache%1").arg(i), false));
+        const auto median = [&](double Opened::*field) {
+            std::vector<double> v;
+            for (const Opened& o : opens)
+                v.push_back(o.*field);
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double screen = median(&Opened::screenMs), real = median(&Opened::realScreenMs);
+        if (set.files == cameras)
+            standInScreen = screen;
+        if (set.files == plainCameras)
+            plainScreen = screen;
+        std::printf("\n%s, %lld photos\n", set.name, qlonglong(set.files.size()));
+        char note[160];
+        std::snprintf(note, sizeof note, "(goal <= 300 ms; %.2fx the goal)", screen / 300);
+        line("first screenful", screen, note);
+        line("first screenful, every one its real thumbnail", real);
+        std::snprintf(note, sizeof note, "(goal <= 30 ms)");
+        line("longest stall after the open", median(&Opened::stallMs), note);
+        line("idle window, same load: longest stall", idle);
+        line("every thumbnail in the list", median(&Opened::allMs));
+        line("the open command", median(&Opened::openMs));
+    }
+    if (standInScreen > 0 && plainScreen > 0)
+        std::printf("\n  first screenful with EXIF thumbnails standing in: %.2fx the same photos without them\n",
+                    standInScreen / plainScreen);
+    std::printf("\nload at the end: %s", qPrintable(load()));
     return 0;
 }

@@ -57,7 +57,7 @@ reader() {
     inifile) echo common/IniFile.cpp ;;
     photolist) echo common/PhotoListFile.cpp ;;
     jpegrisk) echo common/JpegRisk.cpp ;;
-    exif) echo viewer/core/Exif.cpp ;;
+    exif) echo common/Exif.cpp ;;
     bitmap) echo common/BitmapHeader.cpp ;;
     wav) echo audio/WavSource.cpp ;;
   esac

@@ -33,6 +33,8 @@ public:
         }
         return true;
     }
+    // Bytes read so far: where the next one lies in the file.
+    std::uint64_t offset() const { return before_ + pos_; }
     // Moves to the next 0xFF in the entropy-coded data.
     bool findFF()
     {
@@ -59,6 +61,7 @@ private:
                 continue;
             if (got <= 0)
                 return false;
+            before_ += len_;
             pos_ = 0;
             len_ = size_t(got);
             return true;
@@ -68,6 +71,7 @@ private:
     std::vector<unsigned char> block_;
     const unsigned char* buf_;
     size_t pos_ = 0, len_ = 0;
+    std::uint64_t before_ = 0; // bytes of the blocks before this one
 };
 
 struct Component {
@@ -220,6 +224,17 @@ JpegShape shapeOf(Bytes& in)
                 // Tables between scans (DHT, DQT, DRI, ...): skip.
                 if (!in.skip(std::uint64_t(mlen - 2)))
                     return done();
+            }
+        }
+        if (marker == 0xe1 && shape.exifSize == 0 && left >= 6) {
+            const std::uint64_t at = in.offset();
+            char head[6];
+            for (char& c : head)
+                c = char(in.next());
+            left -= 6;
+            if (std::memcmp(head, "Exif\0\0", 6) == 0) {
+                shape.exifAt = at;
+                shape.exifSize = std::uint32_t(left + 6);
             }
         }
         if (!in.skip(std::uint64_t(left)))

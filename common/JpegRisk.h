@@ -17,6 +17,10 @@ struct JpegShape {
     std::uint64_t coefficientBytes = 0; // whole-image coefficient buffers
     std::uint64_t imageBlocks = 0;      // blocks of one pass over every component
     std::uint64_t scanBlocks = 0;       // blocks touched over all scans
+    // The first EXIF block (an APP1 payload starting "Exif\0\0") before
+    // the first scan, as an offset into the file; size 0: none.
+    std::uint64_t exifAt = 0;
+    std::uint32_t exifSize = 0;
 };
 
 // Budgets a single decode may ask for.

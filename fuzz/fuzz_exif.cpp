@@ -1,5 +1,6 @@
-// Any bytes read as a JPEG's EXIF block: no crash, no read outside it, and
-// always an orientation from 1 to 8.
+// Any bytes read as a JPEG's EXIF block: no crash, no read outside it,
+// always an orientation from 1 to 8, and a stored thumbnail, when one is
+// found, that lies wholly inside the block.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -10,8 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A copy of exactly size bytes, so a read past the end is caught.
     const std::vector<uint8_t> block(data, data + size);
-    const int o = orv::exifOrientation(block.data(), block.size());
-    if (o < 1 || o > 8)
+    const orv::ExifFacts facts = orv::readExif(block.data(), block.size());
+    if (facts.orientation < 1 || facts.orientation > 8)
+        std::abort();
+    if (facts.thumbnailSize > 0
+        && (facts.thumbnailAt > block.size() || facts.thumbnailSize > block.size() - facts.thumbnailAt))
         std::abort();
     return 0;
 }

@@ -55,6 +55,20 @@ def exif(order, entries, first_ifd=8):
     return b"Exif\0\0" + tiff
 
 
+def exif_with_thumbnail(order, orientation, thumbnail):
+    """IFD0 with the orientation, IFD1 pointing at a JPEG thumbnail after it."""
+    e = "<" if order == "II" else ">"
+    tiff = order.encode() + struct.pack(e + "HI", 42, 8)
+    tiff += struct.pack(e + "H", 1) + struct.pack(e + "HHIHH", 0x0112, 3, 1, orientation, 0)
+    ifd1 = len(tiff) + 4
+    tiff += struct.pack(e + "I", ifd1)
+    at = ifd1 + 2 + 2 * 12 + 4
+    tiff += struct.pack(e + "H", 2)
+    tiff += struct.pack(e + "HHII", 0x0201, 4, 1, at) + struct.pack(e + "HHII", 0x0202, 4, 1, len(thumbnail))
+    tiff += struct.pack(e + "I", 0)
+    return b"Exif\0\0" + tiff + thumbnail
+
+
 CAMERA = [(0x010F, 2, 4, 0), (0x0110, 2, 4, 0), (0x0112, 3, 1, 6), (0x011A, 5, 1, 0), (0x8769, 4, 1, 0)]
 EXIF_BLOCKS = {
     "ii-orientation-6": exif("II", [(0x0112, 3, 1, 6)]),
@@ -95,6 +109,8 @@ def jpeg_seeds():
         put("jpegrisk", name, data)
     for name, data in EXIF_BLOCKS.items():
         put("exif", name, data)
+    put("exif", "ii-thumbnail", exif_with_thumbnail("II", 6, base["baseline-420.jpg"]))
+    put("exif", "mm-thumbnail", exif_with_thumbnail("MM", 1, base["baseline-444.jpg"]))
 
 
 # ---- Bitmaps of each depth and compression ----

@@ -1,6 +1,9 @@
 #include "album/HeifFile.h"
 
+#include "album/StoredThumbnail.h"
 #include "project/NativePath.h"
+
+#include <QFile>
 
 #include <fcntl.h>
 #include <libheif/heif.h>
@@ -219,9 +222,9 @@ QImage HeifFile::decode(const QSize& atLeast, bool oneThread, QString* error) co
             if (heif_image_handle_get_thumbnail(primary_, id, &t).code != heif_error_Ok)
                 continue;
             const int w = heif_image_handle_get_width(t), h = heif_image_handle_get_height(t);
-            // Turned the same way, and no smaller.
+            // The picture's own frame, turned the same way, and no smaller.
             const bool fits =
-                w >= atLeast.width() && h >= atLeast.height() && (w >= h) == (size_.width() >= size_.height());
+                w >= atLeast.width() && h >= atLeast.height() && storedThumbnailMatches(QSize(w, h), size_);
             if (fits && (!thumbnail || w < heif_image_handle_get_width(thumbnail))) {
                 if (thumbnail)
                     heif_image_handle_release(thumbnail);

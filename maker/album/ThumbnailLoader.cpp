@@ -11,6 +11,9 @@ namespace {
 constexpr int kNiceness = 5;
 // How long one delivery may hold the owner's thread.
 constexpr qint64 kDeliveryMs = 4;
+// How long a pass begun with nothing asked for waits for the rows on screen:
+// a window paints, and asks, well within it.
+constexpr auto kSurveyHold = std::chrono::milliseconds(100);
 } // namespace
 
 ThumbnailLoader::ThumbnailLoader(const QString& cacheFolder, int box, int threads, QObject* parent)
@@ -29,6 +32,7 @@ ThumbnailLoader::~ThumbnailLoader()
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
         preferred_.clear();
+        preferredWhole_.clear();
         surveyed_.clear();
     }
     wake_.notify_all();
@@ -52,6 +56,8 @@ void ThumbnailLoader::survey(const QStringList& paths)
     bool added = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (drained())
+            surveyFrom_ = std::chrono::steady_clock::now() + kSurveyHold;
         for (const QString& p : paths) {
             if (passed_.contains(p))
                 continue;
@@ -64,13 +70,18 @@ void ThumbnailLoader::survey(const QStringList& paths)
         wake_.notify_all();
 }
 
-void ThumbnailLoader::prefer(const QStringList& paths)
+void ThumbnailLoader::prefer(const QStringList& paths, const QStringList& showingStandIns)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         preferred_.assign(paths.begin(), paths.end());
+        preferredWhole_.clear();
+        for (const QString& p : showingStandIns)
+            preferredWhole_.push_back(Job{p, false, false});
+        if (!paths.isEmpty() || !showingStandIns.isEmpty())
+            surveyFrom_ = {};
     }
-    if (!paths.isEmpty())
+    if (!paths.isEmpty() || !showingStandIns.isEmpty())
         wake_.notify_all();
 }
 
@@ -79,15 +90,58 @@ void ThumbnailLoader::clear()
     std::lock_guard<std::mutex> lock(mutex_);
     ++generation_;
     preferred_.clear();
+    preferredWhole_.clear();
     surveyed_.clear();
     passed_.clear();
     made_.clear();
+    answered_.clear();
+}
+
+bool ThumbnailLoader::drained() const
+{
+    return preferred_.empty() && preferredWhole_.empty() && surveyed_.empty() && busy_ == 0 && answers_.empty();
 }
 
 bool ThumbnailLoader::idle() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return preferred_.empty() && surveyed_.empty() && busy_ == 0 && answers_.empty();
+    return drained();
+}
+
+bool ThumbnailLoader::take(std::unique_lock<std::mutex>& lock, Job* job)
+{
+    for (;;) {
+        if (stop_)
+            return false;
+        // Another thread on the same photo (it stands in the list twice, or
+        // is wanted now and in the pass) answers for both; the pass makes
+        // nothing that was made since it began.
+        const auto running = [this](const QString& path) { return running_.value(path, 0) == generation_ + 1; };
+        if (!preferred_.empty()) {
+            *job = Job{std::move(preferred_.front()), true, false};
+            preferred_.pop_front();
+            return true;
+        }
+        if (!preferredWhole_.empty()) {
+            *job = std::move(preferredWhole_.front());
+            preferredWhole_.pop_front();
+            if (!running(job->path) && (job->again || !made_.contains(job->path)))
+                return true;
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!surveyed_.empty() && now >= surveyFrom_) {
+            *job = Job{std::move(surveyed_.front()), false, false};
+            surveyed_.pop_front();
+            if (!running(job->path) && !made_.contains(job->path))
+                return true;
+            continue;
+        }
+        if (!surveyed_.empty())
+            wake_.wait_until(lock, surveyFrom_);
+        else
+            wake_.wait(lock);
+    }
 }
 
 void ThumbnailLoader::run()
@@ -96,44 +150,62 @@ void ThumbnailLoader::run()
     // them, not the window's answers. (Linux sets niceness per thread.)
     ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), kNiceness);
     for (;;) {
-        QString path;
+        Job job;
         quint64 generation;
         int box;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            for (;;) {
-                wake_.wait(lock, [this] { return stop_ || !preferred_.empty() || !surveyed_.empty(); });
-                if (stop_)
-                    return;
-                const bool wanted = !preferred_.empty();
-                std::deque<QString>& queue = wanted ? preferred_ : surveyed_;
-                path = std::move(queue.front());
-                queue.pop_front();
-                // Another thread on the same photo (it stands in the list
-                // twice, or is wanted now and in the pass) answers for both;
-                // the pass makes nothing that was made since it began.
-                if (running_.value(path, 0) != generation_ + 1 && (wanted || !made_.contains(path)))
-                    break;
-            }
-            made_.insert(path);
-            running_.insert(path, generation_ + 1);
+            if (!take(lock, &job))
+                return;
             generation = generation_;
             box = box_;
+            if (!job.quick) {
+                made_.insert(job.path);
+                running_.insert(job.path, generation_ + 1);
+            }
             ++busy_;
         }
-        Thumbnail thumbnail = thumbnailer_.make(path, box);
-        bool post = false;
+        Thumbnail thumbnail;
+        bool answer = true;
+        if (!job.quick) {
+            thumbnail = thumbnailer_.make(job.path, box);
+        } else if (std::optional<Thumbnail> known = thumbnailer_.kept(job.path, box)) {
+            thumbnail = std::move(*known);
+        } else {
+            thumbnail = Thumbnailer::standIn(job.path, box);
+            answer = !thumbnail.image.isNull();
+        }
+        bool post = false, queued = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (running_.value(path) == generation + 1)
-                running_.remove(path);
             --busy_;
-            answers_.push_back(Answer{generation, std::move(path), std::move(thumbnail)});
-            post = !deliveryPosted_;
-            deliveryPosted_ = true;
+            if (!job.quick && running_.value(job.path) == generation + 1)
+                running_.remove(job.path);
+            if (generation == generation_) {
+                if (job.quick && !thumbnail.standIn) {
+                    made_.insert(job.path); // the cache answered
+                } else if (job.quick) {
+                    // The decode after every quick look; decoded again only
+                    // when the window let go of an earlier real one.
+                    const bool again = answered_.contains(job.path);
+                    preferredWhole_.push_back(Job{job.path, false, again});
+                    queued = true;
+                    // A real thumbnail already on its way is not covered up.
+                    answer = answer && !again;
+                }
+                if (!thumbnail.standIn)
+                    answered_.insert(job.path);
+            }
+            if (answer) {
+                answers_.push_back(Answer{generation, std::move(job.path), std::move(thumbnail)});
+                post = !deliveryPosted_;
+                deliveryPosted_ = true;
+            }
         }
         if (post)
             QMetaObject::invokeMethod(this, &ThumbnailLoader::deliver, Qt::QueuedConnection);
+        if (queued)
+            wake_.notify_one();
     }
 }
 
@@ -158,7 +230,7 @@ void ThumbnailLoader::deliver()
             answer = std::move(answers_.front());
             answers_.pop_front();
             current = answer.generation == generation_;
-            done = preferred_.empty() && surveyed_.empty() && busy_ == 0 && answers_.empty();
+            done = drained();
         }
         if (current)
             emit made(answer.path, answer.thumbnail);

@@ -2,8 +2,10 @@
 // Makes thumbnails on threads of their own, so the window never waits for
 // a decode: first the photos asked for now (the rows on screen), then the
 // rest of the list in its order (the pass that finds photos nothing can
-// show). Each thumbnail arrives through made(); a photo is made once per
-// pass, however often it stands in the list.
+// show). The rows asked for get what costs no decode first (the cache, a
+// camera's EXIF thumbnail as a stand-in) before any of them is decoded.
+// Each thumbnail arrives through made(), a stand-in before the real one; a
+// photo is made once per pass, however often it stands in the list.
 
 #include <QHash>
 #include <QMetaType>
@@ -11,6 +13,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -36,8 +39,12 @@ public:
     void survey(const QStringList& paths);
     // These before anything else, in this order; replaces the last such
     // list (rows scrolled away are no longer urgent). Made again even when
-    // the pass made them before (the window let go of its copy).
-    void prefer(const QStringList& paths);
+    // the pass made them before (the window let go of its copy). A pass
+    // begun with nothing asked for waits a moment for this call, so the
+    // rows on screen are not kept waiting behind decodes of the first rows.
+    // showingStandIns: rows on screen that show a stand-in; their decodes
+    // come first of all decodes, in this order.
+    void prefer(const QStringList& paths, const QStringList& showingStandIns = {});
     // Drops everything queued and forgets what the pass made (another
     // project); answers to earlier requests are not delivered.
     void clear();
@@ -51,6 +58,15 @@ signals:
     void finished();
 
 private:
+    struct Job {
+        QString path;
+        bool quick = false; // the cache or a stand-in, no decode
+        bool again = false; // decoded even when made before (the window let go of it)
+    };
+    // The next job, or false when the loader stops. Holds the lock.
+    bool take(std::unique_lock<std::mutex>& lock, Job* job);
+    // Nothing queued, none being made, none on its way: under the lock.
+    bool drained() const;
     void run();
     // Hands the answers that came in to the owner's thread, a few
     // milliseconds' worth at a time: a burst of cached thumbnails must not
@@ -67,10 +83,13 @@ private:
     int box_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<QString> preferred_;
+    std::deque<QString> preferred_;  // wanted now: their quick look
+    std::deque<Job> preferredWhole_; // wanted now: their decode, after every quick look
     std::deque<QString> surveyed_;
-    QSet<QString> passed_;            // surveyed this generation (queued or made)
-    QSet<QString> made_;              // made this generation, wanted or surveyed
+    std::chrono::steady_clock::time_point surveyFrom_; // the pass waits for prefer() until then
+    QSet<QString> passed_;                             // surveyed this generation (queued or made)
+    QSet<QString> made_;                               // made this generation, wanted or surveyed
+    QSet<QString> answered_;          // their real thumbnail is on its way (a later stand-in is dropped)
     QHash<QString, quint64> running_; // being made now, for this generation
     quint64 generation_ = 0;
     int busy_ = 0;               // threads making a thumbnail

@@ -1,5 +1,6 @@
 #include "album/Thumbnailer.h"
 
+#include "album/ExifThumbnail.h"
 #include "album/PictureReader.h"
 #include "common/PhotoFit.h"
 #include "project/NativePath.h"
@@ -31,7 +32,7 @@ int Thumbnailer::keptSide(int box)
     return box <= 128 ? 128 : 256;
 }
 
-Thumbnail Thumbnailer::make(const QString& path, int box) const
+std::optional<Thumbnail> Thumbnailer::kept(const QString& path, int box, FileStamp* stamp) const
 {
     Thumbnail out;
     const QByteArray file = NativePath::encode(path);
@@ -47,19 +48,28 @@ Thumbnail Thumbnailer::make(const QString& path, int box) const
         return out;
     }
 
-    const FileStamp stamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-    const int side = keptSide(box);
-    if (const auto kept = cache_.find(path, stamp, side)) {
+    *stamp = FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    if (const auto kept = cache_.find(path, *stamp, keptSide(box))) {
         out.natural = kept->natural;
         out.error = kept->error;
         if (out.error.isEmpty())
             out.image = fitted(kept->image, box);
         return out;
     }
+    return std::nullopt;
+}
+
+Thumbnail Thumbnailer::make(const QString& path, int box) const
+{
+    FileStamp stamp;
+    if (std::optional<Thumbnail> known = kept(path, box, &stamp))
+        return *known;
+    const int side = keptSide(box);
 
     CachedThumbnail made;
-    // A HEIF file's stored thumbnail answers when it is large enough.
-    DecodedPicture picture = PictureReader::read({path, QSize(side, side), false});
+    // A HEIF file's stored thumbnail answers when it is large enough. One
+    // thread a decode: thumbnails are made on every core already.
+    DecodedPicture picture = PictureReader::read({path, QSize(side, side), false, true});
     made.image = std::move(picture.image);
     made.natural = picture.natural;
     made.error = picture.error;
@@ -69,11 +79,29 @@ Thumbnail Thumbnailer::make(const QString& path, int box) const
         made.image = fitted(made.image, side);
     cache_.store(path, stamp, side, made);
 
+    Thumbnail out;
+    out.bytes = stamp.bytes;
     out.natural = made.natural;
     out.error = made.error;
     if (out.error.isEmpty())
         out.image = fitted(made.image, box);
     else
         out.natural = QSize();
+    return out;
+}
+
+std::optional<Thumbnail> Thumbnailer::kept(const QString& path, int box) const
+{
+    FileStamp stamp;
+    return kept(path, box, &stamp);
+}
+
+Thumbnail Thumbnailer::standIn(const QString& path, int box)
+{
+    Thumbnail out;
+    ExifThumbnail exif = ExifThumbnail::read(path, box);
+    out.image = std::move(exif.image);
+    out.natural = exif.natural;
+    out.standIn = true;
     return out;
 }

@@ -54,46 +54,69 @@ void PhotoIcons::restart()
 {
     loader_.clear();
     pixmaps_.clear();
+    standIns_.clear();
+    awaited_.clear();
     failed_.clear();
     wanted_.clear();
+    showingStandIns_.clear();
     wantedSet_.clear();
     loader_.survey(photos_.paths());
 }
 
 QPixmap PhotoIcons::icon(const QString& path)
 {
-    if (const QPixmap* kept = pixmaps_.object(path))
+    const QPixmap* kept = pixmaps_.object(path);
+    const bool standIn = kept && standIns_.contains(path);
+    if (kept && !standIn)
         return *kept;
+    awaited_.insert(path);
     if (!failed_.contains(path) && !wantedSet_.contains(path)) {
-        wanted_ << path;
+        // Without any thumbnail: its quick look; with a stand-in: its decode.
+        (standIn ? showingStandIns_ : wanted_) << path;
         wantedSet_.insert(path);
         // Once the paint that asked is over, in the order it asked.
-        if (wanted_.size() == 1)
+        if (wantedSet_.size() == 1)
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    loader_.prefer(wanted_);
+                    loader_.prefer(wanted_, showingStandIns_);
                     wanted_.clear();
+                    showingStandIns_.clear();
                     wantedSet_.clear();
                 },
                 Qt::QueuedConnection);
     }
-    return {};
+    return kept ? *kept : QPixmap();
 }
 
 void PhotoIcons::made(const QString& path, const Thumbnail& thumbnail)
 {
+    if (thumbnail.standIn && pixmaps_.contains(path) && !standIns_.contains(path))
+        return; // the real one came first
+    // Only what a row on screen waits for is worth a repaint: the pass
+    // brings thumbnails of rows far from it all the time.
+    const bool awaited = awaited_.remove(path);
     if (thumbnail.image.isNull()) {
         failed_.insert(path);
+        // A stand-in shown meanwhile goes too.
+        pixmaps_.remove(path);
+        standIns_.remove(path);
+        arrived_ = arrived_ || awaited;
     } else {
         QPixmap pixmap = QPixmap::fromImage(thumbnail.image);
         pixmap.setDevicePixelRatio(ratio_);
         const int cost = std::max(1, int(qint64(pixmap.width()) * pixmap.height() * 4 / 1024));
         pixmaps_.insert(path, new QPixmap(std::move(pixmap)), cost);
-        arrived_ = true;
+        if (thumbnail.standIn)
+            standIns_.insert(path);
+        else
+            standIns_.remove(path);
+        arrived_ = arrived_ || awaited;
     }
-    // A missing file is the project's own mark, found by its own look.
-    if (!thumbnail.missing)
+    // What a stand-in says is the photo's headers only; the real look
+    // follows. A missing file is the project's own mark, found by its own
+    // look.
+    if (!thumbnail.standIn && !thumbnail.missing)
         looks_.insert(path, PhotoLook{thumbnail.natural, thumbnail.bytes, thumbnail.error});
     if (!flushTimer_.isActive())
         flushTimer_.start();

@@ -28,17 +28,21 @@ public:
     int iconSide() const { return side_; }
 
     // The thumbnail of a photo on screen, or null while it is made (it is
-    // asked for, before everything else) or when none can be made.
+    // asked for, before everything else) or when none can be made. A
+    // stand-in shown meanwhile has its decode asked for before all others.
     QPixmap icon(const QString& path);
     // Whether the thumbnail is at hand, without asking for it.
     bool hasIcon(const QString& path) const { return pixmaps_.contains(path); }
+    // The icon shown is a stand-in (a camera's EXIF thumbnail) until the
+    // real thumbnail comes.
+    bool isStandIn(const QString& path) const { return standIns_.contains(path) && pixmaps_.contains(path); }
 
     // Every photo of the list has been looked at and every answer is in.
     bool surveyed() const;
     ThumbnailLoader& loader() { return loader_; }
 
 signals:
-    // Thumbnails arrived: the rows on screen may be painted again.
+    // Thumbnails that rows on screen waited for arrived: paint them again.
     void iconsArrived();
     // What the last looks found, photo by photo, for the project.
     void looked(const QHash<QString, PhotoLook>& looks);
@@ -56,7 +60,10 @@ private:
     qreal ratio_ = 1.0;
     QCache<QString, QPixmap> pixmaps_; // cost: kilobytes
     QSet<QString> failed_;             // nothing to show; not asked again
+    QSet<QString> standIns_;           // kept pixmaps that are stand-ins
+    QSet<QString> awaited_;            // painted without their real thumbnail
     QStringList wanted_;               // asked for while painting
+    QStringList showingStandIns_;      // painted with a stand-in: their decodes first
     QSet<QString> wantedSet_;
     QHash<QString, PhotoLook> looks_; // not yet handed on
     bool arrived_ = false;

@@ -1,11 +1,13 @@
 // The photo list's thumbnails: made from every kind of photo, upright and
 // small, kept on disk while the file is unchanged, and the reason why when
-// nothing can show a photo; made on threads, the rows wanted now first.
+// nothing can show a photo; made on threads, the rows wanted now first, a
+// camera's EXIF thumbnail standing in until the real one comes.
 #include <QtTest>
 
 #include <QProcess>
 #include <QSignalSpy>
 
+#include "HeifWriter.h"
 #include "Pictures.h"
 #include "album/ThumbnailLoader.h"
 #include "album/Thumbnailer.h"
@@ -27,6 +29,32 @@ QColor colourAt(const QImage& img, double x, double y)
                           std::min(img.height() - 1, int(img.height() * y)));
 }
 
+QColor colourAt(const QImage& img, const QPointF& at)
+{
+    return colourAt(img, at.x(), at.y());
+}
+
+// Another picture than Pictures::halves: green on the left, yellow on the
+// right. What a photo file stores as its thumbnail, so a test sees which
+// of the two was shown.
+QImage otherHalves(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    QPainter p(&img);
+    p.fillRect(0, 0, w / 2, h, Qt::green);
+    return img;
+}
+
+QByteArray jpegOf(const QImage& img)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "JPG", 90);
+    return bytes;
+}
+
 } // namespace
 
 class TestThumbnails : public QObject {
@@ -40,6 +68,11 @@ private slots:
     void cacheServesUnchangedFiles();
     void loaderWantedFirstAndOnce();
     void loaderClearDropsAnswers();
+    void exifStandIns_data();
+    void exifStandIns();
+    void loaderStandInsBeforeDecodes();
+    void heifStoredThumbnail_data();
+    void heifStoredThumbnail();
 
 private:
     QString heic(const QString& name, const QImage& img, const QStringList& options = {});
@@ -250,6 +283,142 @@ void TestThumbnails::loaderClearDropsAnswers()
     QCOMPARE(made.size(), 2);
     for (const QList<QVariant>& m : std::as_const(made))
         QCOMPARE(m.at(1).value<Thumbnail>().image.width(), 32);
+}
+
+void TestThumbnails::exifStandIns_data()
+{
+    QTest::addColumn<QSize>("stored"); // the EXIF thumbnail; empty: none
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("cut");        // its JPEG cut in half
+    QTest::addColumn<qint64>("claimed");  // the length its tag says; -1: its own
+    QTest::addColumn<QSize>("natural");   // of the 1200 x 900 photo, upright
+    QTest::addColumn<QPointF>("greenAt"); // where its green half shows; null: not used
+
+    const QSize camera(160, 120);
+    const QSize wide(1200, 900), tall(900, 1200);
+    QTest::newRow("camera's") << camera << 1 << false << qint64(-1) << wide << QPointF(0.2, 0.5);
+    QTest::newRow("a side rounded up") << QSize(160, 121) << 1 << false << qint64(-1) << wide << QPointF(0.2, 0.5);
+    QTest::newRow("orientation 6") << camera << 6 << false << qint64(-1) << tall << QPointF(0.5, 0.2);
+    QTest::newRow("orientation 8") << camera << 8 << false << qint64(-1) << tall << QPointF(0.5, 0.8);
+    QTest::newRow("orientation 3") << camera << 3 << false << qint64(-1) << wide << QPointF(0.8, 0.5);
+    QTest::newRow("orientation 2, mirrored") << camera << 2 << false << qint64(-1) << wide << QPointF(0.8, 0.5);
+    QTest::newRow("3:2, letterboxed frame") << QSize(160, 107) << 1 << false << qint64(-1) << wide << QPointF();
+    QTest::newRow("tiny") << QSize(32, 24) << 1 << false << qint64(-1) << wide << QPointF();
+    QTest::newRow("cut short") << camera << 1 << true << qint64(-1) << wide << QPointF();
+    QTest::newRow("length past the block") << camera << 1 << false << qint64(60000) << wide << QPointF();
+    QTest::newRow("none") << QSize() << 6 << false << qint64(-1) << tall << QPointF();
+}
+
+void TestThumbnails::exifStandIns()
+{
+    QFETCH(QSize, stored);
+    QFETCH(int, orientation);
+    QFETCH(bool, cut);
+    QFETCH(qint64, claimed);
+    QFETCH(QSize, natural);
+    QFETCH(QPointF, greenAt);
+    static int n = 0;
+    const QString path = src_ + QString("camera%1.jpg").arg(++n);
+    QByteArray thumbnail = stored.isEmpty() ? QByteArray() : jpegOf(otherHalves(stored.width(), stored.height()));
+    if (cut)
+        thumbnail.truncate(thumbnail.size() / 2);
+    QVERIFY(Pictures::saveJpegWithExif(Pictures::halves(1200, 900), path, quint16(orientation), thumbnail, claimed));
+
+    const Thumbnail standIn = Thumbnailer::standIn(path, 128);
+    QVERIFY(standIn.standIn);
+    const bool used = !greenAt.isNull();
+    QCOMPARE(!standIn.image.isNull(), used);
+    const QSize shown = natural.width() > natural.height() ? QSize(128, 96) : QSize(96, 128);
+    if (used) {
+        QCOMPARE(standIn.natural, natural);
+        QCOMPARE(standIn.image.size(), shown); // as large as the real one will be
+        QVERIFY2(near(colourAt(standIn.image, greenAt), Qt::green),
+                 qPrintable(colourAt(standIn.image, greenAt).name()));
+    }
+
+    // The real thumbnail is the photo itself, and the cache holds it alone.
+    const Thumbnailer maker{ThumbnailCache(dir_.filePath("cache-standins/"))};
+    QVERIFY(!maker.kept(path, 128));
+    const Thumbnail real = maker.make(path, 128);
+    QVERIFY(!real.standIn);
+    QCOMPARE(real.natural, natural);
+    QCOMPARE(real.image.size(), shown);
+    const std::optional<Thumbnail> kept = maker.kept(path, 128);
+    QVERIFY(kept && !kept->standIn);
+    for (const QImage& img : {real.image, kept->image}) {
+        // Turned alike: the photo's red half lies where the stand-in's green did.
+        const QPointF red = used ? greenAt : orientation == 6 ? QPointF(0.5, 0.2) : QPointF(0.2, 0.5);
+        QVERIFY2(near(colourAt(img, red), Qt::red), qPrintable(colourAt(img, red).name()));
+        QVERIFY(!near(colourAt(img, 0.5, 0.5), Qt::green) && !near(colourAt(img, 0.9, 0.9), Qt::yellow));
+    }
+}
+
+void TestThumbnails::loaderStandInsBeforeDecodes()
+{
+    // Rows 0 to 3 on screen: each stand-in there is, before any photo is
+    // decoded; then their real thumbnails, then the rest of the list.
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        paths << src_ + QString("screen%1.jpg").arg(i);
+        const QByteArray thumbnail = i == 3 ? QByteArray() : jpegOf(otherHalves(160, 120));
+        QVERIFY(Pictures::saveJpegWithExif(Pictures::halves(1200, 900), paths.last(), 1, thumbnail));
+    }
+    const QString cache = dir_.filePath("cache-screen/");
+    ThumbnailLoader loader(cache, 64, 1);
+    QSignalSpy made(&loader, &ThumbnailLoader::made);
+    loader.survey(paths);           // the list, as a project opens
+    loader.prefer(paths.mid(0, 4)); // then its first paint
+    QTRY_VERIFY_WITH_TIMEOUT(loader.idle() && made.size() >= 8, 30000);
+    QStringList order;
+    for (const QList<QVariant>& m : std::as_const(made)) {
+        const Thumbnail t = m.at(1).value<Thumbnail>();
+        order << (t.standIn ? "stand-in " : "real ") + QString::number(paths.indexOf(m.at(0).toString()));
+        QVERIFY(near(colourAt(t.image, 0.2, 0.5), t.standIn ? Qt::green : Qt::red));
+    }
+    QCOMPARE(order,
+             QStringList({"stand-in 0", "stand-in 1", "stand-in 2", "real 0", "real 1", "real 2", "real 3", "real 4"}));
+    const Thumbnailer maker{ThumbnailCache(cache)};
+    for (const QString& p : paths) {
+        const std::optional<Thumbnail> kept = maker.kept(p, 64);
+        QVERIFY(kept && near(colourAt(kept->image, 0.2, 0.5), Qt::red));
+    }
+}
+
+void TestThumbnails::heifStoredThumbnail_data()
+{
+    QTest::addColumn<QSize>("stored"); // the thumbnail as stored (libheif scales it down to fit)
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("natural");   // of the 480 x 360 picture, turned
+    QTest::addColumn<QPointF>("greenAt"); // where the thumbnail's green shows; null: the picture is decoded
+
+    QTest::newRow("phone's thumbnail") << QSize(160, 120) << 1 << QSize(480, 360) << QPointF(0.2, 0.5);
+    QTest::newRow("both turned (6), as a phone held upright")
+        << QSize(160, 120) << 6 << QSize(360, 480) << QPointF(0.5, 0.2);
+    QTest::newRow("thumbnail of another frame") << QSize(240, 135) << 1 << QSize(480, 360) << QPointF();
+    QTest::newRow("thumbnail smaller than the list keeps") << QSize(100, 75) << 1 << QSize(480, 360) << QPointF();
+}
+
+void TestThumbnails::heifStoredThumbnail()
+{
+    // The stored thumbnail is what the list shows when it is the photo's
+    // frame and large enough: the picture itself is never decoded then.
+    QFETCH(QSize, stored);
+    QFETCH(int, orientation);
+    QFETCH(QSize, natural);
+    QFETCH(QPointF, greenAt);
+    static int n = 0;
+    const QString path = src_ + QString("phone%1.heic").arg(++n);
+    const QString why =
+        HeifWriter::write(path, Pictures::halves(480, 360), otherHalves(stored.width() * 2, stored.height() * 2),
+                          stored.width(), orientation);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const Thumbnail t = Thumbnailer(ThumbnailCache(QString())).make(path, 128);
+    QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
+    QCOMPARE(t.natural, natural);
+    QCOMPARE(t.image.size(), natural.width() > natural.height() ? QSize(128, 96) : QSize(96, 128));
+    const QPointF at = greenAt.isNull() ? QPointF(0.2, 0.5) : greenAt;
+    QVERIFY2(near(colourAt(t.image, at), greenAt.isNull() ? Qt::red : Qt::green),
+             qPrintable(colourAt(t.image, at).name()));
 }
 
 QTEST_GUILESS_MAIN(TestThumbnails)

@@ -28,32 +28,65 @@ inline bool save(const QImage& img, const QString& path, const char* format = nu
     return img.save(path, format, 95);
 }
 
-// A JPEG that carries an EXIF orientation (6: the camera was turned
-// clockwise, the picture must be turned 90 degrees to stand upright).
-inline bool saveJpegWithOrientation(const QImage& img, const QString& path, quint16 orientation)
+// A JPEG's bytes with an EXIF block: an orientation (6: the camera was
+// turned clockwise, the picture must be turned 90 degrees to stand upright)
+// and, as cameras write one, a thumbnail (a JPEG's bytes, in IFD1).
+// claimed: the thumbnail's length as its tag says (-1: its real length).
+inline QByteArray withExif(QByteArray jpeg, quint16 orientation, const QByteArray& thumbnail = {}, qint64 claimed = -1)
 {
-    QByteArray jpeg;
-    QBuffer buf(&jpeg);
-    buf.open(QIODevice::WriteOnly);
-    if (!img.save(&buf, "JPG", 95))
-        return false;
+    const auto le16 = [](QByteArray& b, quint16 v) {
+        b += char(v & 0xff);
+        b += char(v >> 8);
+    };
+    const auto le32 = [&](QByteArray& b, quint32 v) {
+        le16(b, quint16(v & 0xffff));
+        le16(b, quint16(v >> 16));
+    };
     QByteArray exif("Exif\0\0", 6);
     exif += QByteArray("II*\0", 4);                    // little-endian TIFF
     exif += QByteArray("\x08\0\0\0", 4);               // first IFD at 8
     exif += QByteArray("\x01\0", 2);                   // one entry
     exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8); // orientation, SHORT, count 1
-    exif += char(orientation & 0xff);
-    exif += char(orientation >> 8);
+    le16(exif, orientation);
     exif += QByteArray(2, '\0');
-    exif += QByteArray(4, '\0'); // no next IFD
+    if (thumbnail.isEmpty()) {
+        exif += QByteArray(4, '\0'); // no next IFD
+    } else {
+        const quint32 ifd1 = 8 + 2 + 12 + 4, at = ifd1 + 2 + 2 * 12 + 4;
+        le32(exif, ifd1);
+        le16(exif, 2);
+        exif += QByteArray("\x01\x02\x04\0\x01\0\0\0", 8); // JPEGInterchangeFormat, LONG
+        le32(exif, at);
+        exif += QByteArray("\x02\x02\x04\0\x01\0\0\0", 8); // its length
+        le32(exif, quint32(claimed >= 0 ? claimed : thumbnail.size()));
+        exif += QByteArray(4, '\0');
+        exif += thumbnail;
+    }
     QByteArray app1("\xff\xe1", 2);
     const int len = exif.size() + 2;
     app1 += char(len >> 8);
     app1 += char(len & 0xff);
     app1 += exif;
     jpeg.insert(2, app1);
+    return jpeg;
+}
+
+inline bool saveJpegWithExif(const QImage& img, const QString& path, quint16 orientation,
+                             const QByteArray& thumbnail = {}, qint64 claimed = -1)
+{
+    QByteArray jpeg;
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "JPG", 95))
+        return false;
+    jpeg = withExif(jpeg, orientation, thumbnail, claimed);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size();
+}
+
+inline bool saveJpegWithOrientation(const QImage& img, const QString& path, quint16 orientation)
+{
+    return saveJpegWithExif(img, path, orientation);
 }
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
