@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "HostileJpegMarkers.h"
 #include "MakerFixture.h"
 #include "PhotoKinds.h"
 #include "Pictures.h"
@@ -18,6 +19,7 @@
 #include "album/PhotoCheck.h"
 #include "album/PictureReader.h"
 #include "commands/CommandLine.h"
+#include "common/JpegShowRule.h"
 #include "windows/PreviewPane.h"
 
 namespace {
@@ -33,6 +35,17 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+orv::JpegShape shapeOf(const QByteArray& jpeg)
+{
+    return orv::jpegShape(reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()));
+}
+
+// Empty when every player of the album shows this JPEG as it is.
+QString showRefusal(const QByteArray& jpeg)
+{
+    return QString::fromStdString(orv::jpegShowRefusal(shapeOf(jpeg), quint64(jpeg.size())));
 }
 
 // A maker over a program folder whose program files are small stand-ins.
@@ -78,6 +91,8 @@ private slots:
     void albumGetsIt_data();
     void albumGetsIt();
     void namedByWhatItHolds();
+    void largestPictures_data();
+    void largestPictures();
     void gaugeCountsWhatTheAlbumHolds();
     void previewPlaysConvertedPhotos();
     void unshowable_data();
@@ -212,10 +227,13 @@ void TestPhotoKinds::albumGetsIt()
         QCOMPARE(readAll(images + name), readAll(source));
         return;
     }
-    // A JPEG we wrote: upright without any turning to do, in sRGB, full size.
+    // A JPEG we wrote: upright without any turning to do, in sRGB, full size,
+    // baseline, within what every player shows.
     QCOMPARE(name, QString("img%1.jpg").arg(position));
     const QByteArray jpeg = readAll(images + name);
     QVERIFY(jpeg.startsWith("\xff\xd8\xff"));
+    QVERIFY2(showRefusal(jpeg).isEmpty(), qPrintable(showRefusal(jpeg)));
+    QCOMPARE(shapeOf(jpeg).frame, 0xc0);
     QVERIFY2(!jpeg.contains("Exif"), "no orientation left to apply");
     QImageReader reader(images + name);
     reader.setAutoTransform(false);
@@ -253,6 +271,47 @@ void TestPhotoKinds::namedByWhatItHolds()
     const QStringList names = {"img0.JPG", "img1.jpg", "img2.jpg", "img3.jpg", "img4.bmp"};
     for (int i = 0; i < files.size(); ++i)
         QCOMPARE(readAll(images + names[i]), files[i].second);
+}
+
+void TestPhotoKinds::largestPictures_data()
+{
+    // A JPEG of as many pixels, or as wide, as every player shows is copied;
+    // a picture wider than any shows is written within the players' limits.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QSize>("inAlbum"); // empty: copied byte for byte
+    QTest::newRow("8192 x 8192 JPEG") << "square.jpg" << hostile::baselineJpeg(8192, 8192, 1) << QSize();
+    QTest::newRow("65500 x 1024 JPEG") << "wide.jpg" << hostile::baselineJpeg(65500, 1024, 1) << QSize();
+    QImage wider(70000, 900, QImage::Format_Grayscale8);
+    wider.fill(128);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wider.save(&buffer, "PNG", 0);
+    QTest::newRow("70000 x 900 PNG") << "wider.png" << png << QSize(65500, 842);
+}
+
+void TestPhotoKinds::largestPictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QSize, inAlbum);
+    Maker m;
+    const QString photo = m.root.filePath("photos/" + name);
+    QVERIFY(writeAll(photo, content));
+    QVERIFY(!m.save({photo}).isEmpty());
+    m.album().compile();
+    QCOMPARE(m.prompts.messages.last().caption, QString("Success!"));
+    const QByteArray listed = readAll(m.albumFolder() + "imglist.txt").trimmed();
+    const QByteArray jpeg = readAll(m.albumFolder() + "Images/" + QString::fromUtf8(listed));
+    if (inAlbum.isEmpty()) {
+        QCOMPARE(listed, QByteArray("img0.jpg"));
+        QCOMPARE(jpeg, content);
+        return;
+    }
+    QCOMPARE(listed, QByteArray("img0.jpg"));
+    QVERIFY2(showRefusal(jpeg).isEmpty(), qPrintable(showRefusal(jpeg)));
+    QCOMPARE(QImageReader(m.albumFolder() + "Images/img0.jpg").size(), inAlbum);
 }
 
 void TestPhotoKinds::gaugeCountsWhatTheAlbumHolds()
@@ -329,6 +388,14 @@ void TestPhotoKinds::unshowable_data()
     QTest::newRow("a JPEG cut before its first scan")
         << "cut.jpg" << Pictures::jpegOfSize(400).left(40) << "the JPEG is damaged";
     QTest::newRow("a truncated HEIC") << "cut.heic" << QByteArray() << "incomplete";
+    // Beyond the maker's own budgets, which no player's limit reaches.
+    JpegWriter::Options manyScans;
+    manyScans.restartRows = 0;
+    manyScans.scans = 1135;
+    QTest::newRow("a JPEG in 1135 scans") << "scans.jpg" << JpegWriter::encode(PhotoKinds::upright(0), manyScans)
+                                          << "the picture has too many scans";
+    QTest::newRow("a JPEG of 8193 x 8192") << "large.jpg" << hostile::baselineJpeg(8193, 8192, 1)
+                                           << "the picture (8193 x 8192) is too large";
 }
 
 void TestPhotoKinds::unshowable()

@@ -1,6 +1,7 @@
 #pragma once
 // Photos of every kind people bring, made at test time with Debian's tools
-// (heif-enc, cwebp, ImageMagick's convert, libheif for a turned HEIC, Qt):
+// (heif-enc, cwebp, ImageMagick's convert, libheif for a turned HEIC and
+// libjpeg for JPEGs of many scans, Qt):
 // each shows, upright, a left half in kLeft and a right half in kRight, and
 // each has a size of its own (kind i is sizeOf(i)), so a screen can tell
 // which one it shows and whether it stands upright. A kind whose tool is
@@ -24,6 +25,7 @@
 #include <functional>
 #include <libheif/heif.h>
 
+#include "JpegWriter.h"
 #include "Pictures.h"
 
 namespace PhotoKinds {
@@ -238,6 +240,30 @@ inline QVector<Kind> make(const QString& folder)
     add("CMYK JPEG", "cmyk.jpg", false, [&](int i, const QString& f) {
         const QString why = needs(convert, "convert", "imagemagick");
         return why.isEmpty() ? run(convert, {png(i), "-colorspace", "CMYK", "-quality", "95", "JPEG:" + f}) : why;
+    });
+    const auto writeJpeg = [](int i, const QString& f, const JpegWriter::Options& o) {
+        QFile file(f);
+        const QByteArray jpeg = JpegWriter::encode(upright(i), o);
+        return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() ? QString() : QString("cannot write");
+    };
+    // Progressive JPEGs in as many scans as some web tools write: Chromium
+    // shows none of 100 scans or more, so from there on the album gets one
+    // written anew.
+    for (const int scans : {99, 100, 101, 190, 946}) {
+        add(QString("progressive JPEG in %1 scans").arg(scans), QString("scans%1.jpg").arg(scans), scans < 100,
+            [&](int i, const QString& f) {
+                JpegWriter::Options o;
+                o.restartRows = 0;
+                o.scans = scans;
+                return writeJpeg(i, f, o);
+            });
+    }
+    // Firefox shows no arithmetic-coded JPEG.
+    add("arithmetic-coded JPEG", "arithmetic.jpg", false, [&](int i, const QString& f) {
+        JpegWriter::Options o;
+        o.restartRows = 0;
+        o.arithmetic = true;
+        return writeJpeg(i, f, o);
     });
     return kinds;
 }
