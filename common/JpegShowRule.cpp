@@ -27,9 +27,9 @@ std::string jpegShowRefusal(const JpegShape& shape, std::uint64_t fileBytes, con
 
 void fitJpegShowLimits(int& width, int& height, const JpegShowLimits& limits)
 {
-    double scale = std::min({1.0, double(limits.maxSide) / std::max(1, width),
-                             double(limits.maxSide) / std::max(1, height),
-                             std::sqrt(double(limits.maxPixels) / std::max(1.0, double(width) * height))});
+    double scale =
+        std::min({1.0, double(limits.maxSide) / std::max(1, width), double(limits.maxSide) / std::max(1, height),
+                  std::sqrt(double(limits.maxPixels) / std::max(1.0, double(width) * height))});
     if (scale >= 1.0)
         return;
     // Rounded down, so the product stays within the pixels too.

@@ -81,15 +81,14 @@ void TestJpegShowRule::edges_data()
     // Six bytes of coefficients a pixel: 294 MB kept until the last scan.
     QTest::newRow("7000 x 7000 progressive, full colour") << withFrame(written(fullColour), 7000, 7000) << qint64(0)
                                                           << "the picture (7000 x 7000) is too large: it needs more";
-    QTest::newRow("5000 x 5000 progressive, full colour") << withFrame(written(fullColour), 5000, 5000) << qint64(0)
-                                                          << "";
+    QTest::newRow("5000 x 5000 progressive, full colour")
+        << withFrame(written(fullColour), 5000, 5000) << qint64(0) << "";
     QTest::newRow("arithmetic-coded") << written(arithmetic) << qint64(0)
                                       << "the picture is coded in a way not every player reads";
     QTest::newRow("12 bits a sample") << withFrame(written(plain), 96, 64, 12) << qint64(0)
                                       << "the picture is coded in a way not every player reads";
     QTest::newRow("128 MB") << written(plain) << qint64(128) * 1024 * 1024 << "";
-    QTest::newRow("a byte over 128 MB") << written(plain) << qint64(128) * 1024 * 1024 + 1
-                                        << "the file is too large";
+    QTest::newRow("a byte over 128 MB") << written(plain) << qint64(128) * 1024 * 1024 + 1 << "the file is too large";
     // Left to the decoder, which says what is wrong.
     QTest::newRow("no JPEG") << QByteArray("BM no JPEG at all") << qint64(0) << "";
     QTest::newRow("cut before its frame") << written(plain).left(30) << qint64(0) << "";

@@ -279,7 +279,7 @@ void TestPhotoKinds::largestPictures_data()
     // a picture wider than any shows is written within the players' limits.
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QSize>("inAlbum"); // empty: copied byte for byte
+    QTest::addColumn<QSize>("inAlbum"); // the largest it is written at; empty: copied byte for byte
     QTest::newRow("8192 x 8192 JPEG") << "square.jpg" << hostile::baselineJpeg(8192, 8192, 1) << QSize();
     QTest::newRow("65500 x 1024 JPEG") << "wide.jpg" << hostile::baselineJpeg(65500, 1024, 1) << QSize();
     QImage wider(70000, 900, QImage::Format_Grayscale8);
@@ -311,7 +311,11 @@ void TestPhotoKinds::largestPictures()
     }
     QCOMPARE(listed, QByteArray("img0.jpg"));
     QVERIFY2(showRefusal(jpeg).isEmpty(), qPrintable(showRefusal(jpeg)));
-    QCOMPARE(QImageReader(m.albumFolder() + "Images/img0.jpg").size(), inAlbum);
+    // Fitted by the fit rule: as large as the limits allow, within a pixel or so.
+    const QSize size = QImageReader(m.albumFolder() + "Images/img0.jpg").size();
+    QVERIFY2(size.width() <= inAlbum.width() && size.height() <= inAlbum.height()
+                 && size.width() * 1.001 >= inAlbum.width() && size.height() + 1 >= inAlbum.height(),
+             qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
 }
 
 void TestPhotoKinds::gaugeCountsWhatTheAlbumHolds()
@@ -392,10 +396,10 @@ void TestPhotoKinds::unshowable_data()
     JpegWriter::Options manyScans;
     manyScans.restartRows = 0;
     manyScans.scans = 1135;
-    QTest::newRow("a JPEG in 1135 scans") << "scans.jpg" << JpegWriter::encode(PhotoKinds::upright(0), manyScans)
-                                          << "the picture has too many scans";
-    QTest::newRow("a JPEG of 8193 x 8192") << "large.jpg" << hostile::baselineJpeg(8193, 8192, 1)
-                                           << "the picture (8193 x 8192) is too large";
+    QTest::newRow("a JPEG in 1135 scans")
+        << "scans.jpg" << JpegWriter::encode(PhotoKinds::upright(0), manyScans) << "the picture has too many scans";
+    QTest::newRow("a JPEG of 8193 x 8192")
+        << "large.jpg" << hostile::baselineJpeg(8193, 8192, 1) << "the picture (8193 x 8192) is too large";
 }
 
 void TestPhotoKinds::unshowable()

@@ -22,7 +22,7 @@ struct Options {
     bool grey = false;
     bool progressive = false;
     bool arithmetic = false; // arithmetic coding instead of Huffman's
-    int scans = 0;           // progressive in exactly this many scans (2 to 11 * 63 * components + 1); 0: libjpeg's script
+    int scans = 0; // progressive in exactly this many scans (2 to 11 * 63 * components + 1); 0: libjpeg's script
 };
 
 // A valid progressive script of exactly `count` scans: the DC coefficients of
