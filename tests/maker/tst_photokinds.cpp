@@ -144,7 +144,7 @@ void TestPhotoKinds::readsUpright()
     const QString path = madePhotos_[index];
     QVERIFY2(PictureReader::canRead(path), qPrintable(PhotoCheck::of(path).why));
     const PictureHeader header = PictureReader::inspect(path);
-    QCOMPARE(header.size, PhotoKinds::sizeOf(index));
+    QCOMPARE(header.size, kinds_[index].size);
     QCOMPARE(header.playersShowAsIs, k.copied);
 
     if (k.file == "p3.jpg") {
@@ -159,16 +159,16 @@ void TestPhotoKinds::readsUpright()
     // preview and the video read it.
     const DecodedPicture whole = PictureReader::read({path, QSize(), true});
     QVERIFY2(whole.error.isEmpty(), qPrintable(whole.error));
-    QCOMPARE(whole.natural, PhotoKinds::sizeOf(index));
-    QCOMPARE(whole.image.size(), PhotoKinds::sizeOf(index));
+    QCOMPARE(whole.natural, kinds_[index].size);
+    QCOMPARE(whole.image.size(), kinds_[index].size);
     QVERIFY(!whole.image.hasAlphaChannel() || k.file.endsWith(".bmp"));
     QString fault = PhotoKinds::check(whole.image, whole.image.rect(), k);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
-    const QSize box = PhotoKinds::sizeOf(index) / 2;
+    const QSize box = kinds_[index].size / 2;
     const DecodedPicture small = PictureReader::read({path, box, true});
     QVERIFY2(small.error.isEmpty(), qPrintable(small.error));
-    QCOMPARE(small.natural, PhotoKinds::sizeOf(index));
+    QCOMPARE(small.natural, kinds_[index].size);
     // (A bitmap keyed by its corner is decoded whole, so its key stays exact.)
     if (!k.file.endsWith(".bmp"))
         QVERIFY(small.image.width() <= box.width() && small.image.height() <= box.height());
@@ -195,7 +195,7 @@ void TestPhotoKinds::previewPaneShowsIt()
     pane.showPhoto(madePhotos_[index]);
     QTRY_VERIFY(shown.size() + failed.size() > 0);
     QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().at(1).toString()));
-    QCOMPARE(pane.photoSize(), PhotoKinds::sizeOf(index));
+    QCOMPARE(pane.photoSize(), kinds_[index].size);
     const QImage screen = pane.grab().toImage();
     const QString fault = PhotoKinds::check(screen, pane.photoRect(), k);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -238,7 +238,7 @@ void TestPhotoKinds::albumGetsIt()
     QImageReader reader(images + name);
     reader.setAutoTransform(false);
     const QImage image = reader.read();
-    QCOMPARE(image.size(), PhotoKinds::sizeOf(index));
+    QCOMPARE(image.size(), kinds_[index].size);
     QVERIFY(!image.colorSpace().isValid() || image.colorSpace() == QColorSpace::SRgb);
     const QString fault = PhotoKinds::check(image, image.rect(), k);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -363,7 +363,7 @@ void TestPhotoKinds::previewPlaysConvertedPhotos()
         }
         // From the cache, as the JPEG an album gets.
         QVERIFY2(played.startsWith(m.parts->folders.photoCache()) && played.endsWith(".jpg"), qPrintable(played));
-        QCOMPARE(QImageReader(played).size(), PhotoKinds::sizeOf(i));
+        QCOMPARE(QImageReader(played).size(), kinds_[i].size);
     }
     // Made once: a second preview plays the same file, not one made again.
     QString converted;
