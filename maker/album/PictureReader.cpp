@@ -288,7 +288,9 @@ PictureHeader PictureReader::inspect(const QString& path)
     }
     case PictureFormat::Bitmap:
         h.refusal = QString::fromStdString(orv::bitmapDecodeRisk(native));
-        h.playersShowAsIs = true;
+        // The Linux viewer reads any picture file whole, no larger than a
+        // JPEG may be.
+        h.playersShowAsIs = quint64(st.st_size) <= orv::kJpegShowLimits.maxFileBytes;
         break;
     case PictureFormat::WebP: {
         // Lossy WebP stores its colours at half resolution ("VP8 "),

@@ -93,6 +93,7 @@ private slots:
     void namedByWhatItHolds();
     void largestPictures_data();
     void largestPictures();
+    void bitmapLargerThanAViewerReads();
     void gaugeCountsWhatTheAlbumHolds();
     void previewPlaysConvertedPhotos();
     void unshowable_data();
@@ -316,6 +317,39 @@ void TestPhotoKinds::largestPictures()
     QVERIFY2(size.width() <= inAlbum.width() && size.height() <= inAlbum.height()
                  && size.width() * 1.001 >= inAlbum.width() && size.height() + 1 >= inAlbum.height(),
              qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
+}
+
+void TestPhotoKinds::bitmapLargerThanAViewerReads()
+{
+    // 6700 x 6700 at 24 bits: 135 MB, over the 128 MB the Linux viewer reads
+    // (black, and sparse on the disk).
+    Maker m;
+    const QString photo = m.root.filePath("photos/large.bmp");
+    QByteArray header;
+    QBuffer buffer(&header);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(1, 1, QImage::Format_RGB888).save(&buffer, "BMP");
+    const int side = 6700;
+    const qint64 rowBytes = (side * 3 + 3) / 4 * 4;
+    const auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = char(v >> (8 * i));
+    };
+    header.truncate(54);
+    put32(2, quint32(54 + rowBytes * side));
+    put32(18, side);
+    put32(22, side);
+    put32(34, quint32(rowBytes * side));
+    QVERIFY(writeAll(photo, header));
+    QFile file(photo);
+    QVERIFY(file.resize(54 + rowBytes * side));
+    QVERIFY(file.size() > qint64(128) << 20);
+
+    QVERIFY(!m.save({photo}).isEmpty());
+    m.album().compile();
+    QCOMPARE(m.prompts.messages.last().caption, QString("Success!"));
+    QCOMPARE(readAll(m.albumFolder() + "imglist.txt"), QByteArray("img0.jpg\r\n"));
+    QCOMPARE(QImageReader(m.albumFolder() + "Images/img0.jpg").size(), QSize(side, side));
 }
 
 void TestPhotoKinds::gaugeCountsWhatTheAlbumHolds()
