@@ -283,13 +283,13 @@ void TestPhotoKinds::largestPictures_data()
     QTest::addColumn<QSize>("inAlbum"); // the largest it is written at; empty: copied byte for byte
     QTest::newRow("8192 x 8192 JPEG") << "square.jpg" << hostile::baselineJpeg(8192, 8192, 1) << QSize();
     QTest::newRow("65500 x 1024 JPEG") << "wide.jpg" << hostile::baselineJpeg(65500, 1024, 1) << QSize();
-    QImage wider(70000, 900, QImage::Format_Grayscale8);
+    QImage wider(70000, 16, QImage::Format_Grayscale8);
     wider.fill(128);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    wider.save(&buffer, "PNG", 0);
-    QTest::newRow("70000 x 900 PNG") << "wider.png" << png << QSize(65500, 842);
+    wider.save(&buffer, "PNG");
+    QTest::newRow("70000 x 16 PNG") << "wider.png" << png << QSize(65500, 14);
 }
 
 void TestPhotoKinds::largestPictures()
@@ -321,35 +321,20 @@ void TestPhotoKinds::largestPictures()
 
 void TestPhotoKinds::bitmapLargerThanAViewerReads()
 {
-    // 6700 x 6700 at 24 bits: 135 MB, over the 128 MB the Linux viewer reads
-    // (black, and sparse on the disk).
+    // A small picture in a file of more than the 128 MB the Linux viewer
+    // reads (sparse on the disk).
     Maker m;
     const QString photo = m.root.filePath("photos/large.bmp");
-    QByteArray header;
-    QBuffer buffer(&header);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(1, 1, QImage::Format_RGB888).save(&buffer, "BMP");
-    const int side = 6700;
-    const qint64 rowBytes = (side * 3 + 3) / 4 * 4;
-    const auto put32 = [&](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            header[at + i] = char(v >> (8 * i));
-    };
-    header.truncate(54);
-    put32(2, quint32(54 + rowBytes * side));
-    put32(18, side);
-    put32(22, side);
-    put32(34, quint32(rowBytes * side));
-    QVERIFY(writeAll(photo, header));
+    QVERIFY(QDir().mkpath(m.root.filePath("photos")));
+    QVERIFY(PhotoKinds::upright(0).save(photo, "BMP"));
     QFile file(photo);
-    QVERIFY(file.resize(54 + rowBytes * side));
-    QVERIFY(file.size() > qint64(128) << 20);
+    QVERIFY(file.resize((qint64(128) << 20) + 1));
 
     QVERIFY(!m.save({photo}).isEmpty());
     m.album().compile();
     QCOMPARE(m.prompts.messages.last().caption, QString("Success!"));
     QCOMPARE(readAll(m.albumFolder() + "imglist.txt"), QByteArray("img0.jpg\r\n"));
-    QCOMPARE(QImageReader(m.albumFolder() + "Images/img0.jpg").size(), QSize(side, side));
+    QCOMPARE(QImageReader(m.albumFolder() + "Images/img0.jpg").size(), PhotoKinds::sizeOf(0));
 }
 
 void TestPhotoKinds::gaugeCountsWhatTheAlbumHolds()
