@@ -22,9 +22,12 @@ struct JpegShowLimits {
     int maxSide = 65500;
     // The Linux viewer decodes a tiled background at its own size, four bytes
     // a pixel, within 256 MB, as the web page decodes every photo whole.
-    // (Chromium and Firefox stop between 400 and 537 million pixels.)
+    // (Chromium and Firefox stop between 400 and 537 million pixels.) The
+    // maker's own budget for a whole decode is the same, so a JPEG of more
+    // pixels is refused there rather than written smaller.
     std::uint64_t maxPixels = 64ull << 20;
-    // A progressive picture keeps every coefficient until its last scan.
+    // A progressive picture keeps every coefficient until its last scan, in
+    // every decoder: the Linux viewer's budget, and the maker's.
     std::uint64_t maxCoefficientBytes = kJpegCoefficientBudget;
     // The Linux viewer reads the file whole before it decodes it.
     std::uint64_t maxFileBytes = 128ull << 20;
@@ -34,9 +37,10 @@ inline constexpr JpegShowLimits kJpegShowLimits{};
 
 // Empty when every player shows the JPEG of this shape and size as it is;
 // otherwise why not, in words a message box shows. A file that is no JPEG,
-// or is damaged before its frame header, is left to the decoder. Only Huffman-coded 8-bit
-// baseline, extended and progressive frames: Firefox shows no arithmetic
-// coding, and no player a lossless, hierarchical or 12-bit one.
+// or is damaged before its frame header, is left to the decoder. Only
+// Huffman-coded 8-bit baseline, extended and progressive frames: Firefox
+// shows no arithmetic coding, and the Linux viewer's libjpeg no lossless,
+// hierarchical or 12-bit frame.
 std::string jpegShowRefusal(const JpegShape& shape, std::uint64_t fileBytes,
                             const JpegShowLimits& limits = kJpegShowLimits);
 
