@@ -1,11 +1,11 @@
 #pragma once
 // Photos of every kind people bring, made at test time with Debian's tools
 // (heif-enc, cwebp, ImageMagick's convert, libheif for a turned HEIC and
-// libjpeg for JPEGs of many scans, Qt):
-// each shows, upright, a left half in kLeft and a right half in kRight, and
-// each has a size of its own (kind i is sizeOf(i)), so a screen can tell
-// which one it shows and whether it stands upright. A kind whose tool is
-// missing is made as nothing and says why.
+// libjpeg for JPEGs of many scans or the largest size, Qt): each shows,
+// upright, a left half in kLeft and a right half in kRight, and each has a
+// size of its own (Kind::size: kind i is sizeOf(i), but for the largest),
+// so a screen can tell which one it shows and whether it stands upright. A
+// kind whose tool is missing is made as nothing and says why.
 
 #include <QBuffer>
 #include <QColor>
