@@ -14,8 +14,8 @@
 namespace orv {
 
 struct JpegShowLimits {
-    // Chromium gives up on a progressive JPEG of 100 scans or more; Firefox
-    // near 1000, WebKit and libjpeg not at 2000.
+    // Chromium gives up on a JPEG of 100 scans or more, Firefox at 1000;
+    // WebKit, libjpeg and WIC not at 2080 (bench/jpeg_players.sh).
     int maxScans = 99;
     // libjpeg's own ceiling, in every engine and viewer: 65535 is refused by
     // all three browsers.
