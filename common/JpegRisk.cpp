@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace orv {
 namespace {
@@ -53,6 +55,9 @@ public:
 private:
     bool fill()
     {
+#ifdef _WIN32
+        return false;
+#else
         if (fd_ < 0)
             return false;
         for (;;) {
@@ -66,6 +71,7 @@ private:
             len_ = size_t(got);
             return true;
         }
+#endif
     }
     int fd_ = -1;
     std::vector<unsigned char> block_;
@@ -135,6 +141,8 @@ JpegShape shapeOf(Bytes& in)
             shape.height = field[1] << 8 | field[2];
             shape.width = field[3] << 8 | field[4];
             shape.components = n;
+            shape.frame = marker;
+            shape.precision = field[0];
             shape.progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
             sequential = !shape.progressive;
             comps.clear();
@@ -244,6 +252,13 @@ JpegShape shapeOf(Bytes& in)
 
 } // namespace
 
+JpegShape jpegShape(const unsigned char* data, size_t size)
+{
+    Bytes in(data, data ? size : 0);
+    return shapeOf(in);
+}
+
+#ifndef _WIN32
 JpegShape jpegShape(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -253,12 +268,6 @@ JpegShape jpegShape(const std::string& path)
     const JpegShape shape = shapeOf(in);
     ::close(fd);
     return shape;
-}
-
-JpegShape jpegShape(const unsigned char* data, size_t size)
-{
-    Bytes in(data, data ? size : 0);
-    return shapeOf(in);
 }
 
 std::string jpegDecodeRisk(const std::string& path)
@@ -276,5 +285,6 @@ std::string jpegDecodeRisk(const std::string& path)
         return "the picture has too many scans to decode in reasonable time";
     return {};
 }
+#endif
 
 } // namespace orv

@@ -3,6 +3,7 @@
 #include "album/HeifFile.h"
 #include "album/PhotoCheck.h"
 #include "album/PictureReader.h"
+#include "common/JpegShowRule.h"
 
 #include <algorithm>
 #include <functional>
@@ -150,7 +151,13 @@ ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
 {
     ConvertedPhoto out;
     const PictureFormat format = PictureReader::formatOf(path);
-    if (format == PictureFormat::Heif || format == PictureFormat::Avif) {
+    // Within the players' one JPEG rule: a picture wider than any of them
+    // shows is written smaller.
+    const QSize size = PhotoCheck::of(path).header.size;
+    int width = size.width(), height = size.height();
+    orv::fitJpegShowLimits(width, height);
+    const bool fitted = QSize(width, height) != size;
+    if ((format == PictureFormat::Heif || format == PictureFormat::Avif) && !fitted) {
         const HeifFile heif(path, PictureReader::kMaxDecodedBytes);
         HeifFile::Planes planes;
         QString why;
@@ -167,6 +174,8 @@ ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
     PictureRequest request;
     request.path = path;
     request.oneThread = oneThread;
+    if (fitted)
+        request.box = QSize(width, height);
     DecodedPicture picture = PictureReader::read(request);
     if (picture.image.isNull()) {
         out.error = picture.error.isEmpty() ? QStringLiteral("it cannot be decoded") : picture.error;

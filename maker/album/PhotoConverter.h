@@ -1,10 +1,12 @@
 #pragma once
 // Makes the JPEG an album carries for a photo its players cannot show as it
-// is (a HEIC, a PNG, a WebP, a CMYK or wide-gamut JPEG, ...): upright, in
-// sRGB, at full size, opaque, baseline, quality kQuality with optimised
-// Huffman tables; chroma halved where the source already stores it so (HEIC,
-// AVIF, lossy WebP, a subsampled JPEG), kept whole otherwise (screenshots
-// keep sharp coloured edges). No metadata: nothing can turn it again.
+// is (a HEIC, a PNG, a WebP, a CMYK or wide-gamut JPEG, a JPEG of more scans
+// than a browser shows, ...): upright, in sRGB, at full size (within the
+// players' one JPEG rule, common/JpegShowRule.h), opaque, baseline, quality
+// kQuality with optimised Huffman tables; chroma halved where the source
+// already stores it so (HEIC, AVIF, lossy WebP, a subsampled JPEG), kept
+// whole otherwise (screenshots keep sharp coloured edges). No metadata:
+// nothing can turn it again.
 
 #include <QByteArray>
 #include <QImage>

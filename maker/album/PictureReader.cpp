@@ -5,6 +5,7 @@
 #include "common/BitmapHeader.h"
 #include "common/ColorKey.h"
 #include "common/JpegRisk.h"
+#include "common/JpegShowRule.h"
 #include "common/PhotoFit.h"
 #include "project/NativeFile.h"
 #include "project/NativePath.h"
@@ -280,15 +281,19 @@ PictureHeader PictureReader::inspect(const QString& path)
         }
         const JpegColours colours = jpegColours(path);
         // Four components are CMYK, which the album's players each show
-        // their own way.
+        // their own way. Beyond the players' one rule (too many scans for a
+        // browser, say) it is written anew as well.
         h.playersShowAsIs = (colours.components == 1 || colours.components == 3)
-                            && (colours.icc.isEmpty() || looksLikeSrgb(QColorSpace::fromIccProfile(colours.icc)));
+                            && (colours.icc.isEmpty() || looksLikeSrgb(QColorSpace::fromIccProfile(colours.icc)))
+                            && orv::jpegShowRefusal(shape, quint64(st.st_size)).empty();
         h.fullChroma = !colours.subsampled;
         break;
     }
     case PictureFormat::Bitmap:
         h.refusal = QString::fromStdString(orv::bitmapDecodeRisk(native));
-        h.playersShowAsIs = true;
+        // The Linux viewer reads any picture file whole, no larger than a
+        // JPEG may be.
+        h.playersShowAsIs = quint64(st.st_size) <= orv::kJpegShowLimits.maxFileBytes;
         break;
     case PictureFormat::WebP: {
         // Lossy WebP stores its colours at half resolution ("VP8 "),

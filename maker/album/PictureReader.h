@@ -44,7 +44,7 @@ struct PictureHeader {
     QString refusal; // why it cannot be shown; empty when it can be tried
     // The album's players show it as it is: a JPEG in RGB or grey whose
     // colours are sRGB's (no profile, or one that changes nothing seen),
-    // or a bitmap. Anything else goes into an album as a JPEG we write.
+    // within the players' one rule (common/JpegShowRule.h), or a bitmap. Anything else goes into an album as a JPEG we write.
     bool playersShowAsIs = false;
     // Its colours are stored at full resolution (no chroma subsampling), so
     // a JPEG made of it keeps them so.

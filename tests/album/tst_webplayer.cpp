@@ -793,7 +793,7 @@ void TestWebPlayer::everyKindOfPhoto()
     for (int n = 0; n < album.shown.size(); ++n) {
         const QString name = QString("photo %1").arg(n + 1);
         const QJsonObject s = run.step(name);
-        const QRect placed = KindsAlbum::placed(screen, album.shown[n]);
+        const QRect placed = KindsAlbum::placed(screen, album.kinds[album.shown[n]].size);
         if (rectOf(s.value("photo").toObject().value("rect")) != placed)
             faults << QString("%1: the photo is not where the fit rule puts it").arg(name);
         const QString fault = PhotoKinds::check(run.shot(name), placed, album.kinds[album.shown[n]], 24);

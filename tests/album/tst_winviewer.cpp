@@ -16,6 +16,7 @@ private slots:
     void cleanupTestCase();
     void plays_data();
     void plays();
+    void photoErrorBox_data();
     void photoErrorBox();
     void everyKindOfPhoto();
 
@@ -223,17 +224,34 @@ void TestWinViewer::plays()
     QCOMPARE(w.exitCode, 0);
 }
 
-// A photo that Windows cannot read: its box, found by caption and text,
-// says so in words; once answered, the show goes on.
+// A photo that Windows cannot read, or one beyond the album's JPEG rule
+// (which WIC would show, but a browser would not): its box, found by
+// caption and text, says so in words; once answered, the show goes on.
+void TestWinViewer::photoErrorBox_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the second photo, img1.bmp (WIC goes by content)
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no picture") << QByteArray("not a picture\r\n")
+                                << "it is not a picture that Windows can read (error 0x88982F50)";
+    JpegWriter::Options manyScans;
+    manyScans.restartRows = 0;
+    manyScans.scans = 100;
+    QTest::newRow("a JPEG of 100 scans") << JpegWriter::encode(PhotoKinds::upright(0), manyScans)
+                                         << "the picture has too many scans";
+}
+
 void TestWinViewer::photoErrorBox()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     const QString copy = work_.filePath("copy-photo-error");
+    QDir(copy).removeRecursively(); // the row before's
     QCOMPARE(QProcess::execute("cp", {"-a", album_.folder, copy}), 0);
     QVERIFY(QFile::copy(press_, copy + "/orvpress.exe"));
     {
         QFile photo(copy + "/Images/img1.bmp"); // the second photo
         QVERIFY(photo.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        photo.write("not a picture\r\n");
+        photo.write(content);
         QFile ini(copy + "/viewcfg.ini");
         QVERIFY(ini.open(QIODevice::ReadWrite));
         QByteArray text = ini.readAll();
@@ -257,15 +275,13 @@ void TestWinViewer::photoErrorBox()
 
     QProcess box;
     box.setProcessEnvironment(wineEnv());
-    box.start(wine_, {copy + "/orvpress.exe", "box", "Orvella Viewer", "not a picture that Windows can read"});
+    box.start(wine_, {copy + "/orvpress.exe", "box", "Orvella Viewer", reason});
     QVERIFY(box.waitForFinished(90000));
     const QString shown = QString::fromLocal8Bit(box.readAllStandardOutput()).trimmed();
     qInfo("the box said: %s", qPrintable(shown));
     QVERIFY2(box.exitCode() == 0,
              qPrintable(QString("no such box (orvpress %1); its text: %2").arg(box.exitCode()).arg(shown)));
-    QVERIFY2(shown.startsWith("The photo \"")
-                 && shown.endsWith("img1.bmp\" cannot be shown: it is not a picture that Windows can read (error "
-                                   "0x88982F50)"),
+    QVERIFY2(shown.startsWith("The photo \"") && shown.endsWith("img1.bmp\" cannot be shown: " + reason),
              qPrintable(shown));
 
     // Answered: the show goes on, and Escape ends it as usual. The bad

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "HostileJpegMarkers.h"
 #include "MakerFixture.h"
 #include "PhotoKinds.h"
 #include "Pictures.h"
@@ -18,6 +19,7 @@
 #include "album/PhotoCheck.h"
 #include "album/PictureReader.h"
 #include "commands/CommandLine.h"
+#include "common/JpegShowRule.h"
 #include "windows/PreviewPane.h"
 
 namespace {
@@ -33,6 +35,17 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+orv::JpegShape shapeOf(const QByteArray& jpeg)
+{
+    return orv::jpegShape(reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()));
+}
+
+// Empty when every player of the album shows this JPEG as it is.
+QString showRefusal(const QByteArray& jpeg)
+{
+    return QString::fromStdString(orv::jpegShowRefusal(shapeOf(jpeg), quint64(jpeg.size())));
 }
 
 // A maker over a program folder whose program files are small stand-ins.
@@ -78,6 +91,9 @@ private slots:
     void albumGetsIt_data();
     void albumGetsIt();
     void namedByWhatItHolds();
+    void largestPictures_data();
+    void largestPictures();
+    void bitmapLargerThanAViewerReads();
     void gaugeCountsWhatTheAlbumHolds();
     void previewPlaysConvertedPhotos();
     void unshowable_data();
@@ -129,7 +145,7 @@ void TestPhotoKinds::readsUpright()
     const QString path = madePhotos_[index];
     QVERIFY2(PictureReader::canRead(path), qPrintable(PhotoCheck::of(path).why));
     const PictureHeader header = PictureReader::inspect(path);
-    QCOMPARE(header.size, PhotoKinds::sizeOf(index));
+    QCOMPARE(header.size, kinds_[index].size);
     QCOMPARE(header.playersShowAsIs, k.copied);
 
     if (k.file == "p3.jpg") {
@@ -144,16 +160,16 @@ void TestPhotoKinds::readsUpright()
     // preview and the video read it.
     const DecodedPicture whole = PictureReader::read({path, QSize(), true});
     QVERIFY2(whole.error.isEmpty(), qPrintable(whole.error));
-    QCOMPARE(whole.natural, PhotoKinds::sizeOf(index));
-    QCOMPARE(whole.image.size(), PhotoKinds::sizeOf(index));
+    QCOMPARE(whole.natural, kinds_[index].size);
+    QCOMPARE(whole.image.size(), kinds_[index].size);
     QVERIFY(!whole.image.hasAlphaChannel() || k.file.endsWith(".bmp"));
     QString fault = PhotoKinds::check(whole.image, whole.image.rect(), k);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
-    const QSize box = PhotoKinds::sizeOf(index) / 2;
+    const QSize box = kinds_[index].size / 2;
     const DecodedPicture small = PictureReader::read({path, box, true});
     QVERIFY2(small.error.isEmpty(), qPrintable(small.error));
-    QCOMPARE(small.natural, PhotoKinds::sizeOf(index));
+    QCOMPARE(small.natural, kinds_[index].size);
     // (A bitmap keyed by its corner is decoded whole, so its key stays exact.)
     if (!k.file.endsWith(".bmp"))
         QVERIFY(small.image.width() <= box.width() && small.image.height() <= box.height());
@@ -180,7 +196,7 @@ void TestPhotoKinds::previewPaneShowsIt()
     pane.showPhoto(madePhotos_[index]);
     QTRY_VERIFY(shown.size() + failed.size() > 0);
     QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().at(1).toString()));
-    QCOMPARE(pane.photoSize(), PhotoKinds::sizeOf(index));
+    QCOMPARE(pane.photoSize(), kinds_[index].size);
     const QImage screen = pane.grab().toImage();
     const QString fault = PhotoKinds::check(screen, pane.photoRect(), k);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -212,15 +228,18 @@ void TestPhotoKinds::albumGetsIt()
         QCOMPARE(readAll(images + name), readAll(source));
         return;
     }
-    // A JPEG we wrote: upright without any turning to do, in sRGB, full size.
+    // A JPEG we wrote: upright without any turning to do, in sRGB, full size,
+    // baseline, within what every player shows.
     QCOMPARE(name, QString("img%1.jpg").arg(position));
     const QByteArray jpeg = readAll(images + name);
     QVERIFY(jpeg.startsWith("\xff\xd8\xff"));
+    QVERIFY2(showRefusal(jpeg).isEmpty(), qPrintable(showRefusal(jpeg)));
+    QCOMPARE(shapeOf(jpeg).frame, 0xc0);
     QVERIFY2(!jpeg.contains("Exif"), "no orientation left to apply");
     QImageReader reader(images + name);
     reader.setAutoTransform(false);
     const QImage image = reader.read();
-    QCOMPARE(image.size(), PhotoKinds::sizeOf(index));
+    QCOMPARE(image.size(), kinds_[index].size);
     QVERIFY(!image.colorSpace().isValid() || image.colorSpace() == QColorSpace::SRgb);
     const QString fault = PhotoKinds::check(image, image.rect(), k);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -253,6 +272,69 @@ void TestPhotoKinds::namedByWhatItHolds()
     const QStringList names = {"img0.JPG", "img1.jpg", "img2.jpg", "img3.jpg", "img4.bmp"};
     for (int i = 0; i < files.size(); ++i)
         QCOMPARE(readAll(images + names[i]), files[i].second);
+}
+
+void TestPhotoKinds::largestPictures_data()
+{
+    // A JPEG of as many pixels, or as wide, as every player shows is copied;
+    // a picture wider than any shows is written within the players' limits.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QSize>("inAlbum"); // the largest it is written at; empty: copied byte for byte
+    QTest::newRow("8192 x 8192 JPEG") << "square.jpg" << hostile::baselineJpeg(8192, 8192, 1) << QSize();
+    QTest::newRow("65500 x 1024 JPEG") << "wide.jpg" << hostile::baselineJpeg(65500, 1024, 1) << QSize();
+    QImage wider(70000, 16, QImage::Format_Grayscale8);
+    wider.fill(128);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wider.save(&buffer, "PNG");
+    QTest::newRow("70000 x 16 PNG") << "wider.png" << png << QSize(65500, 14);
+}
+
+void TestPhotoKinds::largestPictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QSize, inAlbum);
+    Maker m;
+    const QString photo = m.root.filePath("photos/" + name);
+    QVERIFY(writeAll(photo, content));
+    QVERIFY(!m.save({photo}).isEmpty());
+    m.album().compile();
+    QCOMPARE(m.prompts.messages.last().caption, QString("Success!"));
+    const QByteArray listed = readAll(m.albumFolder() + "imglist.txt").trimmed();
+    const QByteArray jpeg = readAll(m.albumFolder() + "Images/" + QString::fromUtf8(listed));
+    if (inAlbum.isEmpty()) {
+        QCOMPARE(listed, QByteArray("img0.jpg"));
+        QCOMPARE(jpeg, content);
+        return;
+    }
+    QCOMPARE(listed, QByteArray("img0.jpg"));
+    QVERIFY2(showRefusal(jpeg).isEmpty(), qPrintable(showRefusal(jpeg)));
+    // Fitted by the fit rule: as large as the limits allow, within a pixel or so.
+    const QSize size = QImageReader(m.albumFolder() + "Images/img0.jpg").size();
+    QVERIFY2(size.width() <= inAlbum.width() && size.height() <= inAlbum.height()
+                 && size.width() * 1.001 >= inAlbum.width() && size.height() + 1 >= inAlbum.height(),
+             qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
+}
+
+void TestPhotoKinds::bitmapLargerThanAViewerReads()
+{
+    // A small picture in a file of more than the 128 MB the Linux viewer
+    // reads (sparse on the disk).
+    Maker m;
+    const QString photo = m.root.filePath("photos/large.bmp");
+    QVERIFY(QDir().mkpath(m.root.filePath("photos")));
+    QVERIFY(PhotoKinds::upright(0).save(photo, "BMP"));
+    QFile file(photo);
+    QVERIFY(file.resize((qint64(128) << 20) + 1));
+
+    QVERIFY(!m.save({photo}).isEmpty());
+    m.album().compile();
+    QCOMPARE(m.prompts.messages.last().caption, QString("Success!"));
+    QCOMPARE(readAll(m.albumFolder() + "imglist.txt"), QByteArray("img0.jpg\r\n"));
+    QCOMPARE(QImageReader(m.albumFolder() + "Images/img0.jpg").size(), PhotoKinds::sizeOf(0));
 }
 
 void TestPhotoKinds::gaugeCountsWhatTheAlbumHolds()
@@ -300,7 +382,7 @@ void TestPhotoKinds::previewPlaysConvertedPhotos()
         }
         // From the cache, as the JPEG an album gets.
         QVERIFY2(played.startsWith(m.parts->folders.photoCache()) && played.endsWith(".jpg"), qPrintable(played));
-        QCOMPARE(QImageReader(played).size(), PhotoKinds::sizeOf(i));
+        QCOMPARE(QImageReader(played).size(), kinds_[i].size);
     }
     // Made once: a second preview plays the same file, not one made again.
     QString converted;
@@ -329,6 +411,14 @@ void TestPhotoKinds::unshowable_data()
     QTest::newRow("a JPEG cut before its first scan")
         << "cut.jpg" << Pictures::jpegOfSize(400).left(40) << "the JPEG is damaged";
     QTest::newRow("a truncated HEIC") << "cut.heic" << QByteArray() << "incomplete";
+    // Beyond the maker's own budgets, which no player's limit reaches.
+    JpegWriter::Options manyScans;
+    manyScans.restartRows = 0;
+    manyScans.scans = 1135;
+    QTest::newRow("a JPEG in 1135 scans")
+        << "scans.jpg" << JpegWriter::encode(PhotoKinds::upright(0), manyScans) << "the picture has too many scans";
+    QTest::newRow("a JPEG of 8193 x 8192")
+        << "large.jpg" << hostile::baselineJpeg(8193, 8192, 1) << "the picture (8193 x 8192) is too large";
 }
 
 void TestPhotoKinds::unshowable()

@@ -14,9 +14,9 @@
 #include "viewer/core/ShowLayout.h"
 
 #include "FileSizeLimit.h"
-#include "PhotoKinds.h"
 #include "HostileJpegMarkers.h"
 #include "PhotoFitCases.h"
+#include "PhotoKinds.h"
 #include "Pictures.h"
 #include "WavFile.h"
 
@@ -1364,11 +1364,11 @@ void TestVideoExport::everyKindOfPhoto()
             shown << i;
         }
     const QString bigPalette = dir.filePath("big-palette.png");
-    const bool withBig = QProcess::execute("convert", {"-size", "2400x1600", "xc:" + PhotoKinds::kRight.name(), "-fill",
-                                                       PhotoKinds::kLeft.name(), "-draw", "rectangle 0,0 1199,1599",
-                                                       "-define", "png:bit-depth=1", "-define", "png:color-type=3",
-                                                       "PNG8:" + bigPalette})
-                         == 0;
+    const bool withBig =
+        QProcess::execute("convert", {"-size", "2400x1600", "xc:" + PhotoKinds::kRight.name(), "-fill",
+                                      PhotoKinds::kLeft.name(), "-draw", "rectangle 0,0 1199,1599", "-define",
+                                      "png:bit-depth=1", "-define", "png:color-type=3", "PNG8:" + bigPalette})
+        == 0;
     if (withBig)
         show.photos << bigPalette;
     show.delayMs = 1000;
@@ -1392,8 +1392,7 @@ void TestVideoExport::everyKindOfPhoto()
     };
     QStringList faults;
     for (int n = 0; n < shown.size(); ++n) {
-        const QString fault =
-            PhotoKinds::check(frames[n], placed(PhotoKinds::sizeOf(shown[n])), kinds[shown[n]], 24);
+        const QString fault = PhotoKinds::check(frames[n], placed(kinds[shown[n]].size), kinds[shown[n]], 24);
         if (!fault.isEmpty())
             faults << fault;
     }

@@ -48,11 +48,12 @@ inline Album compile(const QString& programFolder, const QString& outFolder)
     return a;
 }
 
-// Where kind i lands on a screen of this size: the fit rule in the photo box.
-inline QRect placed(const QSize& screen, int kind)
+// Where a photo of this size lands on a screen of this size: the fit rule in
+// the photo box.
+inline QRect placed(const QSize& screen, const QSize& photo)
 {
     const QRect box = AlbumScreen::photoBox(screen);
-    return AlbumScreen::fitPhoto(PhotoKinds::sizeOf(kind), box.size()).translated(box.topLeft());
+    return AlbumScreen::fitPhoto(photo, box.size()).translated(box.topLeft());
 }
 
 // Looks at each photo in turn on display, pressing Right after each once
@@ -70,7 +71,7 @@ inline QStringList walk(const Album& a, const QString& display, qint64 firstWith
         while (t.elapsed() < (n == 0 ? firstWithinMs : lookMs)) {
             shot = AlbumScreen::grab(display);
             if (!shot.isNull()) {
-                fault = PhotoKinds::check(shot, placed(shot.size(), a.shown[n]), k, 24);
+                fault = PhotoKinds::check(shot, placed(shot.size(), k.size), k, 24);
                 if (fault.isEmpty())
                     break;
             }

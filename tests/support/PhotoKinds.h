@@ -1,10 +1,11 @@
 #pragma once
 // Photos of every kind people bring, made at test time with Debian's tools
-// (heif-enc, cwebp, ImageMagick's convert, libheif for a turned HEIC, Qt):
-// each shows, upright, a left half in kLeft and a right half in kRight, and
-// each has a size of its own (kind i is sizeOf(i)), so a screen can tell
-// which one it shows and whether it stands upright. A kind whose tool is
-// missing is made as nothing and says why.
+// (heif-enc, cwebp, ImageMagick's convert, libheif for a turned HEIC and
+// libjpeg for JPEGs of many scans or the largest size, Qt): each shows,
+// upright, a left half in kLeft and a right half in kRight, and each has a
+// size of its own (Kind::size: kind i is sizeOf(i), but for the largest),
+// so a screen can tell which one it shows and whether it stands upright. A
+// kind whose tool is missing is made as nothing and says why.
 
 #include <QBuffer>
 #include <QColor>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <libheif/heif.h>
 
+#include "JpegWriter.h"
 #include "Pictures.h"
 
 namespace PhotoKinds {
@@ -38,6 +40,7 @@ struct Kind {
     bool copied = false;   // the album carries it byte for byte
     bool whiteTop = false; // its top quarter is transparent: white in the album
     QString skip;          // why it could not be made; empty when made
+    QSize size;            // upright: sizeOf(its index), but for the largest
 };
 
 // Kind i's upright size: wider than high, its own width.
@@ -46,14 +49,18 @@ inline QSize sizeOf(int index)
     return QSize(96 + 8 * index, 64);
 }
 
-inline QImage upright(int index, QImage::Format format = QImage::Format_RGB32)
+inline QImage drawn(QSize s, QImage::Format format = QImage::Format_RGB32)
 {
-    const QSize s = sizeOf(index);
     QImage img(s, format);
     img.fill(kRight);
     QPainter p(&img);
     p.fillRect(0, 0, s.width() / 2, s.height(), kLeft);
     return img;
+}
+
+inline QImage upright(int index, QImage::Format format = QImage::Format_RGB32)
+{
+    return drawn(sizeOf(index), format);
 }
 
 // Where to look in a picture of kind index shown at r: the middle of each
@@ -155,7 +162,7 @@ inline QVector<Kind> make(const QString& folder)
     QVector<Kind> kinds;
     const auto add = [&](const QString& name, const QString& file, bool copied,
                          const std::function<QString(int, const QString&)>& makeIt) {
-        Kind k{name, file, copied, false, QString()};
+        Kind k{name, file, copied, false, QString(), sizeOf(int(kinds.size()))};
         k.skip = makeIt(int(kinds.size()), folder + file);
         kinds << k;
     };
@@ -239,6 +246,41 @@ inline QVector<Kind> make(const QString& folder)
         const QString why = needs(convert, "convert", "imagemagick");
         return why.isEmpty() ? run(convert, {png(i), "-colorspace", "CMYK", "-quality", "95", "JPEG:" + f}) : why;
     });
+    const auto writeJpeg = [](const QImage& picture, const QString& f, const JpegWriter::Options& o) {
+        QFile file(f);
+        const QByteArray jpeg = JpegWriter::encode(picture, o);
+        return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() ? QString() : QString("cannot write");
+    };
+    // Progressive JPEGs in as many scans as some web tools write: Chromium
+    // shows none of 100 scans or more, so from there on the album gets one
+    // written anew.
+    for (const int scans : {99, 100, 101, 190, 946}) {
+        add(QString("progressive JPEG in %1 scans").arg(scans), QString("scans%1.jpg").arg(scans), scans < 100,
+            [&](int i, const QString& f) {
+                JpegWriter::Options o;
+                o.restartRows = 0;
+                o.scans = scans;
+                return writeJpeg(upright(i), f, o);
+            });
+    }
+    // Firefox shows no arithmetic-coded JPEG.
+    add("arithmetic-coded JPEG", "arithmetic.jpg", false, [&](int i, const QString& f) {
+        JpegWriter::Options o;
+        o.restartRows = 0;
+        o.arithmetic = true;
+        return writeJpeg(upright(i), f, o);
+    });
+    // The largest JPEGs every player shows as they are: every pixel, and the
+    // widest side.
+    for (const QSize large : {QSize(8192, 8192), QSize(65500, 1024)}) {
+        add(QString("JPEG of %1 x %2").arg(large.width()).arg(large.height()),
+            QString("large%1.jpg").arg(large.width()), true, [&](int, const QString& f) {
+                JpegWriter::Options o;
+                o.restartRows = 0;
+                return writeJpeg(drawn(large), f, o);
+            });
+        kinds.last().size = large;
+    }
     return kinds;
 }
 

@@ -292,6 +292,16 @@ void TestSurfaceDecoder::hostileJpegs_data()
     QTest::newRow("65000x65000 progressive") << HostileJpeg::claimsSize(65000, 65000) << "too large";
     QTest::newRow("4096x4096, 3000 scans") << HostileJpeg::manyScans(4096, 4096, 3000) << "too many scans";
     QTest::newRow("512x512, 150 scans") << HostileJpeg::manyScans(512, 512, 150) << "too many scans";
+    // The album's one rule: what a browser cannot show, this viewer refuses too.
+    QImage small(96, 64, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    JpegWriter::Options rule;
+    rule.restartRows = 0;
+    rule.scans = 100;
+    QTest::newRow("96x64, 100 scans") << JpegWriter::encode(small, rule) << "the picture has too many scans";
+    rule.scans = 0;
+    rule.arithmetic = true;
+    QTest::newRow("96x64, arithmetic-coded") << JpegWriter::encode(small, rule) << "not every player reads";
 }
 
 void TestSurfaceDecoder::hostileJpegs()
@@ -308,7 +318,7 @@ void TestSurfaceDecoder::hostileJpegs()
     // The same file within its limits decodes.
     if (QByteArray(QTest::currentDataTag()).startsWith("512")) {
         DecodeLimits lenient;
-        lenient.maxScans = 1000;
+        lenient.jpeg.maxScans = 1000;
         Decoded ok(decodeSurface(path.toStdString(), Fit::Box, {1728, 972}, nullptr, lenient));
         QVERIFY2(ok.s, ok.error.c_str());
         QCOMPARE(ok.size(), QSize(512, 512));
@@ -322,7 +332,7 @@ void TestSurfaceDecoder::abandonedDecodeEndsAtOnce()
     QVERIFY(Pictures::writeBytes(path, HostileJpeg::manyScans(2048, 2048, 3000)));
     std::atomic<bool> abandon{false};
     DecodeLimits lenient;
-    lenient.maxScans = 100000;
+    lenient.jpeg.maxScans = 100000;
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         abandon = true;

@@ -507,9 +507,11 @@ void TestViewerProgram::escapeDuringHostileDecode_data()
 {
     QTest::addColumn<bool>("asBackground");
     QTest::addColumn<QByteArray>("jpeg");
-    const QByteArray scans = HostileJpeg::manyScans(4096, 4096, 3000);
-    QTest::newRow("photo with 3000 scans") << false << scans;
-    QTest::newRow("background with 3000 scans") << true << scans;
+    // As many scans as the album's rule lets in (more are refused before
+    // any decode), each a pass over 16 million pixels: seconds.
+    const QByteArray scans = HostileJpeg::manyScans(4096, 4096, 90);
+    QTest::newRow("photo with 96 scans") << false << scans;
+    QTest::newRow("background with 96 scans") << true << scans;
 }
 
 void TestViewerProgram::hugeBackgroundIsRefusedAtOnce()
@@ -685,7 +687,7 @@ void TestViewerProgram::errorBoxes_data()
         << "bg.jpg" << png << "Orvella Viewer" << background + "Not a JPEG file: starts with 0x89 0x50" << false;
     QTest::newRow("background: 30000x30000 JPEG")
         << "bg.jpg" << HostileJpeg::claimsSize(30000, 30000) << "Orvella Viewer"
-        << background + "the picture is too large" << false;
+        << background + "the picture (30000 x 30000) is too large" << false;
     QTest::newRow("background: JPEG with 60,000 scans")
         << "bg.jpg" << hostile::progressiveJpeg(64, 64, 60000) << "Orvella Viewer"
         << background + "the picture has too many scans" << false;

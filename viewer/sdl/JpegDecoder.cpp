@@ -118,11 +118,13 @@ void openJob(JpegJob& j, const std::string& data, const DecodeOptions& o, const 
     j.err.message[0] = 0;
     jpeg_create_decompress(&j.cinfo);
     j.created = true;
-    j.cinfo.mem->max_memory_to_use = long(o.limits.maxMemory);
+    // The rule let the coefficients in by their exact count; libjpeg pads
+    // them to whole blocks of each component and adds its row buffers.
+    j.cinfo.mem->max_memory_to_use = long(o.limits.maxMemory + o.limits.maxMemory / 4);
     j.progress.pub.progress_monitor = onProgress;
     j.progress.abandon = o.abandon;
     j.progress.stop = stop;
-    j.progress.maxScans = o.limits.maxScans;
+    j.progress.maxScans = o.limits.jpeg.maxScans;
     j.cinfo.progress = &j.progress.pub;
     jpeg_mem_src(&j.cinfo, reinterpret_cast<const unsigned char*>(data.data()),
                  static_cast<unsigned long>(data.size()));
@@ -176,15 +178,6 @@ void planJpeg(JpegJob& j, Fit fit, Size want, const DecodeOptions& o, JpegPlan& 
     const uint64_t outBytes = uint64_t(p.scaled.w) * uint64_t(p.scaled.h) * 4;
     if (outBytes > o.limits.maxMemory)
         failWith(common(j), "the picture is too large");
-    // A progressive picture keeps every coefficient until its last scan.
-    if (p.progressive) {
-        uint64_t coef = 0;
-        for (int c = 0; c < j.cinfo.num_components; ++c)
-            coef += uint64_t(j.cinfo.comp_info[c].width_in_blocks + 1) * (j.cinfo.comp_info[c].height_in_blocks + 1)
-                    * 64 * sizeof(JCOEF);
-        if (coef > o.limits.maxMemory)
-            failWith(common(j), "the picture is too large");
-    }
 }
 
 // Area-averaging reduction of sw x sh pixels to dw x dh (no larger), in two

@@ -213,6 +213,12 @@ DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const 
     case ReadResult::TooLarge: out.error = "the file is too large"; return out;
     default: out.error = std::strerror(errno); return out;
     }
+    if (jpeg) {
+        const JpegShape shape = jpegShape(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        out.error = jpegShowRefusal(shape, data.size(), options.limits.jpeg);
+        if (!out.error.empty())
+            return out;
+    }
     if (options.abandon && *options.abandon)
         out.error = "the decode was abandoned";
     else if (jpeg)

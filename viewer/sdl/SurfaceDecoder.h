@@ -3,7 +3,8 @@
 // shown: JPEG through libjpeg-turbo (scaled in the DCT, then reduced by area
 // averaging as it is decoded, EXIF orientation applied), BMP through SDL
 // with its bottom-left colour keyed out. Every decode is bounded in memory
-// and scans and can be abandoned between rows.
+// and scans (a JPEG by the album's one rule, JpegShowRule.h) and can be
+// abandoned between rows.
 
 #include <SDL.h>
 
@@ -11,16 +12,17 @@
 #include <cstddef>
 #include <string>
 
+#include "JpegShowRule.h"
 #include "ShowLayout.h"
 
 namespace orv {
 
 struct DecodeLimits {
     size_t maxMemory = size_t(256) << 20; // what one decode may allocate
-    // Of a progressive JPEG. Real files have about 10; each scan of a
-    // 4096 x 4096 picture costs ~30 ms here, so 100 holds a decode ~3 s.
-    int maxScans = 100;
-    size_t maxFileBytes = size_t(128) << 20;
+    // What a JPEG may be: the album's one rule, so this viewer shows what
+    // the others show and refuses what they refuse, in the same words.
+    JpegShowLimits jpeg = kJpegShowLimits;
+    size_t maxFileBytes = size_t(kJpegShowLimits.maxFileBytes);
 };
 
 enum class Fit {

@@ -9,6 +9,8 @@
 #include "BitmapHeader.h"
 #include "ColorKey.h"
 #include "Exif.h"
+#include "FileIo.h"
+#include "JpegShowRule.h"
 #include "PictureErrorText.h"
 #include "ShowLayout.h"
 #include "Strings.h"
@@ -100,6 +102,27 @@ int fileOrientation(const std::wstring& path)
         at += 2 + length;
     }
     return 1;
+}
+
+// The album's one JPEG rule, kept as the other players keep it: WIC would
+// show some JPEGs a browser cannot, and the players must not disagree.
+std::string jpegRefusal(const std::string& path)
+{
+    std::string data;
+    const orv::ReadResult read = orv::readFile(path, data, size_t(orv::kJpegShowLimits.maxFileBytes));
+    if (read == orv::ReadResult::TooLarge)
+        return "the file is too large";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (read != orv::ReadResult::Ok || data.size() < 2 || bytes[0] != 0xff || bytes[1] != 0xd8)
+        return {}; // no JPEG, or not there: WIC says why
+    return orv::jpegShowRefusal(orv::jpegShape(bytes, data.size()), data.size());
+}
+
+// Why the file must not be given to WIC at all; empty when it may.
+std::string refusal(const std::string& path)
+{
+    const std::string bitmap = orv::bitmapDecodeRisk(path);
+    return bitmap.empty() ? jpegRefusal(path) : bitmap;
 }
 
 bool turned(int o)
@@ -275,7 +298,7 @@ orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, cons
     orv::DecodeResult result;
     Frame f;
     // WIC decodes a bitmap whole: its header is checked first.
-    const std::string risk = orv::bitmapDecodeRisk(path);
+    const std::string risk = refusal(path);
     HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
     auto pixels = std::make_shared<Pixels>();
     if (SUCCEEDED(hr)) {
@@ -298,7 +321,7 @@ orv::DecodeResult WicDecoder::background(const std::string& path, bool tiled, or
 {
     orv::DecodeResult result;
     Frame f;
-    const std::string risk = orv::bitmapDecodeRisk(path);
+    const std::string risk = refusal(path);
     HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
     auto pixels = std::make_shared<Pixels>();
     if (SUCCEEDED(hr)) {
