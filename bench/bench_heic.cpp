@@ -156,6 +156,8 @@ int main(int argc, char* argv[])
     // ours; ...) so a load that rises or falls during the run weighs on
     // both; each round has photos under new paths, so nothing is cached.
     QTemporaryDir dir(QCoreApplication::applicationDirPath() + "/bench_heic-XXXXXX");
+    // The maker keeps its JPEGs in the cache folder: one of this run's own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
     std::printf("%d HEIC photos of %dx%d (%d pictures), %d round(s), load before: %s\n", count, width, height, distinct,
                 rounds, qPrintable(loadAverage()));
     std::vector<Ran> ourRuns, theirRuns;

@@ -1,5 +1,6 @@
 #include "album/PhotoConverter.h"
 
+#include "album/DecodeBudget.h"
 #include "album/HeifFile.h"
 #include "album/PhotoCheck.h"
 #include "album/PictureReader.h"
@@ -149,6 +150,9 @@ QByteArray PhotoConverter::encode(const QImage& picture, bool fullChroma, QStrin
 ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
 {
     ConvertedPhoto out;
+    // The whole picture is decoded and held while its JPEG is written.
+    const QSize size = PhotoCheck::of(path).header.size;
+    const DecodeBudget::Hold budget = DecodeBudget::shared().reserve(qint64(size.width()) * size.height());
     const PictureFormat format = PictureReader::formatOf(path);
     if (format == PictureFormat::Heif || format == PictureFormat::Avif) {
         const HeifFile heif(path, PictureReader::kMaxDecodedBytes);
@@ -167,6 +171,7 @@ ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
     PictureRequest request;
     request.path = path;
     request.oneThread = oneThread;
+    request.reserved = true;
     DecodedPicture picture = PictureReader::read(request);
     if (picture.image.isNull()) {
         out.error = picture.error.isEmpty() ? QStringLiteral("it cannot be decoded") : picture.error;

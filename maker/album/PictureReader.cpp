@@ -1,5 +1,6 @@
 #include "album/PictureReader.h"
 
+#include "album/DecodeBudget.h"
 #include "album/HeifFile.h"
 #include "album/PhotoCheck.h"
 #include "common/BitmapHeader.h"
@@ -335,10 +336,22 @@ DecodedPicture PictureReader::read(const PictureRequest& request)
 
     QImage image;
     QString why;
+    // What is decoded is taken from the budget all large decodes share, until
+    // the picture is what the caller asked for.
+    DecodeBudget::Hold budget;
+    const auto reserve = [&](const QSize& decoded) {
+        if (!request.reserved)
+            budget = DecodeBudget::shared().reserve(qint64(decoded.width()) * decoded.height());
+    };
     if (head.format == PictureFormat::Heif || head.format == PictureFormat::Avif) {
         const HeifFile heif(request.path, kMaxDecodedBytes);
+        reserve(heif.decodedSize(shown));
         image = heif.decode(shown, request.oneThread, &why);
     } else {
+        // A JPEG scaled while decoding comes out at most twice as wide and
+        // high as asked.
+        const bool scaledJpeg = head.format == PictureFormat::Jpeg && !shown.isEmpty();
+        reserve(scaledJpeg ? upright.boundedTo(shown * 2) : upright);
         QImageReader reader(request.path, formatName(head.format));
         reader.setAutoTransform(true); // phone photos stand upright
         reader.setAllocationLimit(kQtAllocationLimitMb);
