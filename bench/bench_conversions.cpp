@@ -3,9 +3,10 @@
 //    many camera JPEGs), first with an empty cache, then again unchanged;
 //  - peak memory (max RSS) of `orvbuild --compile` and of the maker's window
 //    (offscreen: the project opened, its photos looked at, each previewed)
-//    with large photos: 48-megapixel HEICs (Display P3 and sRGB, with the
-//    small stored thumbnail phones write), a large CMYK TIFF, 12-megapixel
-//    HEICs; beside heif-convert on the largest photo.
+//    with large photos: 48-megapixel HEICs (Display P3 and sRGB, whole or
+//    a grid of tiles as phones write them, with the small stored thumbnail
+//    phones write), a 58 MB CMYK TIFF, 12-megapixel HEICs; beside
+//    heif-convert on the largest photo.
 // Photos are made once (heif-enc, ImageMagick) and kept beside the build.
 //
 //   bench_conversions [heics] [rounds]
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "GridHeic.h"
 #include "MakerFixture.h"
 #include "PhotoLike.h"
 #include "common/AlbumFileNames.h"
@@ -126,6 +128,19 @@ QString heic(const QString& folder, int w, int h, int seed, bool p3)
              << "13";
     run(QStandardPaths::findExecutable("heif-enc"), args << jpeg);
     QFile::remove(jpeg);
+    return out;
+}
+
+// A phone's own layout: a grid of tiles (made once).
+QString gridHeic(const QString& folder, int w, int h, int seed)
+{
+    const QString out = folder + QString("grid-%1x%2-%3.heic").arg(w).arg(h).arg(seed);
+    if (QFileInfo::exists(out))
+        return out;
+    std::printf("making %s (once)\n", qPrintable(out));
+    std::fflush(stdout);
+    if (!gridheic::write(photoLike(w, h, seed), out))
+        benchFailed("bench_conversions", "cannot make " + out);
     return out;
 }
 
@@ -250,9 +265,10 @@ int main(int argc, char* argv[])
     }
 
     // --- peak memory with large photos ---
-    QStringList large{heic(kept, 8064, 6048, 1, true), heic(kept, 8064, 6048, 2, false), cmykTiff(kept, 3808)};
+    QStringList large{heic(kept, 8064, 6048, 1, true), gridHeic(kept, 8064, 6048, 2), heic(kept, 8064, 6048, 3, false),
+                      cmykTiff(kept, 3808)};
     for (int i = 0; i < 6; ++i)
-        large << heic(kept, 4032, 3024, 10 + i % 3, i % 2 == 0);
+        large << (i % 2 ? gridHeic(kept, 4032, 3024, 10 + i % 3) : heic(kept, 4032, 3024, 10 + i % 3, true));
     for (int i = 0; i < 10; ++i)
         large << cameraJpeg;
     const QString top = dir.filePath("large/");
@@ -296,7 +312,7 @@ int main(int argc, char* argv[])
                 first);
     std::printf("%-58s %9.2f s   %.3fx the first (goal <= 0.1x)\n", "recompile, unchanged", again, again / first);
     std::printf("%-58s %9.0f MB  %.2fx heif-convert (goal <= 400 MB)\n",
-                "peak: orvbuild --compile, 2x48 MP HEIC, CMYK TIFF, 6x12 MP", median(compileMb),
+                "peak: orvbuild --compile, 3x48 MP HEIC, CMYK TIFF, 6x12 MP", median(compileMb),
                 median(compileMb) / theirs);
     std::printf("%-58s %9.0f MB  %.2fx heif-convert (goal <= 400 MB)\n", "peak: window, opened, looked at, previewed",
                 median(windowMb), median(windowMb) / theirs);

@@ -326,7 +326,8 @@ void ConvertedPhotos::trim()
     std::vector<Kept> kept;
     qint64 total = 0;
     const QDir dir(folder_);
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files)) {
+    // The second names of photos (links) are no JPEGs of ours.
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files | QDir::NoSymLinks)) {
         kept.push_back({f.filePath(), f.size(), f.lastModified().toMSecsSinceEpoch()});
         total += f.size();
     }
