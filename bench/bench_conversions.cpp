@@ -178,6 +178,10 @@ int windowRun(const QString& program, const QString& project)
     MainWindow win(parts.project, parts.projectCommands, parts.albumCommands, parts.settings, parts.folders, prompts);
     win.resize(1024, 700);
     win.show();
+    QSet<QString> answered; // previews shown or refused
+    QObject::connect(win.previewPane(), &PreviewPane::photoShown, [&](const QString& p) { answered << p; });
+    QObject::connect(win.previewPane(), &PreviewPane::photoFailed,
+                     [&](const QString& p, const QString&) { answered << p; });
     parts.projectCommands.openProject(project);
     const int count = parts.project.photos()->count();
     if (count == 0)
@@ -190,18 +194,10 @@ int windowRun(const QString& program, const QString& project)
         return done();
     };
     for (int row = 0; row < count; ++row) {
-        bool answered = false;
         const QString path = parts.project.photos()->paths()[row];
-        const auto shown = QObject::connect(win.previewPane(), &PreviewPane::photoShown,
-                                            [&](const QString& p) { answered = answered || p == path; });
-        const auto failed =
-            QObject::connect(win.previewPane(), &PreviewPane::photoFailed,
-                             [&](const QString& p, const QString&) { answered = answered || p == path; });
         win.photoList()->setCurrentIndex(parts.project.photos()->index(row, 0));
-        if (!settle([&] { return answered; }, 120000))
+        if (!settle([&] { return answered.contains(path); }, 120000))
             return 3;
-        QObject::disconnect(shown);
-        QObject::disconnect(failed);
     }
     // Every photo looked at, its JPEG made for the size count.
     if (!settle([&] { return !parts.projectCommands.convertedPhotos().surveying(); }, 600000))

@@ -23,6 +23,10 @@ struct ErrorExit {
     char message[JMSG_LENGTH_MAX];
 };
 
+// The most coefficient memory optimised tables may take: a 12-megapixel
+// phone photo's, a 4K screenshot's.
+constexpr qint64 kLargestOptimised = qint64(64) << 20;
+
 [[noreturn]] void onError(j_common_ptr c)
 {
     ErrorExit* e = reinterpret_cast<ErrorExit*>(c->err);
@@ -60,9 +64,18 @@ QByteArray writeJpeg(int width, int height, J_COLOR_SPACE space, int components,
     c.in_color_space = space;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, PhotoConverter::kQuality, TRUE);
-    c.optimize_coding = TRUE;
     c.dct_method = JDCT_ISLOW;
     setup(c);
+    // Optimised tables hold every coefficient of the picture until its end
+    // (two bytes a sample): a 48-megapixel photo's would take 150 to 300 MB
+    // more. Above that the standard tables, a few per cent larger.
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < c.num_components; ++i)
+        maxH = std::max(maxH, c.comp_info[i].h_samp_factor), maxV = std::max(maxV, c.comp_info[i].v_samp_factor);
+    qint64 samples = 0;
+    for (int i = 0; i < c.num_components; ++i)
+        samples += qint64(width) * height * c.comp_info[i].h_samp_factor * c.comp_info[i].v_samp_factor / (maxH * maxV);
+    c.optimize_coding = samples * 2 <= kLargestOptimised;
     jpeg_start_compress(&c, TRUE);
     write(c);
     jpeg_finish_compress(&c);
