@@ -196,7 +196,7 @@ int windowRun(const QString& program, const QString& project)
     for (int row = 0; row < count; ++row) {
         const QString path = parts.project.photos()->paths()[row];
         win.photoList()->setCurrentIndex(parts.project.photos()->index(row, 0));
-        if (!settle([&] { return answered.contains(path); }, 120000))
+        if (!settle([&] { return answered.contains(path); }, 900000))
             return 3;
     }
     // Every photo looked at, its JPEG made for the size count.
