@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QString>
 
+#include "PhotoKinds.h"
+
 #include <cstdint>
 #include <cstring>
 #include <libheif/heif.h>
@@ -76,14 +78,7 @@ inline heif_error writeToBuffer(heif_context*, const void* data, size_t size, vo
 
 inline Coded encode(const QImage& picture, int quality)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    heif_image* image = nullptr;
-    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(plane + size_t(y) * size_t(stride), rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    heif_image* image = PhotoKinds::heifImageOf(picture);
     heif_context* ctx = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder);

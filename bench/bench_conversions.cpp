@@ -25,13 +25,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include "BenchTiming.h"
+#include "ChildRun.h"
 #include "GridHeic.h"
 #include "MakerFixture.h"
 #include "PhotoLike.h"
@@ -40,65 +37,12 @@
 #include "windows/PhotoListView.h"
 #include "windows/PreviewPane.h"
 
-extern char** environ;
-
 namespace {
-
-struct Ran {
-    double wallS = 0;
-    double peakMb = 0;
-    bool ok = false;
-};
-
-// One program to its end, with its time and peak memory; env: extra
-// variables ("NAME=value").
-Ran runCounted(const QString& program, const QStringList& args, const QStringList& env = {})
-{
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString& a : args)
-        words.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> vars;
-    for (char** e = environ; *e; ++e)
-        vars.emplace_back(*e);
-    for (const QString& e : env)
-        vars.push_back(QFile::encodeName(e));
-    std::vector<char*> envp;
-    for (QByteArray& v : vars)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    Ran r;
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        struct rusage use { };
-        wait4(pid, &status, 0, &use);
-        r.wallS = double(t.nsecsElapsed()) / 1e9;
-        r.peakMb = use.ru_maxrss / 1024.0;
-        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    posix_spawn_file_actions_destroy(&quiet);
-    return r;
-}
 
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-QString loadAverage()
-{
-    QFile f("/proc/loadavg");
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString("?");
 }
 
 void run(const QString& program, const QStringList& args)
@@ -217,7 +161,8 @@ int main(int argc, char* argv[])
         return windowRun(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
     }
     QCoreApplication app(argc, argv);
-    const int heics = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    // No HEICs: the peak memory alone.
+    const int heics = argc > 1 ? std::max(0, atoi(argv[1])) : 1000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 2;
     for (const char* tool : {"heif-enc", "heif-convert", "convert"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
@@ -237,7 +182,7 @@ int main(int argc, char* argv[])
     if (!QFileInfo::exists(cameraJpeg))
         photoLike(640, 480, 9).save(cameraJpeg, "JPEG", 90);
     std::vector<double> firstS, againS;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < rounds && heics > 0; ++round) {
         const QString top = dir.filePath(QString("round%1/").arg(round));
         QDir().mkpath(top + "photos");
         QStringList list;
@@ -249,8 +194,8 @@ int main(int argc, char* argv[])
         }
         writeProject(top + "Phone.orv", list);
         const QStringList env{"XDG_CACHE_HOME=" + top + "cache", "XDG_CONFIG_HOME=" + top + "config"};
-        const Ran first = runCounted(orvbuild, {"--compile", top + "Phone.orv"}, env);
-        const Ran again = runCounted(orvbuild, {"--compile", top + "Phone.orv"}, env);
+        const ChildRun first = runCounted(orvbuild, {"--compile", top + "Phone.orv"}, env);
+        const ChildRun again = runCounted(orvbuild, {"--compile", top + "Phone.orv"}, env);
         if (!first.ok || !again.ok)
             benchFailed("bench_conversions", "orvbuild --compile failed");
         firstS.push_back(first.wallS);
@@ -283,30 +228,33 @@ int main(int argc, char* argv[])
                               "XDG_CONFIG_HOME=" + top + "config"};
         const QStringList windowEnv{"XDG_CACHE_HOME=" + top + QString("window-cache%1").arg(round),
                                     "XDG_CONFIG_HOME=" + top + "config"};
-        const Ran compile = runCounted(orvbuild, {"--compile", top + "Large.orv"}, env);
-        const Ran window =
+        const ChildRun compile = runCounted(orvbuild, {"--compile", top + "Large.orv"}, env);
+        const ChildRun window =
             runCounted(QCoreApplication::applicationFilePath(), {"--window", program, top + "Large.orv"}, windowEnv);
-        const Ran theirs = runCounted(QStandardPaths::findExecutable("heif-convert"), {large[0], top + "their.jpg"});
+        const ChildRun theirs =
+            runCounted(QStandardPaths::findExecutable("heif-convert"), {large[0], top + "their.jpg"});
         if (!compile.ok || !window.ok || !theirs.ok)
             benchFailed("bench_conversions", QString("a run failed: compile %1, window %2, heif-convert %3")
                                                  .arg(compile.ok)
                                                  .arg(window.ok)
                                                  .arg(theirs.ok));
-        compileMb.push_back(compile.peakMb);
-        windowMb.push_back(window.peakMb);
-        theirMb.push_back(theirs.peakMb);
+        compileMb.push_back(compile.peakKb / 1024.0);
+        windowMb.push_back(window.peakKb / 1024.0);
+        theirMb.push_back(theirs.peakKb / 1024.0);
         std::printf("round %d: peak compile %.0f MB (%.1f s), window %.0f MB (%.1f s), heif-convert %.0f MB; load %s\n",
-                    round + 1, compile.peakMb, compile.wallS, window.peakMb, window.wallS, theirs.peakMb,
-                    qPrintable(loadAverage()));
+                    round + 1, compile.peakKb / 1024.0, compile.wallS, window.peakKb / 1024.0, window.wallS,
+                    theirs.peakKb / 1024.0, qPrintable(loadAverage()));
         std::fflush(stdout);
     }
 
     const double first = median(firstS), again = median(againS);
     const double theirs = median(theirMb);
     std::printf("\nmedian of %d round(s); load after: %s\n", rounds, qPrintable(loadAverage()));
-    std::printf("%-58s %9.2f s\n", qPrintable(QString("first compile, %1 HEICs + %1 JPEGs of 640x480").arg(heics)),
-                first);
-    std::printf("%-58s %9.2f s   %.3fx the first (goal <= 0.1x)\n", "recompile, unchanged", again, again / first);
+    if (heics > 0) {
+        std::printf("%-58s %9.2f s\n", qPrintable(QString("first compile, %1 HEICs + %1 JPEGs of 640x480").arg(heics)),
+                    first);
+        std::printf("%-58s %9.2f s   %.3fx the first (goal <= 0.1x)\n", "recompile, unchanged", again, again / first);
+    }
     std::printf("%-58s %9.0f MB  %.2fx heif-convert (goal <= 400 MB)\n",
                 "peak: orvbuild --compile, 3x48 MP HEIC, CMYK TIFF, 6x12 MP", median(compileMb),
                 median(compileMb) / theirs);
