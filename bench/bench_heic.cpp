@@ -18,59 +18,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include "BenchTiming.h"
+#include "ChildRun.h"
 #include "album/PhotoConverter.h"
 #include "album/PictureReader.h"
 
-extern char** environ;
-
 namespace {
 
-struct Ran {
-    double wallS = 0;
-    double cpuS = 0;
-    long peakKb = 0;
-    bool ok = true;
-};
-
-// One program to its end, with what it cost.
-Ran runCounted(const QString& program, const QStringList& args)
-{
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString& a : args)
-        words.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    Ran r;
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
-        r.ok = false;
-        return r;
-    }
-    int status = 0;
-    struct rusage use { };
-    wait4(pid, &status, 0, &use);
-    r.wallS = double(t.nsecsElapsed()) / 1e9;
-    r.cpuS = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-    r.peakKb = use.ru_maxrss;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    posix_spawn_file_actions_destroy(&quiet);
-    return r;
-}
+using Ran = ChildRun;
 
 double psnr(const QImage& a, const QImage& b)
 {
@@ -106,12 +63,6 @@ Ran median(std::vector<Ran> runs)
     m.cpuS = middle(&Ran::cpuS);
     m.peakKb = long(middle(&Ran::peakKb));
     return m;
-}
-
-QString loadAverage()
-{
-    QFile f("/proc/loadavg");
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2) : QString("?");
 }
 
 } // namespace
@@ -156,6 +107,8 @@ int main(int argc, char* argv[])
     // ours; ...) so a load that rises or falls during the run weighs on
     // both; each round has photos under new paths, so nothing is cached.
     QTemporaryDir dir(QCoreApplication::applicationDirPath() + "/bench_heic-XXXXXX");
+    // The maker keeps its JPEGs in the cache folder: one of this run's own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
     std::printf("%d HEIC photos of %dx%d (%d pictures), %d round(s), load before: %s\n", count, width, height, distinct,
                 rounds, qPrintable(loadAverage()));
     std::vector<Ran> ourRuns, theirRuns;

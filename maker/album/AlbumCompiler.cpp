@@ -216,19 +216,8 @@ void AlbumCompiler::copyProgramFiles()
 
 ConvertedPhoto AlbumCompiler::jpegOf(const QString& source) const
 {
-    // A JPEG the cache made before is taken as it is; one made here is not
-    // kept, but its size is.
-    ConvertedPhoto out;
-    const QString cached = cache_ ? cache_->cachedJpeg(source) : QString();
-    QFile f(cached);
-    if (!cached.isEmpty() && f.open(QIODevice::ReadOnly))
-        out.jpeg = f.readAll();
-    if (!out.jpeg.isEmpty())
-        return out;
-    out = PhotoConverter::convert(source, true);
-    if (cache_ && out.error.isEmpty())
-        cache_->recordBytes(source, out.jpeg.size());
-    return out;
+    // Made once and kept, for the next compile and the preview too.
+    return cache_ ? cache_->jpeg(source, true) : PhotoConverter::convert(source, true);
 }
 
 void AlbumCompiler::cannotGoIn(const PlannedPicture& p, const QString& what)

@@ -50,8 +50,8 @@ public:
     static constexpr int kCopyChunk = 10240;
 
     // programFolder ends in "/" and holds the program files albums carry.
-    // cache: JPEGs made before are taken from there, and the sizes of those
-    // made now are told to it; null: every JPEG is made here.
+    // cache: JPEGs made before are taken from there, and those made now are
+    // kept there; null: every JPEG is made here.
     explicit AlbumCompiler(const QString& programFolder, ConvertedPhotos* cache = nullptr);
 
     // Photos and a background that cannot be shown are left out with a

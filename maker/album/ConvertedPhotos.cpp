@@ -24,8 +24,6 @@
 
 namespace {
 
-// Part of every key: JPEGs made with other settings are not taken.
-constexpr const char* kMadeWith = "jpeg q92 v1";
 constexpr const char* kSizesFile = "sizes.txt";
 
 void touch(const QString& path)
@@ -33,9 +31,18 @@ void touch(const QString& path)
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0);
 }
 
+// A whole JPEG starts with its start marker and ends with its end marker:
+// one cut short (a full disk, a crash before the rename was safe) does not.
+bool looksWhole(const QByteArray& head, const QByteArray& tail)
+{
+    return head.startsWith("\xff\xd8") && tail.endsWith("\xff\xd9");
+}
+
 } // namespace
 
-ConvertedPhotos::ConvertedPhotos(const QString& folder, QObject* parent) : QObject(parent), folder_(folder)
+ConvertedPhotos::ConvertedPhotos(const QString& folder, QObject* parent)
+    : QObject(parent), folder_(folder), convert_(&PhotoConverter::convert),
+      version_(QStringLiteral("jpeg q%1 v%2").arg(PhotoConverter::kQuality).arg(PhotoConverter::kVersion))
 { }
 
 ConvertedPhotos::~ConvertedPhotos()
@@ -50,18 +57,30 @@ ConvertedPhotos::~ConvertedPhotos()
         worker_.join();
 }
 
-QString ConvertedPhotos::keyOf(const QString& photo)
+void ConvertedPhotos::setConverter(Convert convert, const QString& version)
 {
+    convert_ = std::move(convert);
+    version_ = version;
+}
+
+QString ConvertedPhotos::keyOf(const QString& photo) const
+{
+    const QByteArray path = NativePath::encode(photo);
     struct stat st;
-    const QByteArray name = NativePath::encode(photo);
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QString();
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(name);
+    hash.addData(path);
     hash.addData(QByteArray(1, '\0'));
     hash.addData(QByteArray::number(qint64(st.st_size)) + ' '
-                 + QByteArray::number(qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec) + ' ' + kMadeWith);
+                 + QByteArray::number(qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec) + ' '
+                 + version_.toUtf8());
     return QString::fromLatin1(hash.result().toHex());
+}
+
+QString ConvertedPhotos::entryOf(const QString& key) const
+{
+    return folder_ + key + QStringLiteral(".jpg");
 }
 
 void ConvertedPhotos::loadSizes() const
@@ -89,8 +108,10 @@ void ConvertedPhotos::keepSize(const QString& key, qint64 bytes)
         return;
     sizes_.insert(key, bytes);
     QDir().mkpath(folder_);
+    // One short line in one write at the end of the file: a second maker
+    // appending at the same time cannot mix its lines into ours.
     QFile f(folder_ + QLatin1String(kSizesFile));
-    if (f.open(QIODevice::Append))
+    if (f.open(QIODevice::Append | QIODevice::Unbuffered))
         f.write(key.toLatin1() + '\t' + QByteArray::number(bytes) + '\n');
 }
 
@@ -104,67 +125,147 @@ qint64 ConvertedPhotos::knownBytes(const QString& photo) const
     return sizes_.value(key, -1);
 }
 
-void ConvertedPhotos::recordBytes(const QString& photo, qint64 bytes)
+QString ConvertedPhotos::soundEntry(const QString& key) const
 {
-    const QString key = keyOf(photo);
-    if (!key.isEmpty() && bytes > 0)
-        keepSize(key, bytes);
+    const QString path = entryOf(key);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = f.size();
+    {
+        QMutexLocker hold(&lock_);
+        loadSizes();
+        const qint64 known = sizes_.value(key, -1);
+        if (size < 4 || (known >= 0 && known != size))
+            return QString();
+    }
+    const QByteArray head = f.read(2);
+    if (!f.seek(size - 2) || !looksWhole(head, f.read(2)))
+        return QString();
+    return path;
 }
 
 QString ConvertedPhotos::cachedJpeg(const QString& photo) const
 {
     const QString key = keyOf(photo);
-    if (key.isEmpty())
-        return QString();
-    const QString path = folder_ + key + QStringLiteral(".jpg");
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() <= 0)
-        return QString();
-    {
-        // A JPEG cut short (a full disk) is not one.
-        QMutexLocker hold(&lock_);
-        loadSizes();
-        const qint64 known = sizes_.value(key, -1);
-        if (known >= 0 && known != info.size())
-            return QString();
-    }
-    touch(path);
+    const QString path = key.isEmpty() ? QString() : soundEntry(key);
+    if (!path.isEmpty())
+        touch(path); // used now: the last to go
     return path;
+}
+
+ConvertedPhoto ConvertedPhotos::jpeg(const QString& photo, bool oneThread)
+{
+    ConvertedPhoto out;
+    const QString key = keyOf(photo);
+    if (key.isEmpty()) {
+        out.error = QStringLiteral("the file is missing");
+        return out;
+    }
+    out = keptJpeg(key);
+    if (!out.jpeg.isEmpty())
+        return out;
+    return make(photo, key, oneThread);
+}
+
+ConvertedPhoto ConvertedPhotos::keptJpeg(const QString& key) const
+{
+    ConvertedPhoto out;
+    QFile kept(soundEntry(key));
+    if (kept.fileName().isEmpty() || !kept.open(QIODevice::ReadOnly))
+        return out;
+    out.jpeg = kept.readAll();
+    // It may have been replaced or cut since it was looked at.
+    QMutexLocker hold(&lock_);
+    const qint64 known = sizes_.value(key, -1);
+    if (!looksWhole(out.jpeg, out.jpeg) || (known >= 0 && known != out.jpeg.size()))
+        out.jpeg.clear();
+    else
+        touch(kept.fileName()); // used now: the last to go
+    return out;
 }
 
 QString ConvertedPhotos::jpegFor(const QString& photo, QString* why, bool oneThread)
 {
-    const QString cached = cachedJpeg(photo);
-    if (!cached.isEmpty())
-        return cached;
     const QString key = keyOf(photo);
     if (key.isEmpty()) {
         *why = QStringLiteral("the file is missing");
         return QString();
     }
-    const ConvertedPhoto made = PhotoConverter::convert(photo, oneThread);
+    const QString cached = soundEntry(key);
+    if (!cached.isEmpty()) {
+        touch(cached);
+        return cached;
+    }
+    const ConvertedPhoto made = make(photo, key, oneThread);
     if (!made.error.isEmpty()) {
         *why = made.error;
         return QString();
     }
-    // Its size is known even when it cannot be kept.
-    keepSize(key, made.jpeg.size());
-    const QString path = folder_ + key + QStringLiteral(".jpg");
+    const QString path = soundEntry(key);
+    if (path.isEmpty())
+        *why = QStringLiteral("\"%1\" cannot be written").arg(entryOf(key));
+    return path;
+}
+
+ConvertedPhoto ConvertedPhotos::make(const QString& photo, const QString& key, bool oneThread)
+{
+    {
+        // Another thread making the same JPEG (the survey, a compile) is
+        // waited for; its JPEG is then taken.
+        std::unique_lock<std::mutex> hold(makingLock_);
+        while (making_.contains(key)) {
+            made_.wait(hold);
+            if (making_.contains(key))
+                continue;
+            hold.unlock();
+            ConvertedPhoto kept = keptJpeg(key);
+            if (!kept.jpeg.isEmpty())
+                return kept;
+            hold.lock();
+        }
+        making_.insert(key);
+    }
+    // Made by another thread since this one looked.
+    ConvertedPhoto out = keptJpeg(key);
+    if (out.jpeg.isEmpty()) {
+        out = convert_(photo, oneThread);
+        if (out.error.isEmpty()) {
+            // Its size is known even when it cannot be kept.
+            keepSize(key, out.jpeg.size());
+            QString why;
+            keep(key, out.jpeg, &why);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(makingLock_);
+        making_.remove(key);
+    }
+    made_.notify_all();
+    return out;
+}
+
+bool ConvertedPhotos::keep(const QString& key, const QByteArray& jpeg, QString* why)
+{
+    // Written beside and renamed into place: readers, and a second maker
+    // keeping the same JPEG, see the old file or the whole new one.
+    const QString path = entryOf(key);
     QDir().mkpath(folder_);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(made.jpeg) != made.jpeg.size() || !out.commit()) {
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size() || !out.commit()) {
         *why = QStringLiteral("\"%1\" cannot be written: %2").arg(path, out.errorString());
-        return QString();
+        return false;
     }
     bool full;
     {
         QMutexLocker hold(&lock_);
-        added_ += made.jpeg.size();
-        full = added_ > kLargest / 8;
+        added_ += jpeg.size();
+        full = added_ > largest_ / 8;
     }
     if (full)
         trim();
-    return path;
+    return true;
 }
 
 bool ConvertedPhotos::prepare(const QStringList& photos, CompileListener& listener, QStringList* why)
@@ -225,7 +326,8 @@ void ConvertedPhotos::trim()
     std::vector<Kept> kept;
     qint64 total = 0;
     const QDir dir(folder_);
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files)) {
+    // The second names of photos (links) are no JPEGs of ours.
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files | QDir::NoSymLinks)) {
         kept.push_back({f.filePath(), f.size(), f.lastModified().toMSecsSinceEpoch()});
         total += f.size();
     }
@@ -233,11 +335,11 @@ void ConvertedPhotos::trim()
         QMutexLocker hold(&lock_);
         added_ = 0;
     }
-    if (total <= kLargest)
+    if (total <= largest_)
         return;
     std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.used < b.used; });
     for (const Kept& k : kept) {
-        if (total <= kLargest * 3 / 4)
+        if (total <= largest_ * 3 / 4)
             break;
         if (QFile::remove(k.path))
             total -= k.bytes;

@@ -201,6 +201,44 @@ bool HeifFile::decodeForJpeg(Planes* planes, bool oneThread, QString* why) const
     return true;
 }
 
+heif_image_handle* HeifFile::thumbnailFor(const QSize& atLeast) const
+{
+    if (atLeast.isEmpty() || !primary_)
+        return nullptr;
+    heif_image_handle* thumbnail = nullptr;
+    const int count = heif_image_handle_get_number_of_thumbnails(primary_);
+    std::vector<heif_item_id> ids(size_t(std::max(count, 0)));
+    if (count > 0)
+        heif_image_handle_get_list_of_thumbnail_IDs(primary_, ids.data(), count);
+    for (heif_item_id id : ids) {
+        heif_image_handle* t = nullptr;
+        if (heif_image_handle_get_thumbnail(primary_, id, &t).code != heif_error_Ok)
+            continue;
+        const int w = heif_image_handle_get_width(t), h = heif_image_handle_get_height(t);
+        // The picture's own frame, turned the same way, and no smaller.
+        const bool fits =
+            w >= atLeast.width() && h >= atLeast.height() && storedThumbnailMatches(QSize(w, h), size_);
+        if (fits && (!thumbnail || w < heif_image_handle_get_width(thumbnail))) {
+            if (thumbnail)
+                heif_image_handle_release(thumbnail);
+            thumbnail = t;
+        } else {
+            heif_image_handle_release(t);
+        }
+    }
+    return thumbnail;
+}
+
+QSize HeifFile::decodedSize(const QSize& atLeast) const
+{
+    heif_image_handle* thumbnail = thumbnailFor(atLeast);
+    if (!thumbnail)
+        return size_;
+    const QSize size(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail));
+    heif_image_handle_release(thumbnail);
+    return size;
+}
+
 QImage HeifFile::decode(const QSize& atLeast, bool oneThread, QString* error) const
 {
     if (!error_.isEmpty() || !primary_) {
@@ -210,32 +248,8 @@ QImage HeifFile::decode(const QSize& atLeast, bool oneThread, QString* error) co
     heif_context_set_max_decoding_threads(context_, oneThread ? 0 : 4);
     // The file's own thumbnail, where it is large enough, spares decoding
     // the whole picture.
-    heif_image_handle* handle = primary_;
-    heif_image_handle* thumbnail = nullptr;
-    if (!atLeast.isEmpty()) {
-        const int count = heif_image_handle_get_number_of_thumbnails(primary_);
-        std::vector<heif_item_id> ids(size_t(std::max(count, 0)));
-        if (count > 0)
-            heif_image_handle_get_list_of_thumbnail_IDs(primary_, ids.data(), count);
-        for (heif_item_id id : ids) {
-            heif_image_handle* t = nullptr;
-            if (heif_image_handle_get_thumbnail(primary_, id, &t).code != heif_error_Ok)
-                continue;
-            const int w = heif_image_handle_get_width(t), h = heif_image_handle_get_height(t);
-            // The picture's own frame, turned the same way, and no smaller.
-            const bool fits =
-                w >= atLeast.width() && h >= atLeast.height() && storedThumbnailMatches(QSize(w, h), size_);
-            if (fits && (!thumbnail || w < heif_image_handle_get_width(thumbnail))) {
-                if (thumbnail)
-                    heif_image_handle_release(thumbnail);
-                thumbnail = t;
-            } else {
-                heif_image_handle_release(t);
-            }
-        }
-        if (thumbnail)
-            handle = thumbnail;
-    }
+    heif_image_handle* thumbnail = thumbnailFor(atLeast);
+    heif_image_handle* handle = thumbnail ? thumbnail : primary_;
     heif_decoding_options* options = heif_decoding_options_alloc();
     options->convert_hdr_to_8bit = 1;
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;

@@ -38,6 +38,8 @@ public:
     // RGBA, tagged with its colour space. oneThread: the picture's tiles
     // are not decoded in parallel.
     QImage decode(const QSize& atLeast, bool oneThread, QString* error) const;
+    // The size decode(atLeast) decodes at: the thumbnail's or the picture's.
+    QSize decodedSize(const QSize& atLeast) const;
 
     // The picture as JPEG stores it, when it can go so without a turn
     // through RGB: 8-bit YCbCr 4:2:0 with JPEG's matrix and full range, no
@@ -59,6 +61,9 @@ public:
     static QString truncation(const QString& path);
 
 private:
+    // The smallest stored thumbnail no smaller than atLeast; null when none.
+    heif_image_handle* thumbnailFor(const QSize& atLeast) const;
+
     heif_context* context_ = nullptr;
     heif_image_handle* primary_ = nullptr;
     QString error_;

@@ -1,5 +1,6 @@
 #include "album/PhotoConverter.h"
 
+#include "album/DecodeBudget.h"
 #include "album/HeifFile.h"
 #include "album/PhotoCheck.h"
 #include "album/PictureReader.h"
@@ -22,6 +23,10 @@ struct ErrorExit {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
+
+// The most coefficient memory optimised tables may take: a 12-megapixel
+// phone photo's, a 4K screenshot's.
+constexpr qint64 kLargestOptimised = qint64(64) << 20;
 
 [[noreturn]] void onError(j_common_ptr c)
 {
@@ -60,9 +65,18 @@ QByteArray writeJpeg(int width, int height, J_COLOR_SPACE space, int components,
     c.in_color_space = space;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, PhotoConverter::kQuality, TRUE);
-    c.optimize_coding = TRUE;
     c.dct_method = JDCT_ISLOW;
     setup(c);
+    // Optimised tables hold every coefficient of the picture until its end
+    // (two bytes a sample): a 48-megapixel photo's would take 150 to 300 MB
+    // more. Above that the standard tables, a few per cent larger.
+    int maxH = 1, maxV = 1;
+    for (int i = 0; i < c.num_components; ++i)
+        maxH = std::max(maxH, c.comp_info[i].h_samp_factor), maxV = std::max(maxV, c.comp_info[i].v_samp_factor);
+    qint64 samples = 0;
+    for (int i = 0; i < c.num_components; ++i)
+        samples += qint64(width) * height * c.comp_info[i].h_samp_factor * c.comp_info[i].v_samp_factor / (maxH * maxV);
+    c.optimize_coding = samples * 2 <= kLargestOptimised;
     jpeg_start_compress(&c, TRUE);
     write(c);
     jpeg_finish_compress(&c);
@@ -150,6 +164,9 @@ QByteArray PhotoConverter::encode(const QImage& picture, bool fullChroma, QStrin
 ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
 {
     ConvertedPhoto out;
+    // The whole picture is decoded and held while its JPEG is written.
+    const QSize size = PhotoCheck::of(path).header.size;
+    const DecodeBudget::Hold budget = DecodeBudget::shared().reserve(qint64(size.width()) * size.height());
     const PictureFormat format = PictureReader::formatOf(path);
     // Within the players' one JPEG rule: a picture wider than any of them
     // shows is written smaller.
@@ -176,6 +193,7 @@ ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
     request.oneThread = oneThread;
     if (fitted)
         request.box = QSize(width, height);
+    request.reserved = true;
     DecodedPicture picture = PictureReader::read(request);
     if (picture.image.isNull()) {
         out.error = picture.error.isEmpty() ? QStringLiteral("it cannot be decoded") : picture.error;

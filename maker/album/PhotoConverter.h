@@ -20,6 +20,9 @@ struct ConvertedPhoto {
 class PhotoConverter {
 public:
     static constexpr int kQuality = 92;
+    // Raised whenever the JPEGs made here change: those kept from an
+    // earlier version are made again.
+    static constexpr int kVersion = 1;
 
     // oneThread: several photos are converted side by side.
     static ConvertedPhoto convert(const QString& path, bool oneThread = false);

@@ -1,5 +1,6 @@
 #include "album/PictureReader.h"
 
+#include "album/DecodeBudget.h"
 #include "album/HeifFile.h"
 #include "album/PhotoCheck.h"
 #include "common/BitmapHeader.h"
@@ -16,8 +17,10 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -110,6 +113,53 @@ bool looksLikeSrgb(const QColorSpace& space)
     return true;
 }
 
+// Three bytes a pixel turned to sRGB a few rows at a time, in place: a
+// second copy of a 48-megapixel picture would take another 200 MB.
+void toSrgbInBands(QImage& image, const QColorSpace& space)
+{
+    const QColorTransform transform = space.transformationToColorSpace(QColorSpace::SRgb);
+    constexpr int kRows = 64;
+    image.bits(); // its own pixels, written below
+    for (int top = 0; top < image.height(); top += kRows) {
+        const int rows = std::min(kRows, image.height() - top);
+        QImage band = QImage(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), QImage::Format_RGB888)
+                          .convertToFormat(QImage::Format_RGB32);
+        band.applyColorTransform(transform);
+        band.convertTo(QImage::Format_RGB888);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(image.scanLine(top + y), band.constScanLine(y), size_t(image.width()) * 3);
+    }
+    image.setColorSpace(QColorSpace::SRgb);
+}
+
+// Three bytes a pixel brought down by whole boxes of pixels (their mean)
+// to no less than shown, before the smooth scaling to shown: that scaling
+// would first copy the whole picture at four bytes a pixel.
+void shrinkByBoxes(QImage& image, const QSize& shown)
+{
+    const int k = std::min(image.width() / shown.width(), image.height() / shown.height());
+    if (image.format() != QImage::Format_RGB888 || k < 2)
+        return;
+    const int w = image.width() / k, h = image.height() / k;
+    QImage small(w, h, QImage::Format_RGB888);
+    small.setColorSpace(image.colorSpace());
+    std::vector<quint32> sums(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int row = y * k; row < (y + 1) * k; ++row) {
+            const uchar* in = image.constScanLine(row);
+            for (int x = 0; x < w * 3; x += 3)
+                for (int i = 0; i < k; ++i, in += 3)
+                    sums[size_t(x)] += in[0], sums[size_t(x) + 1] += in[1], sums[size_t(x) + 2] += in[2];
+        }
+        uchar* out = small.scanLine(y);
+        const quint32 box = quint32(k * k);
+        for (size_t i = 0; i < sums.size(); ++i)
+            out[i] = uchar((sums[i] + box / 2) / box);
+    }
+    image = std::move(small);
+}
+
 // The picture's colours in sRGB, which every screen and player of the
 // album assumes.
 void toSrgb(QImage& image)
@@ -118,6 +168,7 @@ void toSrgb(QImage& image)
     if (looksLikeSrgb(space))
         return;
     switch (image.format()) {
+    case QImage::Format_RGB888: toSrgbInBands(image, space); return;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_RGBX64:
@@ -344,10 +395,22 @@ DecodedPicture PictureReader::read(const PictureRequest& request)
 
     QImage image;
     QString why;
+    // What is decoded is taken from the budget all large decodes share, until
+    // the picture is what the caller asked for.
+    DecodeBudget::Hold budget;
+    const auto reserve = [&](const QSize& decoded) {
+        if (!request.reserved)
+            budget = DecodeBudget::shared().reserve(qint64(decoded.width()) * decoded.height());
+    };
     if (head.format == PictureFormat::Heif || head.format == PictureFormat::Avif) {
         const HeifFile heif(request.path, kMaxDecodedBytes);
+        reserve(heif.decodedSize(shown));
         image = heif.decode(shown, request.oneThread, &why);
     } else {
+        // A JPEG scaled while decoding comes out at most twice as wide and
+        // high as asked.
+        const bool scaledJpeg = head.format == PictureFormat::Jpeg && !shown.isEmpty();
+        reserve(scaledJpeg ? upright.boundedTo(shown * 2) : upright);
         QFile file;
         NativeFile::open(file, request.path);
         QImageReader reader(&file, formatName(head.format));
@@ -377,6 +440,7 @@ DecodedPicture PictureReader::read(const PictureRequest& request)
         toSrgb(image);
     toEightBits(image);
     if (!shown.isEmpty() && image.size() != shown) {
+        shrinkByBoxes(image, shown);
         image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     out.scaled = !shown.isEmpty();

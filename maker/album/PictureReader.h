@@ -35,6 +35,8 @@ struct PictureRequest {
     bool keyBitmap = false;
     // Pictures decoded side by side (a compile) take one thread each.
     bool oneThread = false;
+    // The caller holds the decode's pixels from DecodeBudget.
+    bool reserved = false;
 };
 
 // What a look at a picture's headers tells, without decoding it.

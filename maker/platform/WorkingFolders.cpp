@@ -100,6 +100,7 @@ WorkingFolders::UserFolders WorkingFolders::userFolders()
     f.data = xdgFolder("XDG_DATA_HOME", "/.local/share") + below;
     f.preview = xdgFolder("XDG_CACHE_HOME", "/.cache") + below + QStringLiteral("Preview/");
     f.thumbnails = xdgFolder("XDG_CACHE_HOME", "/.cache") + below + QStringLiteral("Thumbnails/");
+    f.photoCache = xdgFolder("XDG_CACHE_HOME", "/.cache") + below + QStringLiteral("PhotoCache/");
     return f;
 }
 
@@ -119,6 +120,7 @@ WorkingFolders::WorkingFolders(const QString& programFolder)
     base_ = programFolder_;
     previewFolder_ = programFolder_;
     thumbnails_ = userFolders().thumbnails;
+    photoCache_ = userFolders().photoCache;
     if (!keepsFoldersBeside(programFolder_)) {
         place_ = Place::PerUser;
         const UserFolders user = userFolders();

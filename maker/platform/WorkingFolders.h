@@ -32,9 +32,10 @@ public:
     // that plays them.
     const QString& previewFolder() const { return previewFolder_; }
     // Where the JPEGs made of photos the album's players cannot show as
-    // they are (a HEIC, a PNG) are kept, beside the preview files; made
+    // they are (a HEIC, a PNG) are kept between runs: always in the user's
+    // cache folder ($XDG_CACHE_HOME/Quillmont/Orvella/PhotoCache/), made
     // when first needed.
-    QString photoCache() const { return previewFolder_ + QStringLiteral("PhotoCache/"); }
+    const QString& photoCache() const { return photoCache_; }
     QString viewerProgram() const;
     QString defaultBackground() const;
     // The photo list's thumbnails: always in the user's cache folder
@@ -61,6 +62,7 @@ public:
         QString data;       // .../Quillmont/Orvella/
         QString preview;    // .../Quillmont/Orvella/Preview/
         QString thumbnails; // .../Quillmont/Orvella/Thumbnails/
+        QString photoCache; // .../Quillmont/Orvella/PhotoCache/
     };
     static UserFolders userFolders();
     // True when a maker in this folder keeps its working folders beside it.
@@ -68,5 +70,5 @@ public:
 
 private:
     Place place_ = Place::BesideProgram;
-    QString programFolder_, base_, projects_, backgrounds_, imports_, previewFolder_, thumbnails_;
+    QString programFolder_, base_, projects_, backgrounds_, imports_, previewFolder_, thumbnails_, photoCache_;
 };

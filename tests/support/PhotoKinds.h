@@ -121,6 +121,21 @@ inline QString run(const QString& program, const QStringList& args)
     return QString();
 }
 
+// A picture as libheif takes it to encode: 8-bit RGB. The caller
+// releases it.
+inline heif_image* heifImageOf(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    heif_image* image = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + size_t(y) * size_t(stride), rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    return image;
+}
+
 // A HEIC whose pixels are stored turned, with the rotation that stands it
 // upright in the file (irot), as phones write portrait photos.
 inline QString writeTurnedHeic(const QImage& stored, const QString& path)
@@ -133,14 +148,7 @@ inline QString writeTurnedHeic(const QImage& stored, const QString& path)
         return QString("no HEVC encoder: %1").arg(e.message);
     }
     heif_encoder_set_lossy_quality(encoder, 90);
-    const QImage rgb = stored.convertToFormat(QImage::Format_RGB888);
-    heif_image* image = nullptr;
-    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width() * 3));
+    heif_image* image = heifImageOf(stored);
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation_rotate_90_cw;
     e = heif_context_encode_image(ctx, image, encoder, options, nullptr);
