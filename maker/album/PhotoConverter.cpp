@@ -170,7 +170,6 @@ ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
     const PictureFormat format = PictureReader::formatOf(path);
     // Within the players' one JPEG rule: a picture wider than any of them
     // shows is written smaller.
-    const QSize size = PhotoCheck::of(path).header.size;
     int width = size.width(), height = size.height();
     orv::fitJpegShowLimits(width, height);
     const bool fitted = QSize(width, height) != size;

@@ -115,7 +115,6 @@ void TestConvertedPhotos::recompileConvertsNothing()
 
     const auto compile = [&](ConvertedPhotos& kept) {
         QuietListener listener;
-        AlbumCompiler::clearEarlierAlbum(project.albumFolder, project);
         const CompileResult result = AlbumCompiler(program, &kept).compile(project, target, listener);
         QVERIFY2(result.completed, qPrintable(result.failures.join('\n')));
     };
