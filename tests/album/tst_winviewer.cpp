@@ -263,6 +263,7 @@ void TestWinViewer::photoErrorBox()
     }
     QProcess viewer;
     viewer.setProcessEnvironment(wineEnv());
+    viewer.setProcessChannelMode(QProcess::MergedChannels);
     viewer.setWorkingDirectory(QDir::tempPath());
     viewer.start(wine_, {copy + "/viewer.exe"});
     QVERIFY(viewer.waitForStarted(10000));
@@ -273,14 +274,36 @@ void TestWinViewer::photoErrorBox()
         }
     });
 
+    // When wine's sound driver does not reach the sound server (seen once
+    // on a loaded machine), the viewer rightly holds the show behind its
+    // "No Sound Device" box; that box is not this row's subject, so it is
+    // answered as a user would, and said.
+    QVERIFY(QFile::copy(press_, copy + "/orvpress-sound.exe"));
+    QProcess soundBox;
+    soundBox.setProcessEnvironment(wineEnv());
+    soundBox.start(wine_, {copy + "/orvpress-sound.exe", "box", "No Sound Device"});
+    auto stopSoundBox = qScopeGuard([&] {
+        if (soundBox.state() != QProcess::NotRunning) {
+            soundBox.kill();
+            soundBox.waitForFinished(10000);
+        }
+    });
+
     QProcess box;
     box.setProcessEnvironment(wineEnv());
     box.start(wine_, {copy + "/orvpress.exe", "box", "Orvella Viewer", reason});
     QVERIFY(box.waitForFinished(90000));
     const QString shown = QString::fromLocal8Bit(box.readAllStandardOutput()).trimmed();
     qInfo("the box said: %s", qPrintable(shown));
+    if (soundBox.waitForFinished(100) && soundBox.exitCode() == 0)
+        qInfo("a \"No Sound Device\" box came first and was answered");
     QVERIFY2(box.exitCode() == 0,
-             qPrintable(QString("no such box (orvpress %1); its text: %2").arg(box.exitCode()).arg(shown)));
+             qPrintable(QString("no such box (orvpress %1); its text: %2; viewer.exe %3, its output: %4")
+                            .arg(box.exitCode())
+                            .arg(shown, viewer.state() == QProcess::NotRunning
+                                            ? QString("ended with %1").arg(viewer.exitCode())
+                                            : QString("runs"),
+                                 QString::fromLocal8Bit(viewer.readAll()).right(1500))));
     QVERIFY2(shown.startsWith("The photo \"") && shown.endsWith("img1.bmp\" cannot be shown: " + reason),
              qPrintable(shown));
 
