@@ -204,5 +204,5 @@ bool AlbumCopier::copy(const QString& source, const QString& target, AlbumFolder
             || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || copied != expected))
         failure = tr("\"%1\" changed while it was copied; compile again once it is complete.").arg(source);
     ::close(in);
-    return closeWritten(out, rel, target, failure);
+    return closeWritten(out, rel, target, failure) && !cancelled;
 }
