@@ -2,9 +2,9 @@
 // Writes an album folder from a project: the program files, the photos as
 // img0, img1, ... with their list, the background, the music, the autorun
 // files and the viewer's configuration. JPEG and bitmap photos the album's
-// players show as they are are copied byte for byte; any other photo (and
-// background) goes in as a JPEG we write (PhotoConverter), converted on
-// every core ahead of the copies. A photo that cannot be shown is left out
+// players show as they are are copied byte for byte (AlbumCopier); any
+// other photo (and background) goes in as a JPEG we write (PhotoConverter),
+// converted on every core ahead of the copies. A photo that cannot be shown is left out
 // and named in the result. The album is written aside and put in place
 // only when it is complete (AlbumFolderWriter): a failed or cancelled
 // build leaves the folder as it was, the earlier album playing. It only

@@ -16,7 +16,7 @@ namespace {
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("AlbumCompiler", text);
+    return QCoreApplication::translate("AlbumCopier", text);
 }
 
 QString systemError(int code)
