@@ -77,7 +77,8 @@ bool writeJpeg(const QString& path, qint64 bytes, quint32 seed)
             return false;
         left -= length + 2;
     }
-    return f.write(picture.mid(2)) == picture.size() - 2 && f.write(QByteArray(int(std::max<qint64>(left, 0)), '\0')) >= 0;
+    return f.write(picture.mid(2)) == picture.size() - 2
+           && f.write(QByteArray(int(std::max<qint64>(left, 0)), '\0')) >= 0;
 }
 
 void removeTree(const QString& path)
@@ -152,7 +153,7 @@ int main(int argc, char* argv[])
     }
     const QString albumFolder = albums + QStringLiteral("Big/");
     const QString cpTarget = dir.filePath(QStringLiteral("cp-copy"));
-    const double mb = double(maker.projectCommands.projectSize()) / 1e6;
+    const double mb = double(maker.projectCommands.sizeCount().bytes()) / 1e6;
 
     // Everything read once, so both read from the page cache.
     {

@@ -1,6 +1,5 @@
-// Writes the pictures that ship in the program folder: the default
-// background, the sample backgrounds and the program icon; with --icons,
-// the icon theme's sizes of the program and project file icons.
+// Writes the program icon into the program folder; with --icons, the icon
+// theme's sizes of the program and project file icons.
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -43,11 +42,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(out.filePath(QStringLiteral("Backgrounds"))))
-        return 1;
-    bool ok = save(Artwork::defaultBackground(), out.filePath(QStringLiteral("bg.jpg")));
-    for (const Artwork::Picture& p : Artwork::sampleBackgrounds())
-        ok = save(p.image, out.filePath(QStringLiteral("Backgrounds/") + p.fileName)) && ok;
-    ok = save(Artwork::programIconImage(256), out.filePath(QStringLiteral("orvbuild.png"))) && ok;
-    return ok ? 0 : 1;
+    return QDir().mkpath(out.path())
+                   && save(Artwork::programIconImage(256), out.filePath(QStringLiteral("orvbuild.png")))
+               ? 0
+               : 1;
 }

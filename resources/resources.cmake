@@ -1,17 +1,30 @@
-# The pictures of the program folder are drawn by our own artwork code at
-# build time; the desktop entry points at the folder it is installed in.
+# The program icon is drawn by our own artwork code at build time; the
+# default background (bg.jpg, the same picture as Dusk) and the sample
+# backgrounds are pictures kept in resources/backgrounds/, copied into the
+# program folder. The desktop entry points at the folder it is installed in.
 add_executable(orvart ${PROJECT_SOURCE_DIR}/resources/orvart.cpp)
 target_link_libraries(orvart PRIVATE orvwindows)
 set_target_properties(orvart PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
-set(ORV_ART_FILES ${ORV_BIN_DIR}/bg.jpg ${ORV_BIN_DIR}/orvbuild.png)
-foreach(name "Dusk" "Morning Sky" "Night" "Linen Tile" "Checker Tile" "Teal Dots Tile")
-  list(APPEND ORV_ART_FILES "${ORV_BIN_DIR}/Backgrounds/${name}.jpg")
-endforeach()
-add_custom_command(OUTPUT ${ORV_ART_FILES}
+add_custom_command(OUTPUT ${ORV_BIN_DIR}/orvbuild.png
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:orvart> ${ORV_BIN_DIR}
   DEPENDS orvart
-  COMMENT "Drawing bg.jpg, the sample backgrounds and the program icon")
+  COMMENT "Drawing the program icon")
+set(ORV_ART_FILES ${ORV_BIN_DIR}/orvbuild.png)
+set(orv_backgrounds ${PROJECT_SOURCE_DIR}/resources/backgrounds)
+set(orv_picture_copies "${ORV_BIN_DIR}/bg.jpg|${orv_backgrounds}/Dusk.jpg")
+foreach(name "Dusk" "Morning Sky" "Night" "Linen Tile" "Checker Tile" "Teal Dots Tile")
+  list(APPEND orv_picture_copies "${ORV_BIN_DIR}/Backgrounds/${name}.jpg|${orv_backgrounds}/${name}.jpg")
+endforeach()
+foreach(copy ${orv_picture_copies})
+  string(REPLACE "|" ";" copy "${copy}")
+  list(GET copy 0 target)
+  list(GET copy 1 source)
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${target}
+    DEPENDS ${source})
+  list(APPEND ORV_ART_FILES ${target})
+endforeach()
 add_custom_target(orvart_files ALL DEPENDS ${ORV_ART_FILES})
 
 # Desktop entry for the build's own program folder.

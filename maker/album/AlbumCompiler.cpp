@@ -1,9 +1,9 @@
 #include "album/AlbumCompiler.h"
 
-#include "project/NativeFile.h"
 #include "project/NativePath.h"
 #include "project/RegularFile.h"
 
+#include "album/AlbumCopier.h"
 #include "album/AlbumSettings.h"
 #include "album/AlbumSize.h"
 #include "album/ConvertedPhotos.h"
@@ -20,13 +20,9 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
-
 #include <cstring>
-#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,27 +39,6 @@ QString fromNative(const std::string& s)
 QString tr(const char* text)
 {
     return QCoreApplication::translate("AlbumCompiler", text);
-}
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Writes size bytes, adding what went to *done: 0, or the error that
-// stopped it (ENOSPC for a write that took nothing).
-int writeAll(int out, const char* data, qint64 size, qint64* done)
-{
-    for (qint64 put = 0; put < size;) {
-        const ssize_t w = ::write(out, data + put, size_t(size - put));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return w < 0 ? errno : ENOSPC;
-        put += w;
-        *done += w;
-    }
-    return 0;
 }
 
 // The files a build copies from, as device and inode: an earlier album's
@@ -93,10 +68,7 @@ void AlbumCompiler::failed(const QString& what)
 
 bool AlbumCompiler::stopped()
 {
-    // Every check after a stop is asked as well, so the listener hears each.
-    if (listener_->stopRequested())
-        result_.cancelled = true;
-    return result_.cancelled;
+    return copier_->stopped();
 }
 
 CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const AlbumTarget& target,
@@ -110,6 +82,8 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
     written_.clear();
     AlbumFolderWriter writer;
     writer_ = &writer;
+    AlbumCopier copier(writer, listener, result_);
+    copier_ = &copier;
 
     const QString photoRel = AlbumFolderWriter::relativeTo(target.root, target.photoFolder);
     const QString musicRel = AlbumFolderWriter::relativeTo(target.root, target.musicFolder);
@@ -181,6 +155,7 @@ CompileResult AlbumCompiler::compile(const ProjectSnapshot& project, const Album
     // album stays as it was.
     listener.compileEnded();
 
+    copier_ = nullptr;
     writer_ = nullptr;
     listener_ = nullptr;
     project_ = nullptr;
@@ -209,8 +184,8 @@ void AlbumCompiler::copyProgramFiles()
     for (const char* name : orv::kProgramFiles) {
         // The web player's page is the same in every album, but no program.
         const bool page = std::strcmp(name, orv::kWebPlayerPage) == 0;
-        copyFile(programFolder_ + QLatin1String(name), target_.root + QLatin1String(name),
-                 page ? AlbumFolderWriter::Kind::Data : AlbumFolderWriter::Kind::Program);
+        copier_->copy(programFolder_ + QLatin1String(name), target_.root + QLatin1String(name),
+                      page ? AlbumFolderWriter::Kind::Data : AlbumFolderWriter::Kind::Program);
     }
 }
 
@@ -241,7 +216,7 @@ void AlbumCompiler::copyBackground()
     }
     const QString target = target_.root + bg.name;
     if (!bg.converted()) {
-        copyFile(bg.source, target);
+        copier_->copy(bg.source, target);
         return;
     }
     listener_->copyStarted(bg.source, target);
@@ -257,14 +232,14 @@ void AlbumCompiler::copyBackground()
         return;
     }
     result_.total += made.jpeg.size() - bg.bytes;
-    writeMade(made.jpeg, target);
+    copier_->write(made.jpeg, target);
 }
 
 void AlbumCompiler::copyMusic()
 {
     const QString& music = project_->music;
     if (!music.isEmpty())
-        copyFile(music, target_.musicFolder + fromNative(orv::musicNameInAlbum(native(music))));
+        copier_->copy(music, target_.musicFolder + fromNative(orv::musicNameInAlbum(native(music))));
 }
 
 void AlbumCompiler::copyPhotos()
@@ -292,7 +267,7 @@ void AlbumCompiler::copyPhotos()
                 continue;
             }
             if (!p.converted()) {
-                if (copyFile(p.source, target))
+                if (copier_->copy(p.source, target))
                     names.push_back(orv::fileNamePart(native(target)));
                 continue;
             }
@@ -310,155 +285,10 @@ void AlbumCompiler::copyPhotos()
             }
             // The count guessed before it was made.
             result_.total += made.jpeg.size() - p.bytes;
-            if (writeMade(made.jpeg, target))
+            if (copier_->write(made.jpeg, target))
                 names.push_back(orv::fileNamePart(native(target)));
         }
     }
     writeInAlbum(QLatin1String(orv::kPhotoList),
                  [&](const std::string& path, std::string* e) { return orv::writePhotoListFile(path, names, e); });
-}
-
-bool AlbumCompiler::writeMade(const QByteArray& jpeg, const QString& target)
-{
-    const QString rel = AlbumFolderWriter::relativeTo(writer_->root(), target);
-    if (rel.isEmpty()) {
-        failed(tr("\"%1\" lies outside the album folder and was not written.").arg(target));
-        return false;
-    }
-    const int out = writer_->create(rel);
-    if (out < 0) {
-        failed(writer_->error());
-        return false;
-    }
-    // Written in chunks, each reported and each a chance to stop, as a copy.
-    QString failure;
-    bool cancelled = false;
-    qint64 written = 0;
-    while (written < jpeg.size() && failure.isEmpty() && !cancelled) {
-        const qint64 step = std::min<qint64>(kCopyChunk, jpeg.size() - written);
-        if (const int error = writeAll(out, jpeg.constData() + written, step, &written)) {
-            failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(error));
-            break;
-        }
-        result_.done += step;
-        listener_->progressed(result_.total, result_.done);
-        cancelled = stopped();
-    }
-    return closeWritten(out, rel, target, failure) && !cancelled;
-}
-
-bool AlbumCompiler::closeWritten(int out, const QString& rel, const QString& target, QString failure)
-{
-    if (::close(out) != 0 && failure.isEmpty())
-        failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
-    if (!failure.isEmpty()) {
-        // An incomplete file would break the album; it goes.
-        writer_->discard(rel);
-        failed(failure);
-        return false;
-    }
-    writer_->record(rel);
-    return true;
-}
-
-bool AlbumCompiler::copyFile(const QString& source, const QString& target, AlbumFolderWriter::Kind kind)
-{
-    listener_->copyStarted(source, target);
-    const QString rel = AlbumFolderWriter::relativeTo(writer_->root(), target);
-    if (rel.isEmpty()) {
-        failed(tr("\"%1\" lies outside the album folder and was not written.").arg(target));
-        return false;
-    }
-    if (writer_->slot(rel, source) == AlbumFolderWriter::Slot::SameAsSource) {
-        // The file already is where the album needs it.
-        result_.done += RegularFile::size(source);
-        listener_->progressed(result_.total, result_.done);
-        return true;
-    }
-    const RegularFile::State state = RegularFile::stateOf(source);
-    const int in = state == RegularFile::State::File ? NativeFile::openForReading(source) : -1;
-    if (in < 0) {
-        const int err = errno;
-        const QString why = state == RegularFile::State::File ? systemError(err) : RegularFile::why(state);
-        failed(tr("\"%1\" cannot be read: %2").arg(source, why));
-        return false;
-    }
-    // What the source is at the start: a file that changes while it is
-    // copied (a photo still being written) would give a broken copy.
-    struct stat before;
-    if (::fstat(in, &before) != 0) {
-        failed(tr("\"%1\" cannot be read: %2").arg(source, systemError(errno)));
-        ::close(in);
-        return false;
-    }
-    const qint64 expected = qint64(before.st_size);
-    const int out = writer_->create(rel, kind);
-    if (out < 0) {
-        ::close(in);
-        failed(writer_->error());
-        return false;
-    }
-    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    // Read and written in large blocks (few system calls), reported in
-    // steps of one chunk each: progress and stopping behave as with
-    // chunk-sized copies, and a stopped copy is cut back to the chunk it
-    // stopped at.
-    constexpr qint64 kBlock = qint64(kCopyChunk) * 100;
-    QByteArray buffer(int(std::min<qint64>(kBlock, std::max<qint64>(expected, kCopyChunk))), Qt::Uninitialized);
-    qint64 copied = 0;
-    QString failure;
-    bool cancelled = false;
-    // The kernel copies without the bytes passing through this program
-    // where it can; any error there is left to read and write to name.
-    bool inKernel = true;
-    for (bool more = true; more;) {
-        // A kernel copy moves more at once; it is a few milliseconds all the same.
-        const qint64 block = inKernel ? kBlock * 8 : buffer.size();
-        const qint64 want = expected > copied ? std::min<qint64>(block, expected - copied) : kCopyChunk;
-        ssize_t got;
-        qint64 written = 0;
-        if (inKernel) {
-            got = ::copy_file_range(in, nullptr, out, nullptr, size_t(want), 0);
-            if (got < 0) {
-                if (errno != EINTR)
-                    inKernel = false;
-                continue;
-            }
-            written = got;
-        } else {
-            got = ::read(in, buffer.data(), size_t(want));
-        }
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = tr("\"%1\" cannot be read: %2").arg(source, systemError(errno));
-            break;
-        }
-        if (const int error = writeAll(out, buffer.constData() + written, got - written, &written))
-            failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(error));
-        qint64 shown = 0;
-        do {
-            const qint64 step = std::min<qint64>(kCopyChunk, written - shown);
-            shown += step;
-            copied += step;
-            result_.done += step;
-            listener_->progressed(result_.total, result_.done);
-            if (stopped()) {
-                cancelled = true;
-                more = false;
-            } else if (!failure.isEmpty() || copied >= expected || got == 0) {
-                more = false;
-            }
-        } while (more && shown < written);
-    }
-    if (cancelled && ::ftruncate(out, off_t(copied)) != 0 && failure.isEmpty())
-        failure = tr("\"%1\" cannot be written: %2").arg(target, systemError(errno));
-    struct stat after;
-    if (failure.isEmpty() && !cancelled
-        && (::fstat(in, &after) != 0 || after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec
-            || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || copied != expected))
-        failure = tr("\"%1\" changed while it was copied; compile again once it is complete.").arg(source);
-    ::close(in);
-    return closeWritten(out, rel, target, failure);
 }

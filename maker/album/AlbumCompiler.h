@@ -2,9 +2,9 @@
 // Writes an album folder from a project: the program files, the photos as
 // img0, img1, ... with their list, the background, the music, the autorun
 // files and the viewer's configuration. JPEG and bitmap photos the album's
-// players show as they are are copied byte for byte; any other photo (and
-// background) goes in as a JPEG we write (PhotoConverter), converted on
-// every core ahead of the copies. A photo that cannot be shown is left out
+// players show as they are are copied byte for byte (AlbumCopier); any
+// other photo (and background) goes in as a JPEG we write (PhotoConverter),
+// converted on every core ahead of the copies. A photo that cannot be shown is left out
 // and named in the result. The album is written aside and put in place
 // only when it is complete (AlbumFolderWriter): a failed or cancelled
 // build leaves the folder as it was, the earlier album playing. It only
@@ -32,23 +32,11 @@ struct AlbumTarget {
     QString musicFolder;
 };
 
+class AlbumCopier;
 class ConvertedPhotos;
-
-struct CompileResult {
-    bool completed = false; // every file is written as the album needs it
-    bool cancelled = false;
-    QStringList failures; // what could not be written, in words
-    QStringList notes;    // what was left out on purpose (skipUnreadable)
-    qint64 total = 0;     // bytes the build was to copy
-    qint64 done = 0;      // bytes it copied
-};
 
 class AlbumCompiler {
 public:
-    // Copies go in chunks of this size, each reported and each a chance to
-    // stop.
-    static constexpr int kCopyChunk = 10240;
-
     // programFolder ends in "/" and holds the program files albums carry.
     // cache: JPEGs made before are taken from there, and those made now are
     // kept there; null: every JPEG is made here.
@@ -70,15 +58,8 @@ private:
     void copyPhotos();
     void copyBackground();
     void copyMusic();
-    bool copyFile(const QString& source, const QString& target,
-                  AlbumFolderWriter::Kind kind = AlbumFolderWriter::Kind::Data);
     // The JPEG of source (on a conversion thread).
     ConvertedPhoto jpegOf(const QString& source) const;
-    // A JPEG made of source, written to target in chunks like a copy.
-    bool writeMade(const QByteArray& jpeg, const QString& target);
-    // Closes a file written into the album and lists it, or, after failure
-    // (or when closing fails), takes it away again and says why.
-    bool closeWritten(int out, const QString& rel, const QString& target, QString failure);
     // A picture that cannot go in: a failure, or a note when skipping.
     void cannotGoIn(const PlannedPicture& p, const QString& what);
 
@@ -93,5 +74,6 @@ private:
     AlbumTarget target_;
     CompileListener* listener_ = nullptr;
     AlbumFolderWriter* writer_ = nullptr;
+    AlbumCopier* copier_ = nullptr;
     CompileResult result_;
 };

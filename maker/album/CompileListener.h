@@ -1,7 +1,18 @@
 #pragma once
-// What an album build reports to while it runs, and asks whether to stop.
+// What an album build reports to while it runs, and asks whether to stop;
+// and what it came to.
 
 #include <QString>
+#include <QStringList>
+
+struct CompileResult {
+    bool completed = false; // every file is written as the album needs it
+    bool cancelled = false;
+    QStringList failures; // what could not be written, in words
+    QStringList notes;    // what was left out on purpose (skipUnreadable)
+    qint64 total = 0;     // bytes the build was to copy
+    qint64 done = 0;      // bytes it copied
+};
 
 class CompileListener {
 public:

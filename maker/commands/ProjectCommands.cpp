@@ -1,6 +1,5 @@
 #include "commands/ProjectCommands.h"
 
-#include "album/AlbumSize.h"
 #include "album/PictureReader.h"
 #include "commands/FileDialogs.h"
 #include "commands/ProjectDialogs.h"
@@ -100,10 +99,9 @@ bool couldBePhoto(const QString& path)
 ProjectCommands::ProjectCommands(Project& project, const WorkingFolders& folders, MakerSettings& settings,
                                  IPrompts& prompts, IProjectDialogs& dialogs, FileDialogs& fileDialogs, QObject* parent)
     : QObject(parent), project_(project), folders_(folders), settings_(settings), prompts_(prompts), dialogs_(dialogs),
-      fileDialogs_(fileDialogs), converted_(folders.photoCache())
-{
-    connect(&converted_, &ConvertedPhotos::surveyed, this, &ProjectCommands::refineSize);
-}
+      fileDialogs_(fileDialogs), converted_(folders.photoCache()),
+      sizeCount_(folders.programFolder(), converted_, prompts)
+{ }
 
 void ProjectCommands::showError(const QString& text)
 {
@@ -325,6 +323,21 @@ void ProjectCommands::importCdTrack()
         setMusic(*music);
 }
 
+QString ProjectCommands::defaultBackground()
+{
+    const QString path = folders_.defaultBackground();
+    QString why;
+    if (PictureReader::canRead(path, &why))
+        return path;
+    showError(tr("The picture \"%1\" cannot be shown: %2").arg(path, why));
+    return QString();
+}
+
+void ProjectCommands::tellBackgroundFailed(const QString& path, const QString& error)
+{
+    showError(tr("The picture \"%1\" cannot be shown: %2").arg(NativePath::readable(path), error));
+}
+
 // -------------------------------------------------------------- projects
 
 QString ProjectCommands::savePromptText()
@@ -441,7 +454,7 @@ void ProjectCommands::openProject(const QString& path)
     project_.adopt(path, std::move(loaded.content), photos);
     project_.photos()->setLooks(notFiles.notAFile);
     remember(path);
-    countSize();
+    sizeCount_.count(project_.snapshot());
     if (!notFiles.missing.isEmpty())
         tellMissing(notFiles.missing);
 }
@@ -527,27 +540,5 @@ void ProjectCommands::updateProjectSize()
     const NotFiles notFiles = notFilesOf(project_.photos()->paths());
     project_.photos()->setMissing(notFiles.missing);
     project_.photos()->setLooks(notFiles.notAFile);
-    countSize();
-}
-
-void ProjectCommands::countSize()
-{
-    // Only what was looked at before: the window never waits for a decode.
-    counted_ = project_.snapshot();
-    const AlbumPlan plan = AlbumPlan::of(counted_, AlbumPlan::Look::KnownOnly, &converted_);
-    projectSize_ = AlbumSize(folders_.programFolder()).of(plan, counted_);
-    emit projectSizeChanged(projectSize_);
-    converted_.surveyLater(plan.estimated());
-}
-
-void ProjectCommands::refineSize()
-{
-    // The project as it was counted: a photo removed since is still in the
-    // count until the next one, as with every removal.
-    const qint64 bytes = AlbumSize(folders_.programFolder())
-                             .of(AlbumPlan::of(counted_, AlbumPlan::Look::KnownOnly, &converted_), counted_);
-    if (bytes == projectSize_)
-        return;
-    projectSize_ = bytes;
-    emit projectSizeRefined(projectSize_);
+    sizeCount_.count(project_.snapshot());
 }

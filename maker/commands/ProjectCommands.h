@@ -16,7 +16,7 @@
 #include "project/PhotoListModel.h"
 
 #include "album/ConvertedPhotos.h"
-#include "project/ProjectSnapshot.h"
+#include "commands/ProjectSizeCount.h"
 
 class FileDialogs;
 class IProjectDialogs;
@@ -63,6 +63,13 @@ public:
     void choosePhotoDelay();
     void importCdTrack();
 
+    // The picture shown behind a project without a background; empty, and
+    // the user told why, when it cannot be shown: the maker does not start
+    // without it.
+    QString defaultBackground();
+    // A background the window could not show says why.
+    void tellBackgroundFailed(const QString& path, const QString& error);
+
     // --- projects ---
     // The start-up choice: the last project, the wizard, or blank.
     void startUp();
@@ -87,16 +94,10 @@ public:
     bool saveAs();
     bool saveTo(const QString& path);
 
-    // The album's size as last counted; projectSizeChanged tells each count.
-    // Each count also marks the photos that are missing now (open, save,
-    // compile, and every add or change of files). A photo not looked at
-    // before counts its file's bytes, a photo the album gets as a JPEG we
-    // write counts a guess until its JPEG is made: both are looked at in the
-    // background, and projectSizeRefined tells the count then.
-    qint64 projectSize() const { return projectSize_; }
+    // Marks the photos that are missing now and counts the album's size
+    // (open, save, compile, and every add or change of files).
     void updateProjectSize();
-    // Whether photos are still being looked at for the count.
-    bool sizeRefining() const { return converted_.surveying(); }
+    ProjectSizeCount& sizeCount() { return sizeCount_; }
 
     // The JPEGs made of the project's photos that the album's players
     // cannot show as they are.
@@ -113,10 +114,6 @@ signals:
     void selectPhoto(int row);
     // These rows are the ones to select, the first shown.
     void selectPhotos(int first, int count);
-    void projectSizeChanged(qint64 bytes);
-    // The same count made exact by what the background look found (no
-    // edit happened).
-    void projectSizeRefined(qint64 bytes);
     void recentProjectsChanged();
 
 private:
@@ -128,9 +125,6 @@ private:
     // False, and the user told, when no project file is at path.
     bool projectFileIsThere(const QString& path);
     void remember(const QString& projectFile);
-    // Counts the album as the photos are known now and tells it.
-    void countSize();
-    void refineSize();
     // The photos that name no file now: those with nothing at their path,
     // and the looks of those that name something else.
     struct NotFiles {
@@ -148,7 +142,6 @@ private:
     IProjectDialogs& dialogs_;
     FileDialogs& fileDialogs_;
     ConvertedPhotos converted_;
-    ProjectSnapshot counted_; // the project as last counted
-    qint64 projectSize_ = 0;
+    ProjectSizeCount sizeCount_;
     bool locked_ = false;
 };

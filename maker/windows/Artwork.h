@@ -1,13 +1,11 @@
 #pragma once
 // The maker's own pictures, drawn with QPainter: tool bar and list icons,
-// the program icon, the opener's banner and the pictures that ship in the
-// program folder (bg.jpg and the sample backgrounds). Drawing them in code
-// keeps them sharp at any size and free of outside artwork.
+// the program icon and the opener's banner. Drawing them in code keeps them
+// sharp at any size and free of outside artwork. (The backgrounds that ship
+// in the program folder are pictures in resources/backgrounds/.)
 
 #include <QIcon>
 #include <QImage>
-#include <QList>
-#include <QString>
 
 namespace Artwork {
 
@@ -38,14 +36,5 @@ QImage programIconImage(int size);
 QIcon programIcon();
 // Header strip of the opener (and the about box).
 QImage banner(int width, int height);
-
-struct Picture {
-    QString fileName;
-    QImage image;
-};
-// The default background drawn behind a project without one.
-QImage defaultBackground();
-// A few backgrounds for the Backgrounds folder; small ones are meant to be tiled.
-QList<Picture> sampleBackgrounds();
 
 } // namespace Artwork

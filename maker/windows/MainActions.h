@@ -4,9 +4,11 @@
 // bars and connects them to the commands.
 
 #include <QAction>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
+#include "commands/BuildLock.h"
 #include "platform/MakerSettings.h"
 
 class MainActions : public QObject {
@@ -18,6 +20,8 @@ public:
 
     // In the order the window lists them, the recent projects first.
     QList<QAction*> all;
+    // Which command an action of all gives.
+    MakerCommand commandOf(QAction* action) const;
 
     QAction* recent[kRecentCount];
     QAction* remove;
@@ -46,5 +50,7 @@ public:
     QAction* largeIcons;
 
 private:
-    QAction* make(const char* objectName, const QString& caption, const QString& hint);
+    QAction* make(const char* objectName, MakerCommand command, const QString& caption, const QString& hint);
+
+    QHash<QAction*, MakerCommand> commands_;
 };

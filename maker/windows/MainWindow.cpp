@@ -1,11 +1,11 @@
 #include "windows/MainWindow.h"
 
-#include "project/NativePath.h"
 #include "project/RegularFile.h"
 
 #include "album/AlbumSize.h"
-#include "album/PictureReader.h"
 #include "commands/AlbumCommands.h"
+#include "commands/BuildLock.h"
+#include "commands/CloseRequest.h"
 #include "commands/ProjectCommands.h"
 #include "platform/MakerSettings.h"
 #include "platform/Prompts.h"
@@ -67,7 +67,8 @@ MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, Album
                        MakerSettings& settings, const WorkingFolders& folders, IPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), project_(project), projectCommands_(projectCommands), albumCommands_(albumCommands),
       settings_(settings), folders_(folders), prompts_(prompts), actions_(new MainActions(this)),
-      photoIcons_(new PhotoIcons(*project.photos(), folders.thumbnails(), this))
+      photoIcons_(new PhotoIcons(*project.photos(), folders.thumbnails(), this)),
+      closeRequest_(new CloseRequest(projectCommands, albumCommands, this))
 {
     // The name is also the settings group of the window's placement.
     setObjectName(QStringLiteral("frmMain"));
@@ -85,28 +86,19 @@ MainWindow::MainWindow(Project& project, ProjectCommands& projectCommands, Album
     connect(&projectCommands_, &ProjectCommands::selectPhoto, this, &MainWindow::selectRow);
     connect(&projectCommands_, &ProjectCommands::selectPhotos, this, &MainWindow::selectRows);
     connect(photoIcons_, &PhotoIcons::looked, &projectCommands_, &ProjectCommands::notePhotoLooks);
-    connect(&projectCommands_, &ProjectCommands::projectSizeChanged, this, &MainWindow::showProjectSize);
-    connect(&projectCommands_, &ProjectCommands::projectSizeRefined, this, &MainWindow::showRefinedSize);
+    connect(&projectCommands_.sizeCount(), &ProjectSizeCount::counted, this, &MainWindow::showProjectSize);
+    connect(&projectCommands_.sizeCount(), &ProjectSizeCount::refined, this, &MainWindow::showProjectSize);
     connect(&projectCommands_, &ProjectCommands::recentProjectsChanged, this, &MainWindow::showRecentProjects);
     connect(&albumCommands_, &AlbumCommands::buildingChanged, this, &MainWindow::lockWhileBuilding);
+    connect(closeRequest_, &CloseRequest::closeAgain, this, &QWidget::close);
     connect(&settings_, &MakerSettings::writeFailed, this, &MainWindow::settingsWriteFailed);
     // A photo that cannot be shown says why in the preview pane itself.
-    connect(previewPane_, &PreviewPane::backgroundFailed, this, [this](const QString& path, const QString& error) {
-        prompts_.message(nullptr, QStringLiteral("Orvella"),
-                         tr("The picture \"%1\" cannot be shown: %2").arg(NativePath::readable(path), error),
-                         MsgIcon::Error, MsgButtons::Ok);
-    });
+    connect(previewPane_, &PreviewPane::backgroundFailed, &projectCommands_, &ProjectCommands::tellBackgroundFailed);
 
-    // The default background; without it the window can't be built.
-    const QString defaultBackground = folders_.defaultBackground();
-    QString why;
-    ready_ = PictureReader::canRead(defaultBackground, &why);
+    const QString defaultBackground = projectCommands_.defaultBackground();
+    ready_ = !defaultBackground.isEmpty();
     if (ready_)
         previewPane_->showBackground(defaultBackground, false);
-    else
-        prompts_.message(nullptr, QStringLiteral("Orvella"),
-                         tr("The picture \"%1\" cannot be shown: %2").arg(defaultBackground, why), MsgIcon::Error,
-                         MsgButtons::Ok);
 
     sizeGauge_->setRange(0, int(AlbumSize::kCdCapacity));
     sizeGauge_->setValue(0);
@@ -417,14 +409,10 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::lockWhileBuilding(bool building)
 {
-    // Two builds interleaving, or a project changing under a build, would
-    // corrupt the album: such commands wait until it is done.
-    const MainActions& a = *actions_;
     if (building) {
         lockedActions_.clear();
-        for (QAction* action : a.all) {
-            if (action == a.exit || action == a.help || action == a.about || action == a.webSite || action == a.preview
-                || action == a.smallIcons || action == a.largeIcons || !action->isEnabled())
+        for (QAction* action : std::as_const(actions_->all)) {
+            if (!action->isEnabled() || BuildLock::allows(actions_->commandOf(action)))
                 continue;
             action->setEnabled(false);
             lockedActions_ << action;
@@ -433,27 +421,12 @@ void MainWindow::lockWhileBuilding(bool building)
         for (QAction* action : std::as_const(lockedActions_))
             action->setEnabled(true);
         lockedActions_.clear();
-        // A close asked for during the build goes on once the build has
-        // unwound (its progress window is hidden by then).
-        if (closeAfterBuild_) {
-            closeAfterBuild_ = false;
-            QTimer::singleShot(0, this, &QWidget::close);
-        }
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // A build in progress runs inside this window's event handling: it is
-    // cancelled, and the close (with its save prompt) follows once it has
-    // stopped.
-    if (albumCommands_.isBuilding()) {
-        albumCommands_.cancel();
-        closeAfterBuild_ = true;
-        event->ignore();
-        return;
-    }
-    if (!projectCommands_.querySaveChanges()) {
+    if (!closeRequest_->mayClose()) {
         event->ignore();
         return;
     }
@@ -513,38 +486,14 @@ void MainWindow::fitSizePanel()
     sizePanel_->setFixedWidth(std::max(300, sizePanel_->fontMetrics().horizontalAdvance(sizePanel_->text()) + margin));
 }
 
-void MainWindow::showProjectSize(qint64 bytes)
+void MainWindow::showProjectSize(qint64 bytes, bool overCapacity)
 {
     sizePanel_->setText(projectSizeText(bytes, QLocale()));
     sizePanel_->setToolTip(sizePanel_->text());
     fitSizePanel();
     // Over the capacity the bar is simply full.
     sizeGauge_->setValue(int(std::clamp<qint64>(bytes, 0, AlbumSize::kCdCapacity)));
-    shownOver_ = bytes > AlbumSize::kCdCapacity;
-    if (shownOver_) {
-        setGaugeColour(QColor(255, 0, 0));
-        prompts_.message(this, QStringLiteral("Project Size"),
-                         QStringLiteral("The project size is now larger than what will fit on a 700 MB CD. You will "
-                                        "have to remove\r\nsome of the images or use a smaller background sound file."),
-                         MsgIcon::Information, MsgButtons::Ok);
-    } else {
-        setGaugeColour(QColor(0, 128, 0));
-    }
-}
-
-void MainWindow::showRefinedSize(qint64 bytes)
-{
-    const bool over = bytes > AlbumSize::kCdCapacity;
-    if (over && !shownOver_) {
-        showProjectSize(bytes);
-        return;
-    }
-    sizePanel_->setText(projectSizeText(bytes, QLocale()));
-    sizePanel_->setToolTip(sizePanel_->text());
-    fitSizePanel();
-    sizeGauge_->setValue(int(std::clamp<qint64>(bytes, 0, AlbumSize::kCdCapacity)));
-    shownOver_ = over;
-    setGaugeColour(over ? QColor(255, 0, 0) : QColor(0, 128, 0));
+    setGaugeColour(overCapacity ? QColor(255, 0, 0) : QColor(0, 128, 0));
 }
 
 void MainWindow::showRecentProjects()

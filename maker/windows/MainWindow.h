@@ -11,6 +11,7 @@
 #include "project/Project.h"
 
 class AlbumCommands;
+class CloseRequest;
 class IPrompts;
 class MainActions;
 class MakerSettings;
@@ -59,10 +60,7 @@ public:
     bool startedUp() const { return startedUp_; }
 
     void showProjectFile(const QString& path);
-    void showProjectSize(qint64 bytes);
-    // The count made exact after a look in the background: warns only
-    // when it goes over the capacity now.
-    void showRefinedSize(qint64 bytes);
+    void showProjectSize(qint64 bytes, bool overCapacity);
     void showRecentProjects();
 
 signals:
@@ -108,10 +106,10 @@ private:
     QMenu* helpMenu_ = nullptr;
     QMenu* listMenu_ = nullptr;
     PhotoIcons* photoIcons_ = nullptr;
+    CloseRequest* closeRequest_ = nullptr;
     PhotoListView* photoList_ = nullptr;
     PreviewPane* previewPane_ = nullptr;
     QProgressBar* sizeGauge_ = nullptr;
-    bool shownOver_ = false; // the size shown is over the CD's capacity
     QLabel* sizePanel_ = nullptr;
     QLabel* projectPanel_ = nullptr;
 
@@ -120,6 +118,5 @@ private:
     bool startedUp_ = false;
     bool removing_ = false;
     bool settingsFailureShown_ = false;
-    bool closeAfterBuild_ = false;
     QList<QAction*> lockedActions_;
 };

@@ -11,6 +11,7 @@
 #include "MakerFixture.h"
 #include "Pictures.h"
 #include "album/AlbumFolderWriter.h"
+#include "commands/CloseRequest.h"
 #include "commands/CompileProgress.h"
 #include "common/AlbumFileNames.h"
 #include "common/AlbumFormat.h"
@@ -219,6 +220,8 @@ private slots:
     void refusalWhileSuccessIsUpComesAfterIt();
     void slowDesktopDoesNotHoldTheWindow_data();
     void slowDesktopDoesNotHoldTheWindow();
+    void closing_data();
+    void closing();
 };
 
 void TestAlbumCommands::completeAlbum()
@@ -311,8 +314,8 @@ void TestAlbumCommands::copiesInChunks()
     QCOMPARE(steps, (QList<qint64>{3000, 1500, 4000, 900, 10240, 10240, 4520, webData}));
     // The gauge may still show its first guess while the compile runs; once
     // the photos were looked at it counts what the album got.
-    QTRY_COMPARE(m.commands->projectSize(), m.album->lastResult().done);
-    QVERIFY2(m.progress.events.contains(QString("progress 21640 of %1").arg(m.commands->projectSize())),
+    QTRY_COMPARE(m.commands->sizeCount().bytes(), m.album->lastResult().done);
+    QVERIFY2(m.progress.events.contains(QString("progress 21640 of %1").arg(m.commands->sizeCount().bytes())),
              qPrintable(m.progress.events.join(", ")));
     QVERIFY(!QFileInfo::exists(m.albums + "p")); // no album at all rather than half of one
     QCOMPARE(m.captions(), QStringList{"Compile Failed"});
@@ -766,6 +769,65 @@ void TestAlbumCommands::burnWithoutWriter()
     n.album->burn();
     QCOMPARE(n.captions(), QStringList{"CD Writer Error"});
     QVERIFY(n.disc.burnt.isEmpty());
+}
+
+void TestAlbumCommands::closing_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<MsgAnswer>("answer"); // to the save prompt
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("saved") << "saved" << MsgAnswer::Ok << true;
+    QTest::newRow("unsaved, not saved now") << "unsaved" << MsgAnswer::No << true;
+    QTest::newRow("unsaved, cancelled") << "unsaved" << MsgAnswer::Cancel << false;
+    QTest::newRow("unsaved, saved now") << "unsaved" << MsgAnswer::Yes << true;
+    QTest::newRow("during a build") << "building" << MsgAnswer::Ok << false;
+}
+
+void TestAlbumCommands::closing()
+{
+    QFETCH(QString, when);
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, closes);
+    Maker m;
+    const QString album = m.albums + "Closing/";
+    m.makeProject("Closing.orv", {m.file(m.pics + "a.jpg", 30000), m.file(m.pics + "b.jpg", 30000)});
+    CloseRequest request(*m.commands, *m.album);
+    QSignalSpy again(&request, &CloseRequest::closeAgain);
+    m.prompts.messages.clear();
+
+    if (when != "building") {
+        if (when == "unsaved") {
+            m.commands->setMusic(m.file(m.root.filePath("tune.wav"), 100));
+            m.prompts.answers.enqueue(answer);
+        }
+        QCOMPARE(request.mayClose(), closes);
+        QCOMPARE(m.captions(), when == "saved" ? QStringList() : QStringList{"Save Project?"});
+        QCOMPARE(m.project->isSaved(), when == "saved" || answer == MsgAnswer::Yes);
+        QVERIFY(!m.album->cancelRequested());
+        QCOMPARE(again.size(), 0);
+        return;
+    }
+
+    // Asked while the build copies: the build stops, the earlier album (none)
+    // stays, and the close is asked for again once the build has unwound.
+    bool mayCloseDuring = true;
+    m.progress.changeAtCopyOf = "a.jpg";
+    m.progress.change = [&] { mayCloseDuring = request.mayClose(); };
+    m.album->compile();
+    QVERIFY(!mayCloseDuring);
+    QVERIFY(m.album->lastResult().cancelled);
+    QVERIFY(!QFileInfo::exists(album + "imglist.txt"));
+    QCOMPARE(m.captions().last(), QString("Compile Cancelled"));
+    QVERIFY(!m.captions().contains("Save Project?"));
+    QCOMPARE(again.size(), 0); // not inside the build's calls
+    QTRY_COMPARE(again.size(), 1);
+    QVERIFY(request.mayClose()); // saved: nothing to ask
+    m.progress.change = nullptr;
+    // A later build that no close interrupted asks for nothing.
+    m.album->compile();
+    QVERIFY(m.album->lastResult().completed);
+    QTest::qWait(20);
+    QCOMPARE(again.size(), 1);
 }
 
 QTEST_MAIN(TestAlbumCommands)

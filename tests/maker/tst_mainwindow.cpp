@@ -302,7 +302,7 @@ void TestMainWindow::listCommands()
     QVERIFY(m.project.isSaved());
     if (selected >= 0)
         m.select(selected);
-    m.win.showProjectSize(1234);
+    m.win.showProjectSize(1234, false);
     const QString sizeText = m.win.sizePanel()->text();
     m.prompts.files.enqueue({m.folder.photoDir() + "X.jpg", m.folder.photoDir() + "Y.jpg"});
 
@@ -704,25 +704,22 @@ void TestMainWindow::gauge()
     QFETCH(QColor, colour);
     QFETCH(bool, warned);
     Maker m;
-    m.win.showProjectSize(bytes);
+    // The gauge is already red when the warning stands over it.
+    QColor colourWhenWarned;
+    m.prompts.whileShown = [&](const ShownMessage&) {
+        colourWhenWarned = m.win.sizeGauge()->palette().color(QPalette::Highlight);
+    };
+    m.commands.sizeCount().report(bytes, ProjectSizeCount::Kind::Count);
     QCOMPARE(m.win.sizePanel()->text(), MainWindow::projectSizeText(bytes, QLocale()));
     QCOMPARE(m.win.sizeGauge()->value(), position);
     QCOMPARE(m.win.sizeGauge()->palette().color(QPalette::Highlight), colour);
     QCOMPARE(m.prompts.messages.size(), warned ? 1 : 0);
-    if (warned) {
-        QCOMPARE(m.prompts.messages[0].caption, QString("Project Size"));
-        QCOMPARE(m.prompts.messages[0].text,
-                 QString("The project size is now larger than what will fit on a 700 MB CD. You will have to "
-                         "remove\r\nsome of the images or use a smaller background sound file."));
-        QCOMPARE(m.prompts.messages[0].icon, MsgIcon::Information);
-        // Every recomputation that finds it over warns again.
-        m.win.showProjectSize(bytes);
-        QCOMPARE(m.prompts.messages.size(), 2);
-    }
-    // Back under the capacity: green again, no message.
-    m.win.showProjectSize(1000);
+    if (warned)
+        QCOMPARE(colourWhenWarned, QColor(255, 0, 0));
+    // Back under the capacity, also by a refined count: green again.
+    m.commands.sizeCount().report(1000, ProjectSizeCount::Kind::Refinement);
     QCOMPARE(m.win.sizeGauge()->palette().color(QPalette::Highlight), QColor(0, 128, 0));
-    QCOMPARE(m.prompts.messages.size(), warned ? 2 : 0);
+    QCOMPARE(m.win.sizeGauge()->value(), 1000);
 }
 
 void TestMainWindow::gaugeFollowsDocument()
@@ -736,7 +733,7 @@ void TestMainWindow::gaugeFollowsDocument()
     m.prompts.files.enqueue({big.fileName()});
     m.actions.add->trigger();
     // The photo, and the few bytes of the web player's data a compile writes.
-    const qint64 size = m.commands.projectSize();
+    const qint64 size = m.commands.sizeCount().bytes();
     QVERIFY(size > 734003201 && size < 734003201 + 1000);
     const QString shown = QString("(%1)").arg(size);
     QVERIFY(m.win.sizePanel()->text().contains(shown));
@@ -863,8 +860,7 @@ void TestMainWindow::statusPanelsDoNotOverlap()
     m.win.resize(m.win.minimumSize());
     const QString project = "/home/someone/a rather long folder name/and another one/Summer holiday 2026.orv";
     m.win.showProjectFile(project);
-    m.prompts.answers.enqueue(MsgAnswer::Ok); // the over-capacity warning
-    m.win.showProjectSize(bytes);
+    m.win.showProjectSize(bytes, ProjectSizeCount::overCapacity(bytes));
     QCoreApplication::processEvents();
     QLabel* size = m.win.sizePanel();
     QLabel* name = m.win.projectPanel();
@@ -1171,7 +1167,7 @@ void TestMainWindow::dropFilesAndFolders()
     // the first of them is shown, the project is changed and counted.
     Maker m;
     const QStringList abc = m.shownWith({"A", "B", "C"});
-    m.win.showProjectSize(1234);
+    m.win.showProjectSize(1234, false);
     const QString sizeText = m.win.sizePanel()->text();
     const QString x = m.folder.photo("X.jpg", QSize(60, 40), Qt::red);
     const QString folder = m.folder.path() + "Camera/";

@@ -47,6 +47,8 @@ private slots:
     void manPageNamesEveryOption();
     void projectGivenOnTheCommandLineOpens();
     void projectGivenToASecondStartOpensInTheFirst();
+    void programFolderPictures_data();
+    void programFolderPictures();
 
 private:
     // A program folder of its own: the maker and its bg.jpg.
@@ -499,6 +501,44 @@ void TestOrvbuild::projectGivenToASecondStartOpensInTheFirst()
     QCOMPARE(c->exitCode(), 0);
     QVERIFY(waitForText(a, "cannot be read: there is no such file"));
     QCOMPARE(lastFile(), second);
+}
+
+void TestOrvbuild::programFolderPictures_data()
+{
+    // The default background and the sample backgrounds the build puts in
+    // the program folder, from the pictures kept in the sources.
+    QTest::addColumn<QString>("inProgram");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QSize>("size"); // tiles are small
+    const QSize full(1024, 768);
+    QTest::newRow("default") << "bg.jpg"
+                             << "Dusk.jpg" << full;
+    QTest::newRow("Dusk") << "Backgrounds/Dusk.jpg"
+                          << "Dusk.jpg" << full;
+    QTest::newRow("Morning Sky") << "Backgrounds/Morning Sky.jpg"
+                                 << "Morning Sky.jpg" << full;
+    QTest::newRow("Night") << "Backgrounds/Night.jpg"
+                           << "Night.jpg" << full;
+    QTest::newRow("Linen Tile") << "Backgrounds/Linen Tile.jpg"
+                                << "Linen Tile.jpg" << QSize(128, 128);
+    QTest::newRow("Checker Tile") << "Backgrounds/Checker Tile.jpg"
+                                  << "Checker Tile.jpg" << QSize(96, 96);
+    QTest::newRow("Teal Dots Tile") << "Backgrounds/Teal Dots Tile.jpg"
+                                    << "Teal Dots Tile.jpg" << QSize(64, 64);
+}
+
+void TestOrvbuild::programFolderPictures()
+{
+    QFETCH(QString, inProgram);
+    QFETCH(QString, kept);
+    QFETCH(QSize, size);
+    QFile shipped(qEnvironmentVariable("ORV_BIN_DIR") + "/" + inProgram);
+    QFile source(QString(ORV_BACKGROUNDS) + "/" + kept);
+    QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(shipped.fileName()));
+    QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.fileName()));
+    const QByteArray bytes = shipped.readAll();
+    QCOMPARE(bytes, source.readAll());
+    QCOMPARE(QImage::fromData(bytes, "JPEG").size(), size);
 }
 
 QTEST_MAIN(TestOrvbuild)

@@ -347,17 +347,17 @@ void TestPhotoKinds::gaugeCountsWhatTheAlbumHolds()
         if (!p.isEmpty())
             photos << p;
     QVERIFY(!m.save(photos).isEmpty());
-    QSignalSpy refined(&m.commands(), &ProjectCommands::projectSizeRefined);
+    QSignalSpy refined(&m.commands().sizeCount(), &ProjectSizeCount::refined);
     m.commands().updateProjectSize();
-    QTRY_VERIFY_WITH_TIMEOUT(!m.commands().sizeRefining(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.commands().sizeCount().refining(), 60000);
     m.album().compile();
     QCOMPARE(m.prompts.messages.last().caption, QString("Success!"));
     QCOMPARE(m.album().lastResult().done, m.album().lastResult().total);
-    QCOMPARE(m.commands().projectSize(), m.album().lastResult().done);
+    QCOMPARE(m.commands().sizeCount().bytes(), m.album().lastResult().done);
     // Counted again from what is known: at once, and the same.
     m.commands().updateProjectSize();
-    QCOMPARE(m.commands().projectSize(), m.album().lastResult().done);
-    QVERIFY(!m.commands().sizeRefining());
+    QCOMPARE(m.commands().sizeCount().bytes(), m.album().lastResult().done);
+    QVERIFY(!m.commands().sizeCount().refining());
 }
 
 void TestPhotoKinds::previewPlaysConvertedPhotos()
@@ -446,12 +446,12 @@ void TestPhotoKinds::unshowable()
     // Counted nothing, once it has been looked at.
     const QString project = m.save({bad, good});
     QVERIFY(!project.isEmpty());
-    QTRY_VERIFY(!m.commands().sizeRefining());
+    QTRY_VERIFY(!m.commands().sizeCount().refining());
     Maker justGood;
     QVERIFY(!justGood.save({good}, "Good.orv").isEmpty());
     const qint64 goodOnly =
-        m.commands().projectSize() - AlbumSize::webPlayerDataSize(m.parts->project.snapshot())
-        - (justGood.commands().projectSize() - AlbumSize::webPlayerDataSize(justGood.parts->project.snapshot()));
+        m.commands().sizeCount().bytes() - AlbumSize::webPlayerDataSize(m.parts->project.snapshot())
+        - (justGood.commands().sizeCount().bytes() - AlbumSize::webPlayerDataSize(justGood.parts->project.snapshot()));
     QCOMPARE(goodOnly, qint64(0));
 
     // The compile names it and writes no album (nor half of one).

@@ -9,6 +9,7 @@
 #include "album/AlbumSize.h"
 #include "album/PhotoConverter.h"
 #include "album/PreviewWriter.h"
+#include "commands/BuildLock.h"
 #include "project/NativePath.h"
 #include "project/ProjectFile.h"
 
@@ -133,6 +134,12 @@ private slots:
     void rowsMoveAsOneBlock();
     void unreadablePhotosAreMarked();
     void exactListReadInOnePass();
+    void overCapacityIsTold_data();
+    void overCapacityIsTold();
+    void whatABuildLocks_data();
+    void whatABuildLocks();
+    void defaultBackground_data();
+    void defaultBackground();
     void regularFiles_data();
     void regularFiles();
     void projectSize();
@@ -198,7 +205,7 @@ void TestProjectCommands::addPhotos()
 {
     Fixture f;
     QSignalSpy select(f.commands, &ProjectCommands::selectPhoto);
-    QSignalSpy size(f.commands, &ProjectCommands::projectSizeChanged);
+    QSignalSpy size(&f.commands->sizeCount(), &ProjectSizeCount::counted);
 
     f.addPhotos({}); // cancelled
     QCOMPARE(f.paths(), QStringList());
@@ -252,7 +259,7 @@ void TestProjectCommands::listCommandsMarkChanged()
     const QString a = f.photo("A"), b = f.photo("B"), c = f.photo("C");
     f.maker->havePhotos({a, b, c});
     QVERIFY(f.project->isSaved());
-    QSignalSpy size(f.commands, &ProjectCommands::projectSizeChanged);
+    QSignalSpy size(&f.commands->sizeCount(), &ProjectSizeCount::counted);
 
     QVERIFY(!f.project->movePhotoUp(0));
     QVERIFY(f.project->isSaved());
@@ -460,7 +467,7 @@ void TestProjectCommands::missingPhotosAreKept()
                      && said.text.contains(f.root.filePath("Drive/Holiday/")),
                  qPrintable(said.text));
     }
-    QCOMPARE(f.commands->projectSize(),
+    QCOMPARE(f.commands->sizeCount().bytes(),
              qint64(2 * 1000 + 1000 + 200 + 50 + 30) + f.webDataBytes()); // the missing one counts nothing
 
     // Saved back unchanged.
@@ -495,7 +502,7 @@ void TestProjectCommands::missingPhotosAreKept()
     QVERIFY(!photos->isMissing(1));
     QCOMPARE(photos->data(photos->index(1), Qt::ToolTipRole).toString(), lost);
     f.commands->updateProjectSize();
-    QCOMPARE(f.commands->projectSize(), qint64(2700 + 1000 + 200 + 50 + 30) + f.webDataBytes());
+    QCOMPARE(f.commands->sizeCount().bytes(), qint64(2700 + 1000 + 200 + 50 + 30) + f.webDataBytes());
     QFile::remove(lost);
     f.commands->updateProjectSize();
     QVERIFY(photos->isMissing(1));
@@ -835,7 +842,7 @@ void TestProjectCommands::backgroundSoundAndDelayChoices()
     Fixture f;
     const QString sky = f.picture("sky.png");
     QSignalSpy changes(f.project, &Project::changed);
-    QSignalSpy size(f.commands, &ProjectCommands::projectSizeChanged);
+    QSignalSpy size(&f.commands->sizeCount(), &ProjectSizeCount::counted);
 
     f.dialogs.backgrounds.enqueue(std::nullopt);
     f.commands->chooseBackground();
@@ -851,10 +858,10 @@ void TestProjectCommands::backgroundSoundAndDelayChoices()
     // A PNG goes into the album as a JPEG: a guess first, then its JPEG's
     // bytes once it is made in the background.
     QCOMPARE(size.size(), 1);
-    QTRY_VERIFY(!f.commands->sizeRefining());
+    QTRY_VERIFY(!f.commands->sizeCount().refining());
     const qint64 skyInAlbum = PhotoConverter::convert(sky).jpeg.size();
     QVERIFY(skyInAlbum > 0);
-    QCOMPARE(f.commands->projectSize(), skyInAlbum + 1280 + f.webDataBytes());
+    QCOMPARE(f.commands->sizeCount().bytes(), skyInAlbum + 1280 + f.webDataBytes());
 
     const QString song = f.photo("song.wav", 5000);
     f.dialogs.sounds.enqueue(song);
@@ -1058,11 +1065,11 @@ void TestProjectCommands::projectSize()
     QCOMPARE(RegularFile::size(f.pics), qint64(0)); // folders are not copied
     f.commands->updateProjectSize();
     // Both viewers, the audio library and SDL, and the web player's data.
-    QCOMPARE(f.commands->projectSize(), qint64(1280) + f.webDataBytes());
+    QCOMPARE(f.commands->sizeCount().bytes(), qint64(1280) + f.webDataBytes());
 
     const QString big = f.photo("big.jpg", 4096);
     f.addPhotos({big, big});
-    QCOMPARE(f.commands->projectSize(), qint64(2 * 4096 + 1280) + f.webDataBytes());
+    QCOMPARE(f.commands->sizeCount().bytes(), qint64(2 * 4096 + 1280) + f.webDataBytes());
     QVERIFY(QFile::link(big, f.pics + "link.jpg"));
     QCOMPARE(RegularFile::size(f.pics + "link.jpg"), qint64(4096));
 }
@@ -1079,7 +1086,7 @@ void TestProjectCommands::hugeFilesDoNotWrap()
     QCOMPARE(RegularFile::size(huge), qint64(3) << 30);
     f.maker->havePhotos({huge});
     f.commands->updateProjectSize();
-    QCOMPARE(f.commands->projectSize(), (qint64(3) << 30) + 1280 + f.webDataBytes());
+    QCOMPARE(f.commands->sizeCount().bytes(), (qint64(3) << 30) + 1280 + f.webDataBytes());
 }
 
 void TestProjectCommands::shellOpen()
@@ -1143,6 +1150,141 @@ void TestProjectCommands::startPreview()
     QCOMPARE(g.prompts.messages.size(), 1);
     QCOMPARE(g.prompts.messages.first().icon, MsgIcon::Error);
     QVERIFY(g.prompts.messages.first().text.contains("templist.txt"));
+}
+
+void TestProjectCommands::overCapacityIsTold_data()
+{
+    // Counts in order ("count" after an edit, "refine" the same project
+    // counted exactly), and how many messages stand after each.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("told");
+    const QString over = QString::number(AlbumSize::kCdCapacity + 1);
+    QTest::newRow("under") << QStringList{"count 1000"} << QList<int>{0};
+    QTest::newRow("a full CD is no more") << QStringList{"count 734003200"} << QList<int>{0};
+    QTest::newRow("one byte over") << QStringList{"count " + over} << QList<int>{1};
+    QTest::newRow("every count over tells again")
+        << QStringList{"count " + over, "count " + over, "count 5000000000"} << QList<int>{1, 2, 3};
+    QTest::newRow("a refinement going over tells once")
+        << QStringList{"count 1000", "refine " + over, "refine 5000000000"} << QList<int>{0, 1, 1};
+    QTest::newRow("a refinement of a count over is quiet")
+        << QStringList{"count " + over, "refine 5000000000"} << QList<int>{1, 1};
+    QTest::newRow("under again, then over again")
+        << QStringList{"count " + over, "refine 1000", "refine " + over} << QList<int>{1, 1, 2};
+}
+
+void TestProjectCommands::overCapacityIsTold()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, told);
+    Fixture f;
+    ProjectSizeCount& size = f.commands->sizeCount();
+    QSignalSpy counted(&size, &ProjectSizeCount::counted);
+    QSignalSpy refined(&size, &ProjectSizeCount::refined);
+    // The count is told before the message, so the gauge shows it already.
+    int toldFirst = 0;
+    f.prompts.whileShown = [&](const ShownMessage&) { toldFirst = int(counted.size() + refined.size()); };
+    for (int k = 0; k < steps.size(); ++k) {
+        const QStringList step = steps[k].split(' ');
+        const qint64 bytes = step[1].toLongLong();
+        const bool refinement = step[0] == "refine";
+        size.report(bytes, refinement ? ProjectSizeCount::Kind::Refinement : ProjectSizeCount::Kind::Count);
+        QSignalSpy& spy = refinement ? refined : counted;
+        QCOMPARE(spy.last().at(0).toLongLong(), bytes);
+        QCOMPARE(spy.last().at(1).toBool(), bytes > AlbumSize::kCdCapacity);
+        QCOMPARE(size.bytes(), bytes);
+        QCOMPARE(f.prompts.messages.size(), told[k]);
+        if (f.prompts.messages.size() > (k ? told[k - 1] : 0))
+            QCOMPARE(toldFirst, k + 1);
+    }
+    for (const ShownMessage& m : std::as_const(f.prompts.messages)) {
+        QCOMPARE(m.caption, QString("Project Size"));
+        QCOMPARE(m.text, QString("The project size is now larger than what will fit on a 700 MB CD. You will have to "
+                                 "remove\r\nsome of the images or use a smaller background sound file."));
+        QCOMPARE(m.icon, MsgIcon::Information);
+        QCOMPARE(m.buttons, MsgButtons::Ok);
+    }
+}
+
+void TestProjectCommands::whatABuildLocks_data()
+{
+    QTest::addColumn<MakerCommand>("command");
+    QTest::addColumn<bool>("allowed");
+    // Leaving cancels the build; the preview makes nothing meanwhile.
+    QTest::newRow("exit") << MakerCommand::Exit << true;
+    QTest::newRow("help") << MakerCommand::Help << true;
+    QTest::newRow("about") << MakerCommand::About << true;
+    QTest::newRow("web site") << MakerCommand::WebSite << true;
+    QTest::newRow("preview") << MakerCommand::Preview << true;
+    QTest::newRow("small icons") << MakerCommand::SmallIcons << true;
+    QTest::newRow("large icons") << MakerCommand::LargeIcons << true;
+    // Another build, or a change of the project under the build.
+    QTest::newRow("compile") << MakerCommand::Compile << false;
+    QTest::newRow("burn") << MakerCommand::Burn << false;
+    QTest::newRow("export video") << MakerCommand::ExportVideo << false;
+    QTest::newRow("recent project") << MakerCommand::RecentProject << false;
+    QTest::newRow("new project") << MakerCommand::NewProjectWizard << false;
+    QTest::newRow("open") << MakerCommand::Open << false;
+    QTest::newRow("save") << MakerCommand::Save << false;
+    QTest::newRow("save as") << MakerCommand::SaveAs << false;
+    QTest::newRow("add") << MakerCommand::AddPhotos << false;
+    QTest::newRow("insert") << MakerCommand::InsertPhotos << false;
+    QTest::newRow("remove") << MakerCommand::RemovePhotos << false;
+    QTest::newRow("move up") << MakerCommand::MoveUp << false;
+    QTest::newRow("move down") << MakerCommand::MoveDown << false;
+    QTest::newRow("delay") << MakerCommand::PhotoDelay << false;
+    QTest::newRow("background") << MakerCommand::SetBackground << false;
+    QTest::newRow("music") << MakerCommand::SetMusic << false;
+    QTest::newRow("CD import") << MakerCommand::CdImport << false;
+}
+
+void TestProjectCommands::whatABuildLocks()
+{
+    QFETCH(MakerCommand, command);
+    QFETCH(bool, allowed);
+    QCOMPARE(BuildLock::allows(command), allowed);
+}
+
+void TestProjectCommands::defaultBackground_data()
+{
+    QTest::addColumn<QString>("what"); // at the program folder's bg.jpg
+    QTest::addColumn<QString>("why");  // empty: it shows
+    QTest::newRow("a picture") << "picture"
+                               << "";
+    QTest::newRow("nothing") << "nothing"
+                             << "the file is missing";
+    QTest::newRow("no picture") << "text"
+                                << "";
+    QTest::newRow("a folder") << "folder"
+                              << "it is not a file";
+}
+
+void TestProjectCommands::defaultBackground()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, why);
+    Fixture f;
+    const QString bg = f.program + "bg.jpg";
+    if (what == "picture")
+        QVERIFY(QImage(8, 6, QImage::Format_RGB32).save(bg));
+    else if (what == "text")
+        Fixture::writeFile(bg, "not a picture at all");
+    else if (what == "folder")
+        QVERIFY(QDir().mkpath(bg));
+    const QString shown = f.commands->defaultBackground();
+    if (what == "picture") {
+        QCOMPARE(shown, bg);
+        QVERIFY(f.prompts.messages.isEmpty());
+        return;
+    }
+    // The maker does not start; the user is told which picture and why.
+    QVERIFY(shown.isEmpty());
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QCOMPARE(f.prompts.messages[0].caption, QString("Orvella"));
+    QCOMPARE(f.prompts.messages[0].icon, MsgIcon::Error);
+    QVERIFY2(f.prompts.messages[0].text.startsWith("The picture \"" + bg + "\" cannot be shown: "),
+             qPrintable(f.prompts.messages[0].text));
+    if (!why.isEmpty())
+        QVERIFY2(f.prompts.messages[0].text.endsWith(why), qPrintable(f.prompts.messages[0].text));
 }
 
 QTEST_MAIN(TestProjectCommands)
@@ -1299,7 +1441,7 @@ void TestProjectCommands::droppedFilesAndFolders()
     Fixture::writeFile(folder + "Sub/IMG_0.jpg", QByteArray(5, 'x'));
     const QString loose = f.photo("loose.bmp");
     QSignalSpy select(f.commands, &ProjectCommands::selectPhoto);
-    QSignalSpy size(f.commands, &ProjectCommands::projectSizeChanged);
+    QSignalSpy size(&f.commands->sizeCount(), &ProjectSizeCount::counted);
 
     f.commands->dropFiles(1, {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(loose),
                               QUrl::fromLocalFile(f.pics + "gone.jpg"), QUrl("https://example.org/x.jpg")});
