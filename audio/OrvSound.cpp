@@ -420,7 +420,7 @@ const char* orvsound_device_description(uint32_t device)
     return ok(L.devices[device]);
 }
 
-int orvsound_init(int32_t device, uint32_t freq, uint32_t /*flags*/, void* /*window*/)
+int orvsound_init(int32_t device, uint32_t freq)
 {
     Library& L = lib();
     std::lock_guard<std::mutex> api(L.api);
