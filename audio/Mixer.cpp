@@ -85,6 +85,13 @@ std::shared_ptr<Stream> Mixer::find(OrvHandle handle)
     return it == streams_.end() ? nullptr : it->second;
 }
 
+template <typename F> int32_t Mixer::withStream(OrvHandle handle, F&& f)
+{
+    std::lock_guard<std::mutex> lk(lock_);
+    auto s = find(handle);
+    return s ? f(*s) : OS_ERROR_HANDLE;
+}
+
 int Mixer::pull(Stream& s, float* out, int frames)
 {
     const int want = frames * kOutFrameBytes;
@@ -187,38 +194,34 @@ int32_t Mixer::remove(OrvHandle handle)
 
 int32_t Mixer::play(OrvHandle handle, bool restart)
 {
-    std::lock_guard<std::mutex> lk(lock_);
-    auto s = find(handle);
-    if (!s)
-        return OS_ERROR_HANDLE;
-    if (s->decodeOnly())
-        return OS_ERROR_DECODE;
-    if (restart) {
-        if (!s->restart())
-            return OS_ERROR_POSITION;
-    } else if (s->state == State::Ended) {
-        // Played through: only a restart plays it again, so music that has
-        // ended is not repeated by a later resume.
+    return withStream(handle, [&](Stream& s) {
+        if (s.decodeOnly())
+            return OS_ERROR_DECODE;
+        if (restart) {
+            if (!s.restart())
+                return OS_ERROR_POSITION;
+        } else if (s.state == State::Ended) {
+            // Played through: only a restart plays it again, so music that
+            // has ended is not repeated by a later resume.
+            return OS_OK;
+        }
+        s.state = State::Playing;
         return OS_OK;
-    }
-    s->state = State::Playing;
-    return OS_OK;
+    });
 }
 
 int32_t Mixer::pause(OrvHandle handle)
 {
-    std::lock_guard<std::mutex> lk(lock_);
-    auto s = find(handle);
-    if (!s)
-        return OS_ERROR_HANDLE;
-    if (s->decodeOnly())
-        return OS_ERROR_DECODE;
-    if (s->state == State::Paused)
-        return OS_ERROR_ALREADY;
-    if (s->state != State::Playing)
-        return OS_ERROR_NOPLAY;
-    s->state = State::Paused;
-    return OS_OK;
+    return withStream(handle, [](Stream& s) {
+        if (s.decodeOnly())
+            return OS_ERROR_DECODE;
+        if (s.state == State::Paused)
+            return OS_ERROR_ALREADY;
+        if (s.state != State::Playing)
+            return OS_ERROR_NOPLAY;
+        s.state = State::Paused;
+        return OS_OK;
+    });
 }
 
 int32_t Mixer::stop(OrvHandle handle)
@@ -244,48 +247,38 @@ int32_t Mixer::stop(OrvHandle handle)
 
 int32_t Mixer::length(OrvHandle handle, uint64_t* bytes)
 {
-    std::lock_guard<std::mutex> lk(lock_);
-    auto s = find(handle);
-    if (!s)
-        return OS_ERROR_HANDLE;
-    if (s->frames < 0)
-        return OS_ERROR_NOTAVAIL;
-    *bytes = static_cast<uint64_t>(s->frames) * s->frameBytes();
-    return OS_OK;
+    return withStream(handle, [&](Stream& s) {
+        if (s.frames < 0)
+            return OS_ERROR_NOTAVAIL;
+        *bytes = static_cast<uint64_t>(s.frames) * s.frameBytes();
+        return OS_OK;
+    });
 }
 
 int32_t Mixer::bytesToSeconds(OrvHandle handle, uint64_t bytes, double* seconds)
 {
-    std::lock_guard<std::mutex> lk(lock_);
-    auto s = find(handle);
-    if (!s)
-        return OS_ERROR_HANDLE;
-    *seconds = static_cast<double>(bytes) / (static_cast<double>(s->rate) * static_cast<double>(s->frameBytes()));
-    return OS_OK;
+    return withStream(handle, [&](Stream& s) {
+        *seconds = static_cast<double>(bytes) / (static_cast<double>(s.rate) * static_cast<double>(s.frameBytes()));
+        return OS_OK;
+    });
 }
 
 int32_t Mixer::activity(OrvHandle handle, uint32_t* active)
 {
-    std::lock_guard<std::mutex> lk(lock_);
-    auto s = find(handle);
-    if (!s)
-        return OS_ERROR_HANDLE;
-    switch (s->state) {
-    case State::Playing: *active = OS_ACTIVE_PLAYING; break;
-    case State::Paused: *active = OS_ACTIVE_PAUSED; break;
-    default: *active = OS_ACTIVE_STOPPED; break;
-    }
-    return OS_OK;
+    return withStream(handle, [&](Stream& s) {
+        *active = s.state == State::Playing  ? OS_ACTIVE_PLAYING
+                  : s.state == State::Paused ? OS_ACTIVE_PAUSED
+                                             : OS_ACTIVE_STOPPED;
+        return OS_OK;
+    });
 }
 
 int32_t Mixer::position(OrvHandle handle, uint64_t* bytes)
 {
-    std::lock_guard<std::mutex> lk(lock_);
-    auto s = find(handle);
-    if (!s)
-        return OS_ERROR_HANDLE;
-    *bytes = s->decodeOnly() ? static_cast<uint64_t>(s->framesRead) * s->frameBytes() : s->playedBytes(freq_);
-    return OS_OK;
+    return withStream(handle, [&](Stream& s) {
+        *bytes = s.decodeOnly() ? static_cast<uint64_t>(s.framesRead) * s.frameBytes() : s.playedBytes(freq_);
+        return OS_OK;
+    });
 }
 
 int32_t Mixer::data(OrvHandle handle, void* buffer, uint32_t length, uint32_t* placed)

@@ -44,6 +44,9 @@ public:
 
 private:
     std::shared_ptr<Stream> find(OrvHandle handle);
+    // f's code for the stream under the lock; OS_ERROR_HANDLE when there
+    // is no such stream.
+    template <typename F> int32_t withStream(OrvHandle handle, F&& f);
     // Output frames of one played stream into out; the count placed.
     int pull(Stream& s, float* out, int frames);
 
