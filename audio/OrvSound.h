@@ -22,29 +22,25 @@ extern "C" {
 
 typedef uint32_t OrvHandle;
 
-// Error codes; the numbers are part of the interface.
+// Error codes; the numbers are part of the interface (the gaps are codes
+// this layer never reports).
 enum {
     OS_OK = 0,
     OS_ERROR_MEM = 1,
     OS_ERROR_FILEOPEN = 2,
     OS_ERROR_DRIVER = 3,
-    OS_ERROR_BUFLOST = 4,
     OS_ERROR_HANDLE = 5,
     OS_ERROR_FORMAT = 6,
     OS_ERROR_POSITION = 7,
     OS_ERROR_INIT = 8,
-    OS_ERROR_START = 9,
     OS_ERROR_ALREADY = 14,
     OS_ERROR_ILLPARAM = 20,
     OS_ERROR_DEVICE = 23,
     OS_ERROR_NOPLAY = 24,
-    OS_ERROR_NOHW = 29,
     OS_ERROR_NOTAVAIL = 37,
     OS_ERROR_DECODE = 38,
     OS_ERROR_FILEFORM = 41,
-    OS_ERROR_SPEAKER = 42,
-    OS_ERROR_ENDED = 45,
-    OS_ERROR_UNKNOWN = -1
+    OS_ERROR_ENDED = 45
 };
 
 // Stream flags.
@@ -62,9 +58,9 @@ enum { OS_ACTIVE_STOPPED = 0, OS_ACTIVE_PLAYING = 1, OS_ACTIVE_STALLED = 2, OS_A
 ORVSOUND_API const char* orvsound_device_description(uint32_t device);
 // Opens output on a device at a sample rate. Nonzero on success. Device 0
 // is the no-sound device: it always opens and consumes streams at their
-// real rate, so positions advance. Device -1 means device 1. window may be
-// NULL. One output at a time: a second init fails with OS_ERROR_ALREADY.
-ORVSOUND_API int orvsound_init(int32_t device, uint32_t freq, uint32_t flags, void* window);
+// real rate, so positions advance. Device -1 means device 1; freq 0 means
+// 44100 Hz. One output at a time: a second init fails with OS_ERROR_ALREADY.
+ORVSOUND_API int orvsound_init(int32_t device, uint32_t freq);
 // Releases the output and every stream.
 ORVSOUND_API int orvsound_free(void);
 // Selects the device later calls use. Nonzero on success; only the

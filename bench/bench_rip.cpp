@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     const QString copy = dir.filePath(QStringLiteral("copy.bin"));
     if (!dir.isValid() || QFileInfo(bin).size() != pcm.size())
         benchFailed("bench_rip", QStringLiteral("cannot write the disc image in %1").arg(dir.path()));
-    if (!orvsound_init(0, 44100, 0, nullptr) || !orvsound_cd_add_image(cue.toUtf8().constData())) {
+    if (!orvsound_init(0, 44100) || !orvsound_cd_add_image(cue.toUtf8().constData())) {
         std::fprintf(stderr, "bench_rip: audio layer not ready (%d)\n", orvsound_error());
         return 1;
     }

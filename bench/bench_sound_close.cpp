@@ -79,7 +79,7 @@ enum StartFailure { DeviceClosed = 3, StreamFailed = 5, PlayFailed = 6 };
 
 int startMusic(int device, const std::string& tone)
 {
-    if (!orvsound_init(device, 44100, 0, nullptr))
+    if (!orvsound_init(device, 44100))
         return DeviceClosed;
     const OrvHandle h = orvsound_stream_create_file(0, tone.c_str(), 0, 0, 0);
     if (!h)

@@ -15,19 +15,17 @@ struct NamedCode {
 };
 
 // Tested in this order; the first match decides. A file preview reports
-// only the first five: the rest would only repeat what its own open step
+// only the first two: the rest would only repeat what its own open step
 // already knew.
 constexpr NamedCode kTrackTable[] = {
-    {OS_ERROR_HANDLE, "OS_ERROR_HANDLE"},     {OS_ERROR_START, "OS_ERROR_START"},
-    {OS_ERROR_DECODE, "OS_ERROR_DECODE"},     {OS_ERROR_BUFLOST, "OS_ERROR_BUFLOST"},
-    {OS_ERROR_NOHW, "OS_ERROR_NOHW"},         {OS_ERROR_FILEOPEN, "OS_ERROR_FILEOPEN"},
-    {OS_ERROR_FILEFORM, "OS_ERROR_FILEFORM"}, {OS_ERROR_DEVICE, "OS_ERROR_DEVICE"},
-    {OS_ERROR_ALREADY, "OS_ERROR_ALREADY"},   {OS_ERROR_ILLPARAM, "OS_ERROR_ILLPARAM"},
-    {OS_ERROR_NOTAVAIL, "OS_ERROR_NOTAVAIL"}, {OS_ERROR_FORMAT, "OS_ERROR_FORMAT"},
-    {OS_ERROR_SPEAKER, "OS_ERROR_SPEAKER"},   {OS_ERROR_MEM, "OS_ERROR_MEM"},
-    {OS_ERROR_UNKNOWN, "OS_ERROR_UNKNOWN"},   {OS_ERROR_INIT, "OS_ERROR_INIT"},
+    {OS_ERROR_HANDLE, "OS_ERROR_HANDLE"},     {OS_ERROR_DECODE, "OS_ERROR_DECODE"},
+    {OS_ERROR_FILEOPEN, "OS_ERROR_FILEOPEN"}, {OS_ERROR_FILEFORM, "OS_ERROR_FILEFORM"},
+    {OS_ERROR_DEVICE, "OS_ERROR_DEVICE"},     {OS_ERROR_ALREADY, "OS_ERROR_ALREADY"},
+    {OS_ERROR_ILLPARAM, "OS_ERROR_ILLPARAM"}, {OS_ERROR_NOTAVAIL, "OS_ERROR_NOTAVAIL"},
+    {OS_ERROR_FORMAT, "OS_ERROR_FORMAT"},     {OS_ERROR_MEM, "OS_ERROR_MEM"},
+    {OS_ERROR_INIT, "OS_ERROR_INIT"},
 };
-constexpr int kFileTableSize = 5;
+constexpr int kFileTableSize = 2;
 
 QString lookUp(int code, int entries)
 {
@@ -50,10 +48,10 @@ SoundPreview::SoundPreview(IPrompts& prompts, const MakerSettings& reg, QObject*
         if (n != 0 && *description)
             deviceNames << QString::fromUtf8(description);
     }
-    if (orvsound_init(1, 44100, 0, nullptr)) {
+    if (orvsound_init(1, 44100)) {
         device = 1;
     } else {
-        orvsound_init(0, 44100, 0, nullptr);
+        orvsound_init(0, 44100);
         device = 0;
     }
     outputOpen_ = true;

@@ -12,10 +12,10 @@
 class IRipView {
 public:
     virtual ~IRipView() = default;
-    virtual void showTrack(const QString& text) = 0;   // PTrack
-    virtual void showTime(const QString& text) = 0;    // PTime
-    virtual void showFile(const QString& text) = 0;    // PFile
-    virtual void showWritten(const QString& text) = 0; // LabFile
+    virtual void showTrack(const QString& text) = 0;   // the track read from
+    virtual void showTime(const QString& text) = 0;    // its play length
+    virtual void showFile(const QString& text) = 0;    // the file written to
+    virtual void showWritten(const QString& text) = 0; // bytes written so far, then the outcome
     virtual void setBarMaximum(qint64 total) = 0;
     virtual void setBarPosition(qint64 position) = 0;
 };

@@ -1,16 +1,17 @@
 #include "video/VideoEncoder.h"
 
+#include "video/FfmpegError.h"
+#include "video/VideoSoundEncoder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
 
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -20,13 +21,6 @@ extern "C" {
 #include <x264.h>
 
 namespace {
-
-QString averrorText(int averror)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(averror, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 // The factor CRF is given: chosen with bench_export, where each photo's
 // first frame comes out at least as sharp (SSIM) as from the ffmpeg command
@@ -47,12 +41,8 @@ VideoEncoder::~VideoEncoder()
 {
     if (video_)
         x264_encoder_close(video_);
-    avcodec_free_context(&audio_);
-    av_frame_free(&audioFrame_);
     av_packet_free(&packet_);
-    av_packet_free(&audioPacket_);
-    for (AVPacket* p : audioQueue_)
-        av_packet_free(&p);
+    sound_.reset();
     if (format_) {
         if (format_->pb)
             avio_closep(&format_->pb);
@@ -66,9 +56,9 @@ bool VideoEncoder::fail(const char* what, int averror)
     // then the system's words say it all ("No space left on device").
     errno_ = averror < 0 && averror > -2048 ? -averror : 0;
     if (errno_)
-        error_ = averrorText(averror);
+        error_ = ffmpegErrorText(averror);
     else
-        error_ = QString::fromUtf8(what) + (averror < 0 ? QStringLiteral(": ") + averrorText(averror) : QString());
+        error_ = QString::fromUtf8(what) + (averror < 0 ? QStringLiteral(": ") + ffmpegErrorText(averror) : QString());
     return false;
 }
 
@@ -108,8 +98,15 @@ bool VideoEncoder::open(const QString& path, const Settings& s)
     packet_ = av_packet_alloc();
     if (!packet_)
         return fail("Out of memory", AVERROR(ENOMEM));
-    if (!openVideo(s) || (s.audio && !openAudio()))
+    if (!openVideo(s))
         return false;
+    if (s.audio) {
+        sound_ = std::make_unique<VideoSoundEncoder>();
+        const char* what = "";
+        int averror = 0;
+        if (!sound_->open(format_, &what, &averror))
+            return fail(what, averror);
+    }
 
     if (!s.title.isEmpty())
         av_dict_set(&format_->metadata, "title", s.title.toUtf8().constData(), 0);
@@ -230,49 +227,6 @@ bool VideoEncoder::openVideo(const Settings& s)
     return true;
 }
 
-bool VideoEncoder::openAudio()
-{
-    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!aac)
-        return fail("The AAC encoder is missing", 0);
-    audio_ = avcodec_alloc_context3(aac);
-    audioStream_ = avformat_new_stream(format_, nullptr);
-    audioFrame_ = av_frame_alloc();
-    if (!audio_ || !audioStream_ || !audioFrame_)
-        return fail("Out of memory", AVERROR(ENOMEM));
-    audio_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    audio_->sample_rate = 48000;
-    audio_->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
-    audio_->bit_rate = 192000;
-    audio_->time_base = AVRational{1, 48000};
-    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
-        audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // The fast coder: at this bit rate it sounds as good as the default
-    // one for half the time, which a long show otherwise spends on its
-    // music.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "aac_coder", "fast", 0);
-    int ret = avcodec_open2(audio_, aac, &options);
-    av_dict_free(&options);
-    if (ret < 0)
-        return fail("The AAC encoder cannot start", ret);
-    audioPacket_ = av_packet_alloc();
-    if (!audioPacket_)
-        return fail("Out of memory", AVERROR(ENOMEM));
-    ret = avcodec_parameters_from_context(audioStream_->codecpar, audio_);
-    if (ret < 0)
-        return fail("The AAC encoder cannot start", ret);
-    audioStream_->time_base = audio_->time_base;
-    audioFrame_->format = AV_SAMPLE_FMT_FLTP;
-    audioFrame_->sample_rate = 48000;
-    av_channel_layout_copy(&audioFrame_->ch_layout, &audio_->ch_layout);
-    audioFrame_->nb_samples = audio_->frame_size;
-    ret = av_frame_get_buffer(audioFrame_, 0);
-    if (ret < 0)
-        return fail("Out of memory", ret);
-    return true;
-}
-
 AVFrame* VideoEncoder::newFrame(QSize size)
 {
     AVFrame* f = av_frame_alloc();
@@ -288,11 +242,6 @@ AVFrame* VideoEncoder::newFrame(QSize size)
     if (av_frame_get_buffer(f, 0) < 0)
         av_frame_free(&f);
     return f;
-}
-
-int VideoEncoder::audioFrameSize() const
-{
-    return audio_ ? audio_->frame_size : 0;
 }
 
 bool VideoEncoder::write(AVStream* stream, int64_t ticksPerSecond, AVPacket* packet)
@@ -395,110 +344,17 @@ bool VideoEncoder::writeVideo(const AVFrame* frame, int64_t start, int64_t durat
     return true;
 }
 
-namespace {
-
-// How far the sound may run ahead of the pictures, in packets of 1024
-// samples: a few seconds, a few dozen kilobytes.
-constexpr size_t kAudioAhead = 256;
-constexpr auto kAudioWait = std::chrono::milliseconds(20);
-
-} // namespace
-
-bool VideoEncoder::drainAudio()
-{
-    for (;;) {
-        const int ret = avcodec_receive_packet(audio_, audioPacket_);
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return true;
-        if (ret < 0) {
-            audioError_ = QStringLiteral("The sound cannot be encoded: ") + averrorText(ret);
-            return false;
-        }
-        AVPacket* queued = av_packet_alloc();
-        if (!queued) {
-            audioError_ = QStringLiteral("Out of memory");
-            return false;
-        }
-        av_packet_move_ref(queued, audioPacket_);
-        std::unique_lock<std::mutex> lk(audioLock_);
-        while (audioQueue_.size() >= kAudioAhead && !audioStopped_)
-            audioChanged_.wait_for(lk, kAudioWait);
-        if (audioStopped_) {
-            av_packet_free(&queued);
-            return false;
-        }
-        audioEncodedTo_ = queued->pts + queued->duration;
-        audioQueue_.push_back(queued);
-        audioChanged_.notify_all();
-    }
-}
-
-bool VideoEncoder::encodeAudio(const float* left, const float* right, int samples)
-{
-    int ret = av_frame_make_writable(audioFrame_);
-    if (ret < 0) {
-        audioError_ = QStringLiteral("Out of memory");
-        return false;
-    }
-    audioFrame_->nb_samples = samples;
-    std::memcpy(audioFrame_->data[0], left, sizeof(float) * size_t(samples));
-    std::memcpy(audioFrame_->data[1], right, sizeof(float) * size_t(samples));
-    audioFrame_->pts = audioPts_;
-    audioPts_ += samples;
-    ret = avcodec_send_frame(audio_, audioFrame_);
-    if (ret < 0) {
-        audioError_ = QStringLiteral("The sound cannot be encoded: ") + averrorText(ret);
-        return false;
-    }
-    return drainAudio();
-}
-
-bool VideoEncoder::endAudio(bool all)
-{
-    bool ok = true;
-    if (all && audio_) {
-        const int ret = avcodec_send_frame(audio_, nullptr);
-        if (ret < 0 && ret != AVERROR_EOF) {
-            audioError_ = QStringLiteral("The sound cannot be encoded: ") + averrorText(ret);
-            ok = false;
-        }
-        ok = ok && drainAudio();
-    }
-    std::lock_guard<std::mutex> lk(audioLock_);
-    audioEnded_ = true;
-    audioChanged_.notify_all();
-    return ok;
-}
-
-void VideoEncoder::stopAudio()
-{
-    audioStopped_ = true;
-    std::lock_guard<std::mutex> lk(audioLock_);
-    audioChanged_.notify_all();
-}
-
 bool VideoEncoder::writeAudio(int64_t until)
 {
-    if (!audio_)
+    if (!sound_)
         return true;
-    for (;;) {
-        AVPacket* next = nullptr;
-        {
-            std::unique_lock<std::mutex> lk(audioLock_);
-            // Waits only for the sound the pictures need now.
-            while (audioQueue_.empty() && !audioEnded_ && !audioStopped_ && audioEncodedTo_ < until)
-                audioChanged_.wait_for(lk, kAudioWait);
-            if (audioQueue_.empty() || audioQueue_.front()->pts >= until)
-                return true;
-            next = audioQueue_.front();
-            audioQueue_.pop_front();
-            audioChanged_.notify_all();
-        }
-        const bool ok = write(audioStream_, 48000, next);
+    while (AVPacket* next = sound_->takeBefore(until)) {
+        const bool ok = write(sound_->stream(), VideoSoundEncoder::kRate, next);
         av_packet_free(&next);
         if (!ok)
             return false;
     }
+    return true;
 }
 
 bool VideoEncoder::finish()

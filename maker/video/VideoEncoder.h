@@ -1,8 +1,8 @@
 #pragma once
 // An MP4 file with H.264 (x264, High profile, yuv420p, BT.709) and, when
-// asked for, AAC stereo at 48 kHz (FFmpeg's own encoder), its index at the
-// front so playback starts before the file has fully arrived. The room for
-// the index is kept free from the start, so the file is never rewritten to
+// asked for, a sound track (VideoSoundEncoder), its index at the front so
+// playback starts before the file has fully arrived. The room for the
+// index is kept free from the start, so the file is never rewritten to
 // move it there.
 
 #include "video/VideoFrameRepeater.h"
@@ -11,15 +11,11 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 
-struct AVCodecContext;
+class VideoSoundEncoder;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
@@ -62,21 +58,11 @@ public:
     // which the encoder takes its time over. The frame may be changed or
     // freed as soon as this returns.
     bool writeVideo(const AVFrame* frame, int64_t start, int64_t duration, bool key);
-    // The sound is encoded on a thread of its own, beside the pictures,
-    // and written into the file by the thread that writes the pictures.
-    // On the sound's thread: one audio frame, audioFrameSize() samples per
-    // channel, fewer only for the last. Waits while the sound is far ahead
-    // of the pictures; false when it failed (audioError()) or was stopped.
-    bool encodeAudio(const float* left, const float* right, int samples);
-    // On the sound's thread, at its end: empties the sound's encoder (all
-    // true), and in any case lets the pictures' thread go on without it.
-    bool endAudio(bool all);
-    // Ends a wait in encodeAudio(): the sound is no longer wanted.
-    void stopAudio();
-    QString audioError() const { return audioError_; } // once its thread has ended
-    int audioFrameSize() const;
-    // On the pictures' thread: writes the sound up to sample until (48 kHz),
-    // waiting for it when the sound is behind.
+    // The sound's encoder, which a thread of its own feeds beside the
+    // pictures; null without sound.
+    VideoSoundEncoder* sound() { return sound_.get(); }
+    // On the pictures' thread: writes the encoded sound up to sample until
+    // (48 kHz), waiting for it when the sound is behind.
     bool writeAudio(int64_t until);
     // Empties the pictures' encoder, writes the rest of the sound and
     // completes the file.
@@ -94,10 +80,8 @@ public:
 private:
     bool fail(const char* what, int averror);
     bool openVideo(const Settings& s);
-    bool openAudio();
     // The packets x264 hands out for one call, written.
     bool writeEncoded(x264_nal_t* nals, int count, const x264_picture_t& out);
-    bool drainAudio(); // into the queue
     // Writes a packet given in the time base of its stream's encoder.
     bool write(AVStream* stream, int64_t ticksPerSecond, AVPacket* packet);
     // The encoder's picture and the repeats that follow it.
@@ -110,21 +94,9 @@ private:
     bool lastWasStill_ = false;
     int frameRate_ = 30;
     QByteArray headerSei_; // the encoder's note of its settings, put in the first picture
-    AVCodecContext* audio_ = nullptr;
     AVStream* videoStream_ = nullptr;
-    AVStream* audioStream_ = nullptr;
-    AVFrame* audioFrame_ = nullptr;
     AVPacket* packet_ = nullptr;
-    AVPacket* audioPacket_ = nullptr;
-    int64_t audioPts_ = 0;
-    // The encoded sound on its way to the file.
-    std::mutex audioLock_;
-    std::condition_variable audioChanged_;
-    std::deque<AVPacket*> audioQueue_;
-    int64_t audioEncodedTo_ = 0; // samples
-    bool audioEnded_ = false;
-    std::atomic<bool> audioStopped_{false};
-    QString audioError_;
+    std::unique_ptr<VideoSoundEncoder> sound_;
     // How long each picture given stays on screen, by its start; the file
     // keeps the last one's time only when its packet says so.
     std::map<int64_t, int64_t> durations_;

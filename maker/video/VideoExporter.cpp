@@ -5,11 +5,12 @@
 #include "video/VideoFramePainter.h"
 #include "video/VideoOutputFile.h"
 #include "video/VideoPhotoFrames.h"
+#include "video/VideoShowCheck.h"
+#include "video/VideoSoundEncoder.h"
 #include "video/VideoSoundTrack.h"
 #include "video/VideoTimeline.h"
 #include "video/VideoYuvConverter.h"
 
-#include "project/NativePath.h"
 #include "project/ProjectSnapshot.h"
 
 extern "C" {
@@ -17,7 +18,6 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -27,16 +27,13 @@ extern "C" {
 #include <chrono>
 #include <functional>
 #include <map>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kMinDelayMs = 100;
 // Cross-fades and moving photos, when no constant rate is asked for.
 constexpr int kMovingFrameRate = 30;
-constexpr int kFitMinPhotoMs = 1000;
 // Photos decoded ahead of the encoder, on two threads: the encoder mostly
 // waits for the decodes, and a 4K frame's memory stays small.
 constexpr int kDecodeThreads = 2;
@@ -47,68 +44,12 @@ constexpr int64_t kDecodeWeight = 8;
 constexpr auto kAskEvery = std::chrono::milliseconds(5);
 constexpr auto kFrameWait = std::chrono::milliseconds(20);
 
-QString sentence(const QString& text, const QString& reason)
-{
-    QString r = reason.trimmed();
-    while (r.endsWith(QLatin1Char('.')))
-        r.chop(1);
-    return text + QStringLiteral(": ") + (r.isEmpty() ? QStringLiteral("unknown error") : r) + QLatin1Char('.');
-}
-
-QString noRoom(const QString& folder)
-{
-    return QStringLiteral("There is no room on the disk for the video in \"%1\".").arg(folder);
-}
-
 void freeFrame(AVFrame* f)
 {
     av_frame_free(&f);
 }
 
 } // namespace
-
-namespace {
-
-QString folderAndName(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
-}
-
-// One file under two names: a link, a hard link, or the same name written
-// two ways. Two names of which neither is there yet are the same when they
-// would be.
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat sa {
-    }, sb{};
-    const bool hasA = ::stat(NativePath::encode(a).constData(), &sa) == 0;
-    const bool hasB = ::stat(NativePath::encode(b).constData(), &sb) == 0;
-    if (hasA && hasB)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return !hasA && !hasB && folderAndName(a) == folderAndName(b);
-}
-
-} // namespace
-
-QString videoOutputClash(const VideoShow& show, const QString& output)
-{
-    const auto refusal = [&](const QString& what, const QString& input) {
-        return QStringLiteral("The video cannot be written as \"%1\": it would replace %2 \"%3\". Choose another name.")
-            .arg(output, what, input);
-    };
-    if (!show.projectFile.isEmpty() && sameFile(output, show.projectFile))
-        return refusal(QStringLiteral("the project file"), show.projectFile);
-    for (const QString& photo : show.photos)
-        if (sameFile(output, photo))
-            return refusal(QStringLiteral("the photo"), photo);
-    if (!show.music.isEmpty() && sameFile(output, show.music))
-        return refusal(QStringLiteral("the music"), show.music);
-    if (!show.background.isEmpty() && sameFile(output, show.background))
-        return refusal(QStringLiteral("the background picture"), show.background);
-    return {};
-}
 
 VideoShow videoShowOf(const ProjectSnapshot& snapshot)
 {
@@ -145,7 +86,7 @@ public:
         : show_(show), options_(options), listener_(listener), size_(videoFrameSize(options.format)),
           rate_(options.frameRate > 0 ? options.frameRate : kMovingFrameRate),
           moving_(options.motion != VideoMotion::None), painter_(size_),
-          folder_(QFileInfo(options.outputPath).absolutePath())
+          folder_(QFileInfo(options.outputPath).absolutePath()), check_(show_, options_)
     { }
 
     ~Work()
@@ -172,8 +113,7 @@ private:
     VideoExportResult cancelled();
     bool fail(const QString& text);
 
-    // On the preparing thread.
-    bool checkInputs();
+    // On the preparing thread, once the show is checked.
     bool planTimeline();
     // On the encoding thread.
     bool encode();
@@ -197,9 +137,7 @@ private:
     VideoExportResult result_; // written by one thread at a time
     QElapsedTimer clock_;
 
-    QStringList photos_; // those that will be shown
-    bool withMusic_ = false;
-    bool loopMusic_ = true;
+    VideoShowCheck check_;
     VideoSoundTrack sound_;
     std::unique_ptr<VideoTimeline> timeline_;
     std::unique_ptr<VideoOutputFile> output_;
@@ -276,6 +214,8 @@ VideoExportResult VideoExporter::Work::finished(Outcome outcome)
     encoder_.reset();
     if (outcome != Outcome::Written && output_)
         output_->discard();
+    result_.failures = check_.failures() + result_.failures;
+    result_.notes = check_.notes() + result_.notes;
     result_.outcome = outcome;
     if (outcome == Outcome::Written) {
         result_.outputPath = options_.outputPath;
@@ -287,122 +227,51 @@ VideoExportResult VideoExporter::Work::finished(Outcome outcome)
 VideoExportResult VideoExporter::Work::run()
 {
     clock_.start();
-    if (show_.photos.isEmpty()) {
-        fail(QStringLiteral("The project has no photos."));
+    if (!check_.beforeWriting())
         return finished(Outcome::Failed);
-    }
-    // Before anything is written: the video never takes the place of what
-    // it is made of.
-    const QString clash = videoOutputClash(show_, options_.outputPath);
-    if (!clash.isEmpty()) {
-        fail(clash);
-        return finished(Outcome::Failed);
-    }
     // The folder first: no one waits for the photos to learn it is read-only.
     output_ = std::make_unique<VideoOutputFile>(options_.outputPath);
     if (options_.outputPath.isEmpty() || !output_->create()) {
-        fail(output_->errorNumber() == ENOSPC
-                 ? noRoom(folder_)
-                 : sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), output_->error()));
+        fail(VideoShowCheck::writeFailure(folder_, output_->errorNumber(), output_->error()));
         return finished(Outcome::Failed);
     }
-    if (!whileAsking(preparing_, [this] { inputsOk_ = checkInputs() && planTimeline(); }))
+    if (!whileAsking(preparing_, [this] { inputsOk_ = check_.inputs(painter_, sound_, stop_) && planTimeline(); }))
         return cancelled();
     if (!inputsOk_)
         return finished(Outcome::Failed);
 
-    frames_ = std::make_unique<VideoPhotoFrames>(painter_, photos_, moving_, kDecodeThreads, kDecodedAhead);
+    frames_ = std::make_unique<VideoPhotoFrames>(painter_, check_.photos(), moving_, kDecodeThreads, kDecodedAhead);
     if (!whileAsking(encoding_, [this] { encoded_ = encode(); }))
         return cancelled();
     if (!encoded_)
         return finished(Outcome::Failed);
     if (!output_->commit()) {
         fail(output_->errorNumber() == ENOSPC
-                 ? noRoom(folder_)
-                 : sentence(QStringLiteral("The video cannot be saved as \"%1\"").arg(options_.outputPath),
-                            output_->error()));
+                 ? VideoShowCheck::writeFailure(folder_, ENOSPC, QString())
+                 : VideoShowCheck::sentence(
+                     QStringLiteral("The video cannot be saved as \"%1\"").arg(options_.outputPath), output_->error()));
         return finished(Outcome::Failed);
     }
     listener_.progress(1.0, 0.0);
     return finished(Outcome::Written);
 }
 
-// Everything that can be found wrong before the first frame, all at once,
-// so one look at the list shows every photo to mend.
-bool VideoExporter::Work::checkInputs()
-{
-    for (const QString& photo : show_.photos) {
-        if (stop_)
-            return false;
-        const QString why = VideoFramePainter::checkPicture(photo);
-        if (why.isEmpty())
-            photos_ << photo;
-        else if (options_.skipUnreadable)
-            result_.notes << sentence(QStringLiteral("The photo \"%1\" is left out").arg(photo), why);
-        else
-            fail(sentence(QStringLiteral("The photo \"%1\" cannot be shown").arg(photo), why));
-    }
-    QString why;
-    if (!painter_.setBackground(show_.background, show_.tiled, &why)) {
-        if (options_.skipUnreadable)
-            result_.notes << sentence(
-                QStringLiteral("The background picture \"%1\" is left out, the background is black")
-                    .arg(show_.background),
-                why);
-        else
-            fail(sentence(QStringLiteral("The background picture \"%1\" cannot be shown").arg(show_.background), why));
-    }
-    withMusic_ = options_.music != VideoMusic::None && !show_.music.isEmpty();
-    if (options_.music == VideoMusic::FitShow && show_.music.isEmpty())
-        result_.notes << QStringLiteral("The project has no music to fit the show to: each photo keeps its time.");
-    if (withMusic_ && !sound_.open(show_.music, &why))
-        fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), why));
-    if (photos_.isEmpty() && result_.failures.isEmpty())
-        fail(QStringLiteral("No photo of the project can be shown."));
-    return result_.failures.isEmpty();
-}
-
 bool VideoExporter::Work::planTimeline()
 {
-    int delayMs = show_.delayMs;
-    if (delayMs < kMinDelayMs) {
-        delayMs = kMinDelayMs;
-        result_.notes << QStringLiteral(
-                             "Each photo is shown for 0.1 seconds: the project's %1 ms is too short for a video.")
-                             .arg(show_.delayMs);
-    }
-    const int64_t count = photos_.size();
-    int64_t total = VideoTimeline::framesFromMs(count * delayMs, rate_);
-    loopMusic_ = true;
-    if (withMusic_ && options_.music == VideoMusic::FitShow) {
-        const int64_t samples = sound_.length();
-        if (samples < 0)
-            return fail(sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music),
-                                 QStringLiteral("it cannot be read to its end")));
-        // The nearest whole frame: the sound track then ends with the
-        // pictures, a fraction of a frame longer or shorter than the music.
-        const int64_t music = (samples * rate_ + VideoSoundTrack::kRate / 2) / VideoSoundTrack::kRate;
-        const int64_t shortest = count * VideoTimeline::framesFromMs(kFitMinPhotoMs, rate_);
-        total = std::max(music, shortest);
-        loopMusic_ = music < shortest;
-        if (loopMusic_)
-            result_.notes << QStringLiteral(
-                "The music is shorter than one second a photo: it starts again until the show ends.");
-    }
+    if (!check_.length(sound_, rate_))
+        return false;
     // Moving photos take every frame; a photo standing still is encoded
     // again now and then, for a player that joins or seeks (at a constant
     // frame rate the frames between are repeats the encoder never sees).
-    timeline_ =
-        std::make_unique<VideoTimeline>(int(count), total, VideoTimeline::framesFromMs(options_.crossFadeMs, rate_),
-                                        moving_ ? 1 : VideoTimeline::framesFromMs(options_.heldFrameMs, rate_));
+    timeline_ = std::make_unique<VideoTimeline>(int(check_.photos().size()), check_.frames(),
+                                                VideoTimeline::framesFromMs(options_.crossFadeMs, rate_),
+                                                moving_ ? 1 : VideoTimeline::framesFromMs(options_.heldFrameMs, rate_));
     return true;
 }
 
 bool VideoExporter::Work::encoderFailed()
 {
-    if (encoder_->errorNumber() == ENOSPC)
-        return fail(noRoom(folder_));
-    return fail(sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), encoder_->error()));
+    return fail(VideoShowCheck::writeFailure(folder_, encoder_->errorNumber(), encoder_->error()));
 }
 
 bool VideoExporter::Work::writeSound(int64_t untilFrame)
@@ -413,30 +282,34 @@ bool VideoExporter::Work::writeSound(int64_t untilFrame)
 
 bool VideoExporter::Work::encodeSound(int64_t samples, QString* why)
 {
-    const int frame = encoder_->audioFrameSize();
+    VideoSoundEncoder& encoder = *encoder_->sound();
+    const int frame = encoder.frameSize();
     std::vector<float> left(static_cast<size_t>(frame)), right(left.size());
+    const auto musicFailed = [&](const QString& error) {
+        *why = VideoShowCheck::sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), error);
+        return encoder.end(false);
+    };
+    const auto writeFailed = [&] {
+        *why = VideoShowCheck::sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_),
+                                        encoder.error());
+    };
     QString error;
-    if (!sound_.start(samples, loopMusic_, &error)) {
-        *why = sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), error);
-        return encoder_->endAudio(false);
-    }
+    if (!sound_.start(samples, check_.musicLoops(), &error))
+        return musicFailed(error);
     while (sound_.position() < samples) {
         int got = 0;
-        if (!sound_.read(left.data(), right.data(), frame, &got, &error)) {
-            *why = sentence(QStringLiteral("The music \"%1\" cannot be played").arg(show_.music), error);
-            return encoder_->endAudio(false);
-        }
+        if (!sound_.read(left.data(), right.data(), frame, &got, &error))
+            return musicFailed(error);
         if (got == 0)
             break;
-        if (!encoder_->encodeAudio(left.data(), right.data(), got)) {
-            *why =
-                sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), encoder_->audioError());
-            return encoder_->endAudio(false);
+        if (!encoder.encode(left.data(), right.data(), got)) {
+            writeFailed();
+            return encoder.end(false);
         }
     }
-    if (encoder_->endAudio(true))
+    if (encoder.end(true))
         return true;
-    *why = sentence(QStringLiteral("The video cannot be written to \"%1\"").arg(folder_), encoder_->audioError());
+    writeFailed();
     return false;
 }
 
@@ -449,10 +322,10 @@ bool VideoExporter::Work::encode()
     settings.size = size_;
     settings.frameRate = rate_;
     settings.constantRate = options_.frameRate > 0;
-    settings.audio = withMusic_;
+    settings.audio = check_.withMusic();
     settings.title = show_.title;
     settings.videoFrames = int64_t(steps.size());
-    settings.audioFrames = withMusic_ ? soundSamples / 1024 + 4 : 0;
+    settings.audioFrames = check_.withMusic() ? soundSamples / 1024 + 4 : 0;
     if (!encoder_->open(output_->writePath(), settings))
         return encoderFailed();
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> mix(VideoEncoder::newFrame(size_), freeFrame);
@@ -464,26 +337,26 @@ bool VideoExporter::Work::encode()
     std::atomic<bool> soundFailed{false};
     QString soundWhy;
     std::thread sound;
-    if (withMusic_)
+    if (check_.withMusic())
         sound = std::thread([&] { soundFailed = !encodeSound(soundSamples, &soundWhy); });
     struct EndSound {
         std::thread& thread;
-        VideoEncoder& encoder;
+        VideoSoundEncoder* encoder;
         ~EndSound()
         {
             if (thread.joinable()) {
-                encoder.stopAudio();
+                encoder->stop();
                 thread.join();
             }
         }
-    } endSound{sound, *encoder_};
+    } endSound{sound, encoder_->sound()};
     auto soundFailure = [&] {
-        encoder_->stopAudio();
+        encoder_->sound()->stop();
         sound.join();
         return fail(soundWhy);
     };
 
-    allUnits_ = int64_t(steps.size()) + kDecodeWeight * photos_.size();
+    allUnits_ = int64_t(steps.size()) + kDecodeWeight * check_.photos().size();
     for (size_t n = 0; n < steps.size(); ++n) {
         const VideoFrameStep& step = steps[n];
         if (stop_)
@@ -538,7 +411,8 @@ VideoPhoto* VideoExporter::Work::photo(int i)
         switch (frames_->take(i, &taken, &why, kFrameWait)) {
         case VideoPhotoFrames::State::Ready: return (inUse_[i] = std::move(taken)).get();
         case VideoPhotoFrames::State::Failed:
-            fail(sentence(QStringLiteral("The photo \"%1\" cannot be shown").arg(photos_[i]), why));
+            fail(VideoShowCheck::sentence(QStringLiteral("The photo \"%1\" cannot be shown").arg(check_.photos()[i]),
+                                          why));
             return nullptr;
         case VideoPhotoFrames::State::Waiting: break;
         }

@@ -64,11 +64,6 @@ QSize videoFrameSize(VideoFormat format);
 // The constant frame rates a video can be written at.
 inline constexpr int kVideoFrameRates[] = {25, 30, 50, 60};
 
-// Why the video cannot be written to output: it is one of the files the
-// show is made of (the project file, a photo, the music, the background),
-// by its name or through a link. Empty when it is none of them.
-QString videoOutputClash(const VideoShow& show, const QString& output);
-
 class VideoExportListener {
 public:
     virtual ~VideoExportListener() = default;

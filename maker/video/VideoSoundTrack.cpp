@@ -1,5 +1,7 @@
 #include "video/VideoSoundTrack.h"
 
+#include "video/FfmpegError.h"
+
 #include "audio/OrvSound.h"
 #include "project/NativePath.h"
 
@@ -91,9 +93,7 @@ bool VideoSoundTrack::start(int64_t samples, bool loop, QString* error)
     if (ret >= 0)
         ret = swr_init(swr_);
     if (ret < 0) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(ret, text, sizeof text);
-        *error = QString::fromUtf8(text);
+        *error = ffmpegErrorText(ret);
         return false;
     }
     return true;

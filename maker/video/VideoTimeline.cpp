@@ -60,3 +60,15 @@ void VideoTimeline::crossFade(int photo, int64_t from, int64_t to)
                           int(std::clamp<int64_t>(share, 0, 256)), false});
     }
 }
+
+int64_t VideoTimeline::showFrames(int photoCount, int delayMs, int rate)
+{
+    return framesFromMs(int64_t(photoCount) * std::max(delayMs, kMinPhotoMs), rate);
+}
+
+VideoTimeline::MusicFit VideoTimeline::fitToMusic(int photoCount, int64_t musicSamples, int sampleRate, int rate)
+{
+    const int64_t music = (musicSamples * rate + sampleRate / 2) / sampleRate;
+    const int64_t shortest = photoCount * framesFromMs(kMinFittedPhotoMs, rate);
+    return {std::max(music, shortest), music < shortest};
+}

@@ -3,7 +3,9 @@
 // long, in whole frames of one frame rate: every time in the file lies on
 // that rate's grid, so players, editors and a re-encode all agree on it.
 // A photo that stands still can be one frame repeated now and then instead
-// of every frame; cross-fades and moving photos take every frame.
+// of every frame; cross-fades and moving photos take every frame. How long
+// the show lasts is decided here too: each photo its delay, or the whole
+// show fitted to its music.
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +41,20 @@ public:
 
     // Whole frames for a time, rounded to the nearest.
     static int64_t framesFromMs(int64_t ms, int rate) { return (ms * rate + 500) / 1000; }
+
+    // A photo's shortest time in a video: a shorter delay is raised to it.
+    static constexpr int kMinPhotoMs = 100;
+    // The frames photoCount photos last, delayMs each.
+    static int64_t showFrames(int photoCount, int delayMs, int rate);
+    // A show fitted to its music: as long as the music (the nearest whole
+    // frame, so the sound ends with the pictures), but never under a second
+    // a photo; then the music starts again until the show ends.
+    static constexpr int kMinFittedPhotoMs = 1000;
+    struct MusicFit {
+        int64_t frames = 0;
+        bool musicLoops = false;
+    };
+    static MusicFit fitToMusic(int photoCount, int64_t musicSamples, int sampleRate, int rate);
 
 private:
     float at(int photo, int64_t frame, int64_t duration) const;

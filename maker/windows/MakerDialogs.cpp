@@ -5,6 +5,7 @@
 #include "platform/MakerSettings.h"
 #include "platform/WorkingFolders.h"
 #include "sound/SoundPreview.h"
+#include "video/VideoShowCheck.h"
 #include "windows/BackgroundDialog.h"
 #include "windows/CdImportWizard.h"
 #include "windows/MusicDialog.h"
@@ -92,7 +93,7 @@ std::optional<VideoExportOptions> MakerDialogs::chooseVideoExport(const VideoSho
     };
     // The video never takes the place of a file the show is made of.
     const auto acceptFile = [this, &show](QWidget* owner, const QString& path) {
-        const QString clash = videoOutputClash(show, path);
+        const QString clash = VideoShowCheck::outputClash(show, path);
         if (clash.isEmpty())
             return true;
         prompts_.message(owner, QStringLiteral("Export Video"), clash, MsgIcon::Warning, MsgButtons::Ok);

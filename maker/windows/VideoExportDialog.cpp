@@ -43,7 +43,6 @@ VideoExportDialog::VideoExportDialog(const QString& projectFile, bool hasMusic, 
                                      AcceptFile acceptFile, QWidget* parent)
     : QDialog(parent), chooseFile_(std::move(chooseFile)), acceptFile_(std::move(acceptFile))
 {
-    setObjectName(QStringLiteral("frmVideoExport"));
     setWindowTitle(QStringLiteral("Export Video"));
 
     format = new QComboBox(this);

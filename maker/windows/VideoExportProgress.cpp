@@ -15,7 +15,6 @@
 VideoExportProgress::VideoExportProgress(OpenFile openFile, QWidget* parent)
     : QDialog(parent), openFile_(std::move(openFile))
 {
-    setObjectName(QStringLiteral("frmVideoProgress"));
     setWindowTitle(QStringLiteral("Export Video"));
     // The main window waits: nothing changes the project under the export.
     setWindowModality(Qt::WindowModal);

@@ -338,7 +338,7 @@ void TestAudio::noSignalHandlersTaken()
     for (int i = 0; i < 2; ++i)
         sigaction(sigs[i], nullptr, &before[i]);
     QVERIFY(orvsound_device_description(0));
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     for (int i = 0; i < 2; ++i) {
         sigaction(sigs[i], nullptr, &after[i]);
         QVERIFY2(after[i].sa_handler == before[i].sa_handler, qPrintable(QString("signal %1").arg(sigs[i])));
@@ -371,9 +371,9 @@ void TestAudio::callsBeforeInit()
 void TestAudio::initFreeCycle()
 {
     for (int round = 0; round < 2; ++round) {
-        QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+        QVERIFY(orvsound_init(0, 44100));
         QCOMPARE(orvsound_error(), OS_OK);
-        QCOMPARE(orvsound_init(0, 44100, 0, nullptr), 0);
+        QCOMPARE(orvsound_init(0, 44100), 0);
         QCOMPARE(orvsound_error(), OS_ERROR_ALREADY);
         QVERIFY(orvsound_set_device(0));
         QCOMPARE(orvsound_set_device(1000), 0);
@@ -388,7 +388,7 @@ void TestAudio::initFreeCycle()
         QVERIFY(orvsound_free());
         QCOMPARE(orvsound_free(), 0);
         QCOMPARE(orvsound_error(), OS_ERROR_INIT);
-        QVERIFY(orvsound_init(0, 22050, 0, nullptr));
+        QVERIFY(orvsound_init(0, 22050));
         QCOMPARE(orvsound_is_active(played), uint32_t(OS_ACTIVE_STOPPED));
         QCOMPARE(orvsound_error(), OS_ERROR_HANDLE);
         QVERIFY(orvsound_free());
@@ -403,10 +403,10 @@ void TestAudio::unreachableSoundServer()
     env.set("PULSE_SERVER", "unix:" + QFile::encodeName(m_dir.filePath("no-such-socket")));
     QVERIFY(orvsound_device_description(0));
     QVERIFY(!orvsound_device_description(1));
-    QCOMPARE(orvsound_init(1, 44100, 0, nullptr), 0);
+    QCOMPARE(orvsound_init(1, 44100), 0);
     const int code = orvsound_error();
     QVERIFY2(code == OS_ERROR_DRIVER || code == OS_ERROR_DEVICE, qPrintable(QString::number(code)));
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
     QVERIFY(h);
     QVERIFY(orvsound_play(h, 0));
@@ -461,7 +461,7 @@ void TestAudio::decode()
     QFETCH(QByteArray, expected);
     QFETCH(int, rate);
     QFETCH(int, channels);
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
 
     // The same file on disk, from memory, and as a part of a larger file.
     const QString plain = write("decode.wav", file);
@@ -523,7 +523,7 @@ void TestAudio::decodeMp3()
     const QByteArray bytes = sineMp3(path, rate, channels, rate);
     QVERIFY2(bytes.startsWith("\xFF") || bytes.startsWith("ID3"), "the MP3 fixture was not written");
 
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     const OrvHandle h = orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, OS_STREAM_DECODE);
     QVERIFY(h);
     const uint64_t length = orvsound_length(h);
@@ -595,7 +595,7 @@ void TestAudio::openErrors()
     else if (!name.isEmpty())
         path = write(name, content);
 
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     for (uint32_t flags : {0u, uint32_t(OS_STREAM_DECODE), uint32_t(OS_STREAM_AUTOFREE)}) {
         QCOMPARE(orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, flags), OrvHandle(0));
         QCOMPARE(orvsound_error(), code);
@@ -608,7 +608,7 @@ void TestAudio::openErrors()
 
 void TestAudio::handleErrors()
 {
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     QCOMPARE(orvsound_stream_create_file(0, nullptr, 0, 0, 0), OrvHandle(0));
     QCOMPARE(orvsound_error(), OS_ERROR_FILEOPEN);
     QCOMPARE(orvsound_stream_create_file(1, nullptr, 0, 10, 0), OrvHandle(0));
@@ -699,7 +699,7 @@ void TestAudio::decoderNeedsNoOutput()
         std::vector<float> all, buf(size_t(777 * channels));
         for (int round = 0;; ++round) {
             if (cycleOutput && round == 1) {
-                orvsound_init(0, 44100, 0, nullptr);
+                orvsound_init(0, 44100);
                 orvsound_free(); // drops every stream, and no decoder
             }
             const int64_t n = orvsound_decoder_read(d, buf.data(), 777);
@@ -751,7 +751,7 @@ void TestAudio::decoderErrors()
     QCOMPARE(orvsound_error(), OS_ERROR_FILEFORM);
 
     // Stream handles are not decoders, and the other way round.
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     const OrvHandle s = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, OS_STREAM_DECODE);
     QVERIFY(s);
     float f[2];
@@ -780,7 +780,7 @@ void TestAudio::hugeWavIsStreamed()
         if (!f.resize((qint64(5) << 30) + head.size()))
             QSKIP("this file system cannot hold a sparse 5 GiB file");
     }
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     const qint64 before = residentKb();
     const OrvHandle h = orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, OS_STREAM_DECODE);
     QVERIFY(h);
@@ -796,7 +796,7 @@ void TestAudio::hugeWavIsStreamed()
 
 void TestAudio::silentDevicePlaysInRealTime()
 {
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
     QVERIFY(h);
     const double bytesPerSecond = 22050 * 2;
@@ -862,7 +862,7 @@ void TestAudio::playsToTheEnd()
     if (file == "mp3")
         QVERIFY(!sineMp3(path, 44100, 2, 11025).isEmpty());
 
-    QVERIFY(orvsound_init(0, uint32_t(outRate), 0, nullptr));
+    QVERIFY(orvsound_init(0, uint32_t(outRate)));
     const OrvHandle h = orvsound_stream_create_file(0, QFile::encodeName(path).constData(), 0, 0, flags);
     QVERIFY(h);
     const uint64_t length = orvsound_length(h);
@@ -892,7 +892,7 @@ void TestAudio::callsRaceTheOutputThread()
     // stops, frees and queries them: nothing may be used after it is gone.
     const QString blip = write("blip.wav", pcm16Wav(300, 2, 44100).file);
     const QByteArray name = QFile::encodeName(blip);
-    QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(0, 44100));
     QList<OrvHandle> handles;
     for (int round = 0; round < 200; ++round) {
         const uint32_t flags = round % 3 ? uint32_t(OS_STREAM_AUTOFREE) : 0u;
@@ -934,7 +934,7 @@ void TestAudio::soundServerPlaysAudibly()
     const char* real = orvsound_device_description(1);
     QVERIFY2(real, "the sound server offers no output device");
     qInfo("device 1: %s", real);
-    QVERIFY(orvsound_init(1, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(1, 44100));
 
     const QByteArray sink = qEnvironmentVariableIsSet("PULSE_SINK") ? qgetenv("PULSE_SINK") : "orvtest";
     QProcess rec;
@@ -1032,7 +1032,7 @@ void TestAudio::deviceOneIsTheDefaultOutput()
     QCOMPARE(names.count("OrvSecond"), 1);
     QVERIFY(names.contains("OrvFirst"));
 
-    QVERIFY(orvsound_init(1, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(1, 44100));
     const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
     QVERIFY(h);
     QByteArray onFirst;
@@ -1054,7 +1054,7 @@ void TestAudio::deviceOneIsTheDefaultOutput()
     // Another listed device opens by its name.
     QVERIFY(orvsound_free());
     const int first = int(names.indexOf("OrvFirst")) + 1;
-    QVERIFY(orvsound_init(first, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(first, 44100));
     const OrvHandle h2 = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
     const int peakFirst = recordPeak("orvfirst", [&] {
         QVERIFY(orvsound_play(h2, 0));
@@ -1072,7 +1072,7 @@ void TestAudio::freeWhilePlayingIsPrompt()
     // the sound server took to ask for data again (1.3-1.7 s on the null
     // sink), and so kept both programs on screen after their window closed.
     for (int round = 0; round < 2; ++round) {
-        QVERIFY(orvsound_init(1, 44100, 0, nullptr));
+        QVERIFY(orvsound_init(1, 44100));
         const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
         QVERIFY(orvsound_play(h, 0));
         QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) > 0, 15000);
@@ -1085,7 +1085,7 @@ void TestAudio::freeWhilePlayingIsPrompt()
         QVERIFY2(took < 800, qPrintable(QString::number(took)));
     }
     // The next output opens and plays once the last one has closed.
-    QVERIFY(orvsound_init(1, 44100, 0, nullptr));
+    QVERIFY(orvsound_init(1, 44100));
     const OrvHandle h = orvsound_stream_create_file(0, qPrintable(m_tone), 0, 0, 0);
     QVERIFY(orvsound_play(h, 0));
     QTRY_VERIFY_WITH_TIMEOUT(orvsound_position(h) > 4410, 15000);

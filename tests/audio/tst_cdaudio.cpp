@@ -63,7 +63,7 @@ private slots:
         m_track2 = cdimage::pcm(2 * 75, 2);
         m_cue = cdimage::write(m_dir.path(), QStringLiteral("disc"), {m_track1, m_track2});
         QVERIFY(!m_cue.isEmpty());
-        QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+        QVERIFY(orvsound_init(0, 44100));
     }
 
     void cleanupTestCase() { orvsound_free(); }
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(orvsound_error(), int(OS_ERROR_INIT));
         // Drives and tracks need no output.
         QVERIFY(orvsound_cd_track_exists(entry(1).constData()));
-        QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+        QVERIFY(orvsound_init(0, 44100));
     }
 };
 

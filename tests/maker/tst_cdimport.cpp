@@ -134,7 +134,7 @@ private slots:
         m_cue = cdimage::write(m_dir.path(), QStringLiteral("disc"), {m_track1, m_track2});
         m_track60 = cdimage::pcm(60 * 75, 3);
         m_cue60 = cdimage::write(m_dir.path(), QStringLiteral("minute"), {m_track60});
-        QVERIFY(orvsound_init(0, 44100, 0, nullptr));
+        QVERIFY(orvsound_init(0, 44100));
         QVERIFY(orvsound_cd_add_image(m_cue.toUtf8().constData()));
     }
     void cleanupTestCase() { orvsound_free(); }

@@ -176,20 +176,20 @@ void TestSoundPreview::errorTables_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("file"); // empty: silent
     QTest::addColumn<QString>("track");
-    const char* both[] = {"HANDLE", "START", "DECODE", "BUFLOST", "NOHW"};
-    const int bothCodes[] = {5, 9, 38, 4, 29};
-    for (int i = 0; i < 5; ++i) {
+    const char* both[] = {"HANDLE", "DECODE"};
+    const int bothCodes[] = {5, 38};
+    for (int i = 0; i < 2; ++i) {
         const QString name = QStringLiteral("OS_ERROR_") + both[i];
         QTest::addRow("%d both", bothCodes[i]) << bothCodes[i] << name << name;
     }
-    const char* trackOnly[] = {"FILEOPEN", "FILEFORM", "DEVICE", "ALREADY", "ILLPARAM", "NOTAVAIL",
-                               "FORMAT",   "SPEAKER",  "MEM",    "UNKNOWN", "INIT"};
-    const int trackCodes[] = {2, 41, 23, 14, 20, 37, 6, 42, 1, -1, 8};
-    for (int i = 0; i < 11; ++i)
+    const char* trackOnly[] = {"FILEOPEN", "FILEFORM", "DEVICE", "ALREADY", "ILLPARAM",
+                               "NOTAVAIL", "FORMAT",   "MEM",    "INIT"};
+    const int trackCodes[] = {2, 41, 23, 14, 20, 37, 6, 1, 8};
+    for (int i = 0; i < 9; ++i)
         QTest::addRow("%d track only", trackCodes[i])
             << trackCodes[i] << QString() << QStringLiteral("OS_ERROR_") + trackOnly[i];
     // Codes in neither table stay silent.
-    for (int code : {0, 3, 7, 24, 45, 1000})
+    for (int code : {0, 3, 7, 24, 45, -1, 1000})
         QTest::addRow("%d silent", code) << code << QString() << QString();
 }
 
@@ -210,9 +210,9 @@ void TestSoundPreview::supportAddressIsASetting()
     QCOMPARE(snd.supportAddress(), QString::fromLatin1(SoundPreview::kDefaultSupportAddress));
     QVERIFY(snd.supportAddress().endsWith("@quillmont.example"));
     reg.writeSetting("Settings", "SupportEmail", "help@quillmont.example");
-    snd.reportSoundError("OS_ERROR_START");
+    snd.reportSoundError("OS_ERROR_DECODE");
     QCOMPARE(prompts.messages.size(), 1);
-    QCOMPARE(prompts.messages[0].text, expectedText("OS_ERROR_START", "help@quillmont.example"));
+    QCOMPARE(prompts.messages[0].text, expectedText("OS_ERROR_DECODE", "help@quillmont.example"));
     reg.writeSetting("Settings", "SupportEmail", "");
     QCOMPARE(snd.supportAddress(), QString::fromLatin1(SoundPreview::kDefaultSupportAddress));
 }

@@ -7,7 +7,7 @@ namespace orv {
 
 bool AudioMusic::init(int device)
 {
-    const bool ok = orvsound_init(device, 44100, 0, nullptr) != 0;
+    const bool ok = orvsound_init(device, 44100) != 0;
     initialised_ = initialised_ || ok || device == 0;
     return ok;
 }
