@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the builds of scripts/test cost from a fresh clone with an empty
-# compiler cache: clones revision A and revision B (default: main and HEAD)
+# compiler cache: clones revision A and revision B (default: where HEAD left
+# main, and HEAD)
 # into a temporary folder, configures each as its scripts/test does and
 # builds its normal build, then its asan build, without the compiler cache;
 # prints each build's wall and CPU time (user + system of every program the
@@ -9,7 +10,7 @@
 #   bench/build_cost.sh [rev-a [rev-b]]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-rev_a=${1:-main}
+rev_a=${1:-$(git -C "$top" merge-base main HEAD)}
 rev_b=${2:-HEAD}
 jobs=$(nproc 2>/dev/null || echo 2)
 work=$(mktemp -d /tmp/orv-bench-build.XXXXXX)
