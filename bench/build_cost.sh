@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # What the builds of scripts/test cost from a fresh clone with an empty
 # compiler cache: clones revision A and revision B (default: where HEAD left
-# main, and HEAD)
-# into a temporary folder, configures each as its scripts/test does and
+# main, and HEAD) into a temporary folder, configures each as its scripts/test does and
 # builds its normal build, then its asan build, without the compiler cache;
 # prints each build's wall and CPU time (user + system of every program the
 # build ran) side by side, with B/A ratios. Four cold builds: run it on an
