@@ -20,7 +20,7 @@ work=$(mktemp -d /tmp/orv-bench-web.XXXXXX)
 server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
-sh "$top/tests/album/browser/install-modules.sh" "$top/tests/album/browser" "$build/tests/browser" >/dev/null
+sh "$top/tests/web/browser/install-modules.sh" "$top/tests/web/browser" "$build/tests/browser" >/dev/null
 # Four different 24-megapixel photos (bench_viewer's), thirty in the album.
 "$build/bench/bench_viewer" --make "$work"
 photos=()
@@ -51,7 +51,7 @@ for turn in 1 2; do
   for p in "${pages[@]}"; do
     mkdir -p "$work/out/$p-$turn"
     NODE_PATH=$build/tests/browser/node_modules ORV_CHROMIUM=${ORV_CHROMIUM:-$(command -v chromium)} \
-      node "$top/tests/album/browser/webplayer.js" bench "http://127.0.0.1:$port/Album/$p" "$work/out/$p-$turn" \
+      node "$top/tests/web/browser/webplayer.js" bench "http://127.0.0.1:$port/Album/$p" "$work/out/$p-$turn" \
       "{\"delay\":10000,\"rounds\":$(((rounds + 1) / 2)),\"presses\":$presses,\"gap\":20,\"mbits\":$mbits,\"all\":$([ $turn = 2 ] && echo true || echo false)}"
     outs+=("$p:$work/out/$p-$turn/result.json")
   done

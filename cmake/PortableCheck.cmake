@@ -33,5 +33,7 @@ function(orv_portable_link target)
     return()
   endif()
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/portable/GlibcCompat.cpp)
-  target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL -Wl,--as-needed -Wl,--strip-debug)
+  # What albums carry is linked by the system's linker, whose choices the
+  # portability check was proven against; lld links only what stays here.
+  target_link_options(${target} PRIVATE -fuse-ld=bfd -static-libstdc++ -Wl,--exclude-libs,ALL -Wl,--as-needed -Wl,--strip-debug)
 endfunction()

@@ -40,9 +40,14 @@ endif()
 message(STATUS "SDL2 for the album: ${ORV_SDL2_PREFIX}")
 message(STATUS "mpg123 for the audio layer: ${ORV_MPG123_PREFIX}")
 
+# The programs link the copy in the program folder, not the cached prefix: a
+# second folder of libraries in their build RPATH would be ordered by what the
+# program folder holds at configure time (the copy appears with the first
+# build), and every configure after it would relink them.
+set(ORV_SDL2_FILE "${ORV_BIN_DIR}/libSDL2-2.0.so.0")
 add_library(orv_sdl2 SHARED IMPORTED GLOBAL)
 set_target_properties(orv_sdl2 PROPERTIES
-  IMPORTED_LOCATION "${ORV_SDL2_PREFIX}/lib/libSDL2-2.0.so.0"
+  IMPORTED_LOCATION "${ORV_SDL2_FILE}"
   IMPORTED_SONAME "libSDL2-2.0.so.0"
   INTERFACE_INCLUDE_DIRECTORIES "${ORV_SDL2_PREFIX}/include/SDL2;${ORV_SDL2_PREFIX}/include"
   INTERFACE_COMPILE_DEFINITIONS "_REENTRANT")
@@ -55,7 +60,6 @@ set_target_properties(orv_mpg123 PROPERTIES
 
 # The SDL library sits beside the programs in the program folder (and so in
 # every album), where their RPATH $ORIGIN finds it.
-set(ORV_SDL2_FILE "${ORV_BIN_DIR}/libSDL2-2.0.so.0")
 set(_orv_sdl2_check)
 if(ORV_CHECK_PORTABLE)
   set(_orv_sdl2_check COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-portable --glibc ${ORV_GLIBC_FLOOR}

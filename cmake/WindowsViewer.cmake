@@ -4,6 +4,18 @@
 # where the tool bar art header is generated. Skipped without the compiler.
 set(ORV_WINDOWS_VIEWER "" CACHE INTERNAL "viewer.exe in the program folder, when built")
 set(ORV_WINDOWS_TOOLS "" CACHE INTERNAL "folder of the Windows test helpers, when built")
+if(ORV_PLAYERS_FROM AND EXISTS ${ORV_PLAYERS_FROM}/bin/viewer.exe)
+  # The other build's: mingw builds it the same for every preset. (A
+  # dependency on a file named *.exe would name the target viewer instead.)
+  add_custom_target(viewer_exe ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ORV_PLAYERS_FROM}/bin/viewer.exe ${ORV_BIN_DIR}/viewer.exe
+    BYPRODUCTS ${ORV_BIN_DIR}/viewer.exe
+    COMMENT "Taking viewer.exe from ${ORV_PLAYERS_FROM}")
+  install(PROGRAMS ${ORV_BIN_DIR}/viewer.exe DESTINATION .)
+  set(ORV_WINDOWS_VIEWER ${ORV_BIN_DIR}/viewer.exe CACHE INTERNAL "viewer.exe in the program folder, when built")
+  set(ORV_WINDOWS_TOOLS ${ORV_PLAYERS_FROM}/viewer-win32 CACHE INTERNAL "folder of the Windows test helpers, when built")
+  return()
+endif()
 find_program(ORV_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 if(NOT ORV_MINGW_CXX)
   message(STATUS "viewer.exe is not built: x86_64-w64-mingw32-g++-posix not found (package g++-mingw-w64-x86-64)")

@@ -1,6 +1,6 @@
 // The maker's Debian package as a user meets it: made from this build by
 // cpack, installed with apt-get into a clean Debian 12 root (debootstrap,
-// cached; tests/album/recipient/root.sh makes it) from the machine's own
+// cached; tests/recipient/root.sh makes it) from the machine's own
 // mirror, then used as a plain user: the command line, the window on a
 // real X display (opener, compile, preview), the desktop's own checks of
 // what it installed, an upgrade and a removal that leave the user's files.

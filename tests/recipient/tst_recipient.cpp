@@ -8,7 +8,7 @@
 #include "ViewerBox.h"
 
 // An album played where it goes: a clean, minimal Debian 12 root with only
-// the client libraries a desktop has (tests/album/recipient/root.sh makes and
+// the client libraries a desktop has (tests/recipient/root.sh makes and
 // caches it), the album copied in with cp -a and started from autorun.sh as
 // a plain user, with the host's X display and sound server let in or not.
 class TestRecipient : public QObject {

@@ -26,7 +26,7 @@ struct EditedCase {
 // The album's web player in a real browser, as whoever gets the album
 // plays it: the maker compiles the project, the folder is copied with cp -a,
 // and index.html is opened in Debian's Chromium from file:// (a double
-// click) or from a local web server. tests/album/browser/webplayer.js
+// click) or from a local web server. tests/web/browser/webplayer.js
 // drives the browser and notes what the page showed; the checks are here,
 // against the show core's layout (the page runs that core compiled to
 // WebAssembly; here it is the native build of the same code) and the
