@@ -14,13 +14,6 @@ std::string fileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string photoCopyName(size_t index, const std::string& sourcePath)
-{
-    const std::string name = fileNamePart(sourcePath);
-    const size_t dot = name.rfind('.');
-    return "img" + std::to_string(index) + (dot == std::string::npos ? std::string() : name.substr(dot));
-}
-
 namespace {
 
 // The extension (dot included) a file of this kind takes in the album, given
@@ -59,15 +52,6 @@ std::string extensionOf(const std::string& name)
 std::string photoNameInAlbum(size_t index, const std::string& sourcePath, AlbumPicture kind)
 {
     return "img" + std::to_string(index) + extensionInAlbum(extensionOf(fileNamePart(sourcePath)), kind);
-}
-
-std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources)
-{
-    std::vector<std::string> names;
-    names.reserve(sources.size());
-    for (size_t i = 0; i < sources.size(); ++i)
-        names.push_back(photoCopyName(i, sources[i]));
-    return names;
 }
 
 bool isReservedAlbumName(const std::string& name)

@@ -33,10 +33,6 @@ struct AlbumSettings {
 
 // Text after the last "/" of a path.
 std::string fileNamePart(const std::string& path);
-// "img" + index + the source file name's extension as written (from its last
-// dot on, or nothing).
-std::string photoCopyName(size_t index, const std::string& sourcePath);
-std::vector<std::string> photoCopyNames(const std::vector<std::string>& sources);
 // The name photo index gets in the album: "img" + index + an extension that
 // says what the file holds (its own where it already does).
 std::string photoNameInAlbum(size_t index, const std::string& sourcePath, AlbumPicture kind);

@@ -204,11 +204,6 @@ bool IniFile::hasSection(std::string_view section) const
     return findSection(section) != nullptr;
 }
 
-bool IniFile::hasKey(std::string_view section, std::string_view key) const
-{
-    return value(section, key).has_value();
-}
-
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
 {
     const Section* s = findSection(section);

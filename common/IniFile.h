@@ -30,7 +30,6 @@ public:
     bool save(const std::string& path, std::string* error = nullptr) const;
 
     bool hasSection(std::string_view section) const;
-    bool hasKey(std::string_view section, std::string_view key) const;
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     // The stored value itself, without a copy; valid until the next change.
     const std::string* find(std::string_view section, std::string_view key) const;

@@ -5,11 +5,6 @@
 
 namespace orv {
 
-WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>& photoSources, const std::string& title)
-{
-    return webShowOfAlbum(settings, photoCopyNames(photoSources), title);
-}
-
 WebShow webShowOfAlbum(const AlbumSettings& settings, const std::vector<std::string>& photoNames,
                        const std::string& title)
 {

@@ -23,12 +23,8 @@ struct WebShow {
     int32_t delay = kDefaultDelay;
 };
 
-// The show a compile of these settings and photos writes (the same names the
-// album's photo list and configuration give).
-WebShow webShowOf(const AlbumSettings& settings, const std::vector<std::string>& photoSources,
-                  const std::string& title);
-// The same from the names the photos have in the album's photo folder (the
-// entries of its photo list).
+// The show of an album from the names its photos have in its photo folder
+// (the entries of its photo list), as a compile writes it.
 WebShow webShowOfAlbum(const AlbumSettings& settings, const std::vector<std::string>& photoNames,
                        const std::string& title);
 

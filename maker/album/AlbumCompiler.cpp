@@ -252,7 +252,7 @@ void AlbumCompiler::copyPhotos()
         for (const PlannedPicture& p : std::as_const(plan_.photos))
             if (p.goesIn() && p.converted())
                 toConvert << p.source;
-        const int threads = threads_ > 0 ? threads_ : std::max(1, QThread::idealThreadCount());
+        const int threads = std::max(1, QThread::idealThreadCount());
         PhotoConversions conversions(toConvert, std::min(threads, int(toConvert.size())),
                                      [this](const QString& source) { return jpegOf(source); });
         int converted = 0;

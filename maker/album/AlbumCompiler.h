@@ -45,8 +45,6 @@ public:
     // Photos and a background that cannot be shown are left out with a
     // note, and the album is complete without them.
     void setSkipUnreadable(bool skip) { skipUnreadable_ = skip; }
-    // Conversions side by side; 0: one per core.
-    void setThreads(int threads) { threads_ = threads; }
 
     CompileResult compile(const ProjectSnapshot& project, const AlbumTarget& target, CompileListener& listener);
 
@@ -66,7 +64,6 @@ private:
     QString programFolder_;
     ConvertedPhotos* cache_ = nullptr;
     bool skipUnreadable_ = false;
-    int threads_ = 0;
     AlbumPlan plan_;
     std::vector<std::string> written_; // photo names in the album, in show order
     // The build under way.

@@ -6,11 +6,6 @@
 AlbumSize::AlbumSize(const QString& programFolder) : programFolder_(programFolder)
 { }
 
-qint64 AlbumSize::of(const ProjectSnapshot& project, const ConvertedPhotos* cache) const
-{
-    return of(AlbumPlan::of(project, AlbumPlan::Look::Now, cache), project);
-}
-
 qint64 AlbumSize::of(const AlbumPlan& plan, const ProjectSnapshot& project) const
 {
     qint64 sum = plan.background.goesIn() ? plan.background.bytes : 0;

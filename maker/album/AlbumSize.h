@@ -9,8 +9,6 @@
 #include "album/AlbumPlan.h"
 #include "project/ProjectSnapshot.h"
 
-class ConvertedPhotos;
-
 class AlbumSize {
 public:
     // What a 700 MB CD holds: 700 x 1,048,576 bytes.
@@ -19,8 +17,7 @@ public:
     // programFolder ends in "/"; the program files are counted from there.
     explicit AlbumSize(const QString& programFolder);
 
-    // Every picture looked at now; JPEG sizes from cache where known.
-    qint64 of(const ProjectSnapshot& project, const ConvertedPhotos* cache = nullptr) const;
+    // The album the plan describes, its program files and web player data.
     qint64 of(const AlbumPlan& plan, const ProjectSnapshot& project) const;
     // The web player's data a compile writes for the project.
     static qint64 webPlayerDataSize(const ProjectSnapshot& project);

@@ -29,7 +29,6 @@ public:
     const QString& error() const { return error_; }
     // As shown: turned as the file says.
     QSize size() const { return size_; }
-    bool hasAlpha() const { return alpha_; }
     // The picture's colours (invalid: sRGB is assumed).
     QColorSpace colorSpace() const;
 

@@ -195,14 +195,6 @@ void ProjectCommands::dropFiles(int row, const QList<QUrl>& urls)
         insertAt(row, files);
 }
 
-void ProjectCommands::removePhoto(int row)
-{
-    // The size stays as shown until the next count.
-    if (locked_ || row < 0 || row >= project_.photos()->count())
-        return;
-    project_.removePhotos({row});
-}
-
 void ProjectCommands::removePhotos(const QList<int>& rows)
 {
     if (locked_ || rows.isEmpty())

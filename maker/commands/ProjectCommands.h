@@ -36,7 +36,6 @@ public:
     void addPhotos();
     // Before row, which must be a photo of the list.
     void insertPhotos(int row);
-    void removePhoto(int row);
     // The selected photos (any order); as Remove, the size stays as shown
     // until the next count.
     void removePhotos(const QList<int>& rows);

@@ -28,7 +28,6 @@ public:
 
     // True when this process now holds the guard and listens for others.
     bool acquire();
-    bool isHeld() const { return held_; }
     // Asks the running instance to raise its window; true when it answered
     // within timeoutMs.
     bool askRunningToRaise(int timeoutMs = 3000);

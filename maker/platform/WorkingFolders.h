@@ -48,9 +48,6 @@ public:
     // the reason, when the viewer cannot be made ready.
     bool prepareViewer(QString* why) const;
 
-    // Where the working folders are: the program folder, or the user's
-    // Quillmont/Orvella/ data folder.
-    const QString& workingBase() const { return base_; }
     // Where the maker keeps things, in a few words for the About box.
     QString description() const;
 

@@ -23,7 +23,6 @@ class VideoFramePainter {
 public:
     explicit VideoFramePainter(QSize frame);
 
-    QSize frameSize() const { return frame_; }
     // The box a photo is fitted into, and so the size to decode it for.
     QSize photoBoxSize() const;
 

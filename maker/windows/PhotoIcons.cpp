@@ -19,11 +19,7 @@ PhotoIcons::PhotoIcons(const PhotoListModel& photos, const QString& cacheFolder,
     flushTimer_.setInterval(kFlushMs);
     connect(&flushTimer_, &QTimer::timeout, this, &PhotoIcons::flush);
     connect(&loader_, &ThumbnailLoader::made, this, &PhotoIcons::made);
-    connect(&loader_, &ThumbnailLoader::finished, this, [this] {
-        flush();
-        if (surveyed())
-            emit surveyDone();
-    });
+    connect(&loader_, &ThumbnailLoader::finished, this, &PhotoIcons::flush);
 
     connect(&photos_, &QAbstractItemModel::modelReset, this, &PhotoIcons::restart);
     connect(&photos_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {

@@ -25,7 +25,6 @@ public:
     // The side of the square an icon fits into, in the window's pixels, and
     // the screen's device pixels per pixel. A new size starts over.
     void setIconSize(int side, qreal devicePixelRatio);
-    int iconSide() const { return side_; }
 
     // The thumbnail of a photo on screen, or null while it is made (it is
     // asked for, before everything else) or when none can be made. A
@@ -46,8 +45,6 @@ signals:
     void iconsArrived();
     // What the last looks found, photo by photo, for the project.
     void looked(const QHash<QString, PhotoLook>& looks);
-    // Every photo of the list has been looked at.
-    void surveyDone();
 
 private:
     void made(const QString& path, const Thumbnail& thumbnail);

@@ -27,8 +27,8 @@ private slots:
     void photoListReading_data();
     void photoListReading();
     void photoListWriting();
-    void copyNames_data();
-    void copyNames();
+    void namesAsWritten_data();
+    void namesAsWritten();
     void namesByContent_data();
     void namesByContent();
     void namesStayOneNameALine();
@@ -76,8 +76,9 @@ void TestAlbumFormat::photoListWriting()
     QCOMPARE(formatPhotoList({}), std::string()); // zero bytes
 }
 
-void TestAlbumFormat::copyNames_data()
+void TestAlbumFormat::namesAsWritten_data()
 {
+    // A photo not looked at yet is named by its own extension as written.
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("name");
@@ -99,12 +100,13 @@ void TestAlbumFormat::copyNames_data()
                                   << "img6.";
 }
 
-void TestAlbumFormat::copyNames()
+void TestAlbumFormat::namesAsWritten()
 {
     QFETCH(int, index);
     QFETCH(QString, source);
     QFETCH(QString, name);
-    QCOMPARE(QString::fromStdString(photoCopyName(size_t(index), source.toStdString())), name);
+    QCOMPARE(QString::fromStdString(photoNameInAlbum(size_t(index), source.toStdString(), AlbumPicture::AsNamed)),
+             name);
 }
 
 void TestAlbumFormat::namesByContent_data()
@@ -303,11 +305,15 @@ void TestAlbumFormat::albumResolution()
     QCOMPARE(QString::fromStdString(photoPath(p, "img0.jpg", true)), QString("/media/cd/Pics/Sub/img0.jpg"));
     QCOMPARE(QString::fromStdString(photoPath(p, "img0.jpg", false)), QString("/media/cd/Pics/Sub/img0.jpg"));
 
-    // An empty BgImage value means no background, not the default.
+    // An empty BgImage value means no background, not the default: the
+    // album's bg.jpg beside it is not shown.
     IniFile empty;
     empty.parse("[Files]\r\nBgImage=\r\n");
     QCOMPARE(QString::fromStdString(resolveAlbum("/cd/", false, empty).backgroundFile), QString("/cd/"));
-    QVERIFY(!isRegularFile(resolveAlbum("/tmp/", false, empty).backgroundFile));
+    QTemporaryDir dir;
+    const std::string album = dir.path().toStdString() + "/";
+    QVERIFY(writeFileAtomic(album + kDefaultBackground, "not shown"));
+    QVERIFY(!isRegularFile(resolveAlbum(album, false, empty).backgroundFile));
 }
 
 void TestAlbumFormat::albumDefaultsWithoutConfig()

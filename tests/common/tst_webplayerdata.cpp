@@ -87,7 +87,8 @@ void TestWebPlayerData::outsideNamesStayData()
     AlbumSettings s;
     s.background = "/pictures/" + name.toStdString();
     s.music = "/music/" + name.toStdString();
-    const std::string script = webPlayerScript(webShowOf(s, {"/p/x." + name.toStdString()}, name.toStdString()));
+    const std::string photo0 = photoNameInAlbum(0, "/p/x." + name.toStdString(), AlbumPicture::AsNamed);
+    const std::string script = webPlayerScript(webShowOfAlbum(s, {photo0}, name.toStdString()));
 
     for (const char c : script)
         QVERIFY2((c >= 0x20 && c < 0x7f) || c == '\n', "only printable ASCII and line ends");
@@ -120,8 +121,13 @@ void TestWebPlayerData::namesAsTheCompileGivesThem()
     s.backgroundTiled = true;
     s.music = "/m/Song One.MP3";
     s.delay = 4500;
-    const QJsonObject o =
-        parsed(webPlayerScript(webShowOf(s, {"/p/beach.jpg", "/p/Dog.JPG", "/q/noext", "/p/beach.jpg"}, "Summer")));
+    const std::vector<std::string> photos = {
+        photoNameInAlbum(0, "/p/beach.jpg", AlbumPicture::Jpeg),
+        photoNameInAlbum(1, "/p/Dog.JPG", AlbumPicture::Jpeg),
+        photoNameInAlbum(2, "/q/noext", AlbumPicture::AsNamed),
+        photoNameInAlbum(3, "/p/beach.heic", AlbumPicture::Converted),
+    };
+    const QJsonObject o = parsed(webPlayerScript(webShowOfAlbum(s, photos, "Summer")));
     QCOMPARE(o.value("title").toString(), QString("Summer"));
     QCOMPARE(o.value("delay").toInt(), 4500);
     QCOMPARE(o.value("tiled").toBool(), true);
@@ -138,7 +144,7 @@ void TestWebPlayerData::emptyAlbum()
     // incorrect..." as the viewer does, on a black screen, in silence.
     AlbumSettings s;
     s.delay = -5;
-    const QJsonObject o = parsed(webPlayerScript(webShowOf(s, {}, "")));
+    const QJsonObject o = parsed(webPlayerScript(webShowOfAlbum(s, {}, "")));
     QCOMPARE(o.value("photos").toArray(), QJsonArray());
     QCOMPARE(o.value("background").toString(), QString(""));
     QCOMPARE(o.value("music").toString(), QString(""));

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "AlbumScreen.h"
+#include "ShotFolder.h"
 #include "TestAlbum.h"
 #include "XWindows.h"
 #include "project/ProjectFile.h"
@@ -61,6 +62,7 @@ class TestPackage : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup() { shots_.keepIfFailed(); }
     void installsWithApt();
     void compilesFromTheCommandLine();
     void desktopFindsIt();
@@ -84,6 +86,7 @@ private:
     AlbumScreen::PrivateSession session_;
     TestAlbum::Expect expect_;
     bool installed_ = false;
+    ShotFolder shots_{"tst_package"};
 };
 
 void TestPackage::initTestCase()
@@ -325,11 +328,7 @@ void TestPackage::windowOpensCompilesAndPreviews()
             }
         }
     });
-    auto shot = [&](const char* name) {
-        const QString path = QDir::tempPath() + QString("/tst_package-%1.png").arg(name);
-        AlbumScreen::grab(display).save(path);
-        return path;
-    };
+    auto shot = [&](const char* name) { return shots_.save(AlbumScreen::grab(display), name); };
     auto windows = [&] { return XWindows::shown(xDisplay); };
     auto find = [&](const std::function<bool(const XWindows::Shown&)>& wanted, int ms) {
         std::optional<XWindows::Shown> found;
@@ -437,8 +436,7 @@ void TestPackage::windowOpensCompilesAndPreviews()
         else
             QTest::qWait(200);
     }
-    const QString previewShot = QDir::tempPath() + "/tst_package-preview.png";
-    last.save(previewShot);
+    const QString previewShot = shots_.save(last, "preview");
     QVERIFY2(photoAt >= 0, qPrintable("the preview never showed the first photo: " + fault + "; screenshot "
                                       + previewShot + "; maker: " + QString::fromLocal8Bit(maker.readAll())));
     qInfo("preview showed the first photo %.1f s after the command; %s", photoAt / 1000.0, qPrintable(previewShot));

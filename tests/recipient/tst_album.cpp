@@ -3,6 +3,7 @@
 
 #include "AlbumScreen.h"
 #include "KindsAlbum.h"
+#include "ShotFolder.h"
 #include "TestAlbum.h"
 #include "project/NativePath.h"
 
@@ -15,12 +16,16 @@ class TestAlbumEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QCoreApplication::setApplicationName("Orvella"); }
+    void cleanup() { shots_.keepIfFailed(); }
     void playsFromACopy_data();
     void playsFromACopy();
     void screenCheckSeesFaults_data();
     void screenCheckSeesFaults();
     void desktopSeesItsNames();
     void everyKindOfPhoto();
+
+private:
+    ShotFolder shots_{"tst_album"};
 };
 
 // The screenshot check itself, on drawn screens: it passes the right
@@ -153,9 +158,9 @@ void TestAlbumEndToEnd::playsFromACopy()
     qInfo("%s", qPrintable(AlbumScreen::describe(w)));
     QVERIFY2(w.aliveAt2s, qPrintable("the viewer ended: " + w.stderrText.right(2000)));
     if (w.photoAtMs < 0) {
-        w.lastShot.save(QDir::tempPath() + "/tst_album-last.png");
-        QFAIL(qPrintable("the first photo never showed as the fit rule places it (screenshot in " + QDir::tempPath()
-                         + "/tst_album-last.png): " + w.screenFault));
+        QFAIL(qPrintable("the first photo never showed as the fit rule places it (screenshot "
+                         + shots_.save(w.lastShot, QString("last-") + QTest::currentDataTag())
+                         + "): " + w.screenFault));
     }
     QVERIFY2(w.photoAtMs >= album.expect.delayMs - 300, "the first photo came before one delay had passed");
     QVERIFY2(w.escapeEnded, "Escape did not end the viewer");
@@ -291,9 +296,8 @@ void TestAlbumEndToEnd::everyKindOfPhoto()
         viewer.kill();
     viewer.waitForFinished(5000);
     if (!faults.isEmpty())
-        faultShot.save(QDir::tempPath() + "/tst_album-kinds.png");
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + "\n(screenshot: " + QDir::tempPath()
-                                          + "/tst_album-kinds.png)\n" + viewer.readAllStandardError().right(1000)));
+        QFAIL(qPrintable(faults.join('\n') + "\n(screenshot: " + shots_.save(faultShot, "kinds") + ")\n"
+                         + viewer.readAllStandardError().right(1000)));
 }
 
 QTEST_GUILESS_MAIN(TestAlbumEndToEnd)

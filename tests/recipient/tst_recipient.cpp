@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "AlbumScreen.h"
+#include "ShotFolder.h"
 #include "TestAlbum.h"
 #include "ViewerBox.h"
 
@@ -18,6 +19,7 @@ public:
 
 private slots:
     void initTestCase();
+    void cleanup() { shots_.keepIfFailed(); }
     void plays_data();
     void plays();
 
@@ -26,7 +28,7 @@ private:
     QTemporaryDir work_;
     TestAlbum::Result album_;
     AlbumScreen::PrivateSession session_;
-    bool qtViewer_ = false;
+    ShotFolder shots_{"tst_recipient"};
 };
 Q_DECLARE_METATYPE(TestRecipient::Want)
 
@@ -78,8 +80,6 @@ void TestRecipient::initTestCase()
     if (program.contains("libasan.so") || program.contains("libubsan.so"))
         QSKIP("a sanitizer build's viewer needs the sanitizer runtime, which no recipient has; "
               "the normal build runs this test");
-    // ORV_RECIPIENT_STRICT=1 holds a Qt viewer to the rows too (roots with Qt added by hand).
-    qtViewer_ = program.contains("libQt6Core.so.6") && qEnvironmentVariable("ORV_RECIPIENT_STRICT") != "1";
     const QString failed = session_.start();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
@@ -183,15 +183,10 @@ void TestRecipient::plays()
     if (!err.isEmpty())
         qInfo("its stderr: %s", qPrintable(err.right(1500)));
     auto saveShot = [&] {
-        const QString path =
-            QDir::tempPath() + "/tst_recipient-" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png";
-        w.lastShot.save(path);
-        return "; last screenshot: " + path + ": " + w.screenFault;
+        return "; last screenshot: " + shots_.save(w.lastShot, QTest::currentDataTag()) + ": " + w.screenFault;
     };
 
     QVERIFY2(w.started, qPrintable(proc.errorString()));
-    if (qtViewer_)
-        QEXPECT_FAIL("", "this viewer is still a Qt program: its libraries are not in a clean root", Abort);
     QVERIFY2(!err.contains("error while loading shared libraries"),
              qPrintable("the album's programs need a library this root lacks: " + err.right(1500)));
     switch (want) {

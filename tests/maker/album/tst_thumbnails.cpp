@@ -75,7 +75,7 @@ private slots:
     void heifStoredThumbnail();
 
 private:
-    QString heic(const QString& name, const QImage& img, const QStringList& options = {});
+    QString heic(const QString& name, const QImage& img);
 
     QTemporaryDir dir_;
     QString src_;
@@ -88,13 +88,13 @@ void TestThumbnails::initTestCase()
     QVERIFY(QDir().mkpath(src_));
 }
 
-QString TestThumbnails::heic(const QString& name, const QImage& img, const QStringList& options)
+QString TestThumbnails::heic(const QString& name, const QImage& img)
 {
     const QString png = src_ + name + ".png", out = src_ + name;
     if (!img.save(png))
         return {};
     QProcess enc;
-    enc.start("heif-enc", QStringList{"-q", "60"} + options + QStringList{"-o", out, png});
+    enc.start("heif-enc", {"-q", "60", "-o", out, png});
     if (!enc.waitForFinished(120000) || enc.exitCode() != 0) {
         qWarning() << "heif-enc:" << enc.readAllStandardError();
         return {};
@@ -108,24 +108,29 @@ void TestThumbnails::kinds_data()
     QTest::addColumn<QSize>("natural");
     QTest::addColumn<QSize>("thumbnail"); // in a box of 128
     QTest::addColumn<bool>("turned");     // the red half on top instead of on the left
+    QTest::addColumn<bool>("stored");     // the file's own thumbnail shown (green and yellow, not red and blue)
 
     const QImage halves = Pictures::halves(1200, 800);
     QVERIFY(halves.save(src_ + "plain.jpg", nullptr, 90));
-    QTest::newRow("JPEG") << src_ + "plain.jpg" << QSize(1200, 800) << QSize(128, 85) << false;
+    QTest::newRow("JPEG") << src_ + "plain.jpg" << QSize(1200, 800) << QSize(128, 85) << false << false;
     QVERIFY(Pictures::saveJpegWithOrientation(halves, src_ + "phone.jpg", 6));
-    QTest::newRow("JPEG turned by EXIF") << src_ + "phone.jpg" << QSize(800, 1200) << QSize(85, 128) << true;
+    QTest::newRow("JPEG turned by EXIF") << src_ + "phone.jpg" << QSize(800, 1200) << QSize(85, 128) << true << false;
     QVERIFY(halves.save(src_ + "png.jpg", "PNG"));
-    QTest::newRow("PNG named .jpg") << src_ + "png.jpg" << QSize(1200, 800) << QSize(128, 85) << false;
+    QTest::newRow("PNG named .jpg") << src_ + "png.jpg" << QSize(1200, 800) << QSize(128, 85) << false << false;
     QVERIFY(Pictures::halves(64, 48).save(src_ + "small.bmp"));
-    QTest::newRow("small bitmap, not enlarged") << src_ + "small.bmp" << QSize(64, 48) << QSize(64, 48) << false;
-    const QString stored = heic("stored.heic", halves, {"-t", "200"});
-    QVERIFY(!stored.isEmpty());
-    QTest::newRow("HEIC with a stored thumbnail") << stored << QSize(1200, 800) << QSize(128, 85) << false;
+    QTest::newRow("small bitmap, not enlarged")
+        << src_ + "small.bmp" << QSize(64, 48) << QSize(64, 48) << false << false;
+    // A HEIC's stored thumbnail is of another picture, so each row shows
+    // whether it was used. Sides libheif keeps exact (it makes them even).
+    const QString stored = src_ + "stored.heic";
+    QCOMPARE(HeifWriter::write(stored, halves, otherHalves(480, 320), 240), QString());
+    QTest::newRow("HEIC with a stored thumbnail") << stored << QSize(1200, 800) << QSize(128, 85) << false << true;
     const QString whole = heic("whole.heic", halves);
     QVERIFY(!whole.isEmpty());
-    QTest::newRow("HEIC without one") << whole << QSize(1200, 800) << QSize(128, 85) << false;
-    const QString small = heic("small-thumb.heic", halves, {"-t", "64"});
-    QTest::newRow("HEIC whose thumbnail is too small") << small << QSize(1200, 800) << QSize(128, 85) << false;
+    QTest::newRow("HEIC without one") << whole << QSize(1200, 800) << QSize(128, 85) << false << false;
+    const QString small = src_ + "small-thumb.heic";
+    QCOMPARE(HeifWriter::write(small, halves, otherHalves(480, 320), 60), QString());
+    QTest::newRow("HEIC whose thumbnail is too small") << small << QSize(1200, 800) << QSize(128, 85) << false << false;
 }
 
 void TestThumbnails::kinds()
@@ -134,6 +139,9 @@ void TestThumbnails::kinds()
     QFETCH(QSize, natural);
     QFETCH(QSize, thumbnail);
     QFETCH(bool, turned);
+    QFETCH(bool, stored);
+    const QColor left = stored ? QColor(Qt::green) : QColor(Qt::red),
+                 right = stored ? QColor(Qt::yellow) : QColor(Qt::blue);
     const Thumbnailer maker(ThumbnailCache(dir_.filePath("cache-kinds/")));
     for (int round = 0; round < 2; ++round) { // made, then from the cache
         const Thumbnail t = maker.make(path, 128);
@@ -143,7 +151,7 @@ void TestThumbnails::kinds()
         QCOMPARE(t.bytes, QFileInfo(path).size());
         const QColor first = turned ? colourAt(t.image, 0.5, 0.2) : colourAt(t.image, 0.2, 0.5);
         const QColor second = turned ? colourAt(t.image, 0.5, 0.8) : colourAt(t.image, 0.8, 0.5);
-        QVERIFY2(near(first, Qt::red) && near(second, Qt::blue),
+        QVERIFY2(near(first, left) && near(second, right),
                  qPrintable(QString("round %1: %2 %3").arg(round).arg(first.name(), second.name())));
     }
     // A smaller box from the same kept thumbnail.

@@ -13,6 +13,7 @@
 #include "HostileJpegMarkers.h"
 #include "MakerWindowFixture.h"
 #include "PhotoFitCases.h"
+#include "ShotFolder.h"
 #include "project/NativePath.h"
 #include "windows/Artwork.h"
 #include "windows/BackgroundDialog.h"
@@ -816,6 +817,13 @@ void TestMainWindow::toolBarFitsAtMinimumWidth()
     m.win.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m.win));
     m.win.resize(m.win.minimumSize());
+    ShotFolder shots("tst_mainwindow");
+    auto keepShot = qScopeGuard([&] {
+        if (QTest::currentTestFailed()) {
+            qInfo("screenshot: %s", qPrintable(shots.save(m.win.grab().toImage(), "toolbar-760")));
+            shots.keepIfFailed();
+        }
+    });
     QTRY_COMPARE(m.win.width(), 760);
     QCoreApplication::processEvents();
     const QStringList expected = {"New Project", "Open",    "Save",       "Add Photos", "Background", "Set Sound",
@@ -840,7 +848,6 @@ void TestMainWindow::toolBarFitsAtMinimumWidth()
     QCOMPARE(captions, expected);
     for (QToolButton* ext : m.win.mainToolBar()->findChildren<QToolButton*>("qt_toolbar_ext_button"))
         QVERIFY(!ext->isVisible());
-    m.win.grab().save(QDir::temp().filePath("orv-toolbar-760.png"));
 }
 
 void TestMainWindow::statusPanelsDoNotOverlap_data()

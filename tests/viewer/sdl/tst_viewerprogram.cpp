@@ -13,6 +13,7 @@
 #include "HostileJpegMarkers.h"
 #include "Pictures.h"
 #include "ScreenBoxes.h"
+#include "ShotFolder.h"
 #include "ViewerBox.h"
 
 namespace {
@@ -242,9 +243,11 @@ private slots:
     void hugeBitmapIsRefusedWithoutTheMemory();
     void errorBoxes_data();
     void errorBoxes();
+    void cleanup() { shots_.keepIfFailed(); }
 
 private:
     XScreen screen_;
+    ShotFolder shots_{"tst_viewerprogram"};
 };
 
 void TestViewerProgram::initTestCase()
@@ -740,9 +743,8 @@ void TestViewerProgram::errorBoxes()
     const QImage shot = screen_.grab();
     const QImage box = shot.copy(boxes.first());
     if (!ScreenBoxes::showsLines(box, ViewerBox::lines(want))) {
-        const QString png = QDir::tempPath() + "/tst_viewerprogram-box.png";
-        shot.save(png);
-        QFAIL(qPrintable("the box does not show \"" + want + "\" (screenshot: " + png + ")"));
+        QFAIL(qPrintable("the box does not show \"" + want
+                         + "\" (screenshot: " + shots_.save(shot, QString("box-") + QTest::currentDataTag()) + ")"));
     }
     if (!background && !noSound) {
         // The show goes on while the box waits: the next photo comes.

@@ -3,6 +3,7 @@
 
 #include "AlbumScreen.h"
 #include "KindsAlbum.h"
+#include "ShotFolder.h"
 #include "TestAlbum.h"
 
 // The album as most recipients play it: from a copy, on Windows, through
@@ -14,6 +15,7 @@ class TestWinViewer : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup() { shots_.keepIfFailed(); }
     void plays_data();
     void plays();
     void photoErrorBox_data();
@@ -30,6 +32,7 @@ private:
     AlbumScreen::PrivateSession session_;
     bool serverUp_ = false;
     double startS_ = 0; // what one wine start costs
+    ShotFolder shots_{"tst_winviewer"};
 };
 
 QProcessEnvironment TestWinViewer::wineEnv() const
@@ -199,10 +202,7 @@ void TestWinViewer::plays()
         QVERIFY2(answer.exitCode() == 0, "no \"No Sound Device\" box was there to answer");
     }
     auto saveShot = [&] {
-        const QString path =
-            QDir::tempPath() + "/tst_winviewer-" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png";
-        w.lastShot.save(path);
-        return "; last screenshot: " + path + ": " + w.screenFault;
+        return "; last screenshot: " + shots_.save(w.lastShot, QTest::currentDataTag()) + ": " + w.screenFault;
     };
     QVERIFY2(w.started, qPrintable(proc.errorString()));
     QVERIFY2(w.aliveAt2s, qPrintable("viewer.exe ended: " + w.stderrText.right(1500)));
@@ -341,10 +341,8 @@ void TestWinViewer::everyKindOfPhoto()
     if (!viewer.waitForFinished(20000))
         viewer.kill();
     viewer.waitForFinished(5000);
-    const QString shot = QDir::tempPath() + "/tst_winviewer-kinds.png";
     if (!faults.isEmpty())
-        faultShot.save(shot);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + "\n(screenshot: " + shot + ")"));
+        QFAIL(qPrintable(faults.join('\n') + "\n(screenshot: " + shots_.save(faultShot, "kinds") + ")"));
 }
 
 QTEST_GUILESS_MAIN(TestWinViewer)
