@@ -69,6 +69,7 @@ public:
         else
             r.picture = std::make_shared<SizedPicture>(Size{widthOf(job.path), 30});
         player->decoded(job.id, std::move(r));
+        player->endTurn();
     }
     QString runningPhoto() const { return running.empty() ? QString() : QString::fromStdString(running.front().path); }
     QStringList runningPhotos() const
@@ -230,6 +231,7 @@ void TestPlayer::lateResultOfACancelledDecodeIsDropped()
     QCOMPARE(r.width(), 40);
     r.player.decoded(img1, {std::make_shared<SizedPicture>(Size{50, 30}), {}});
     r.player.decoded(999, {std::make_shared<SizedPicture>(Size{50, 30}), {}});
+    r.player.endTurn();
     QCOMPARE(r.width(), 40);
     r.platform.finish();
     QCOMPARE(r.width(), 60);
