@@ -257,17 +257,22 @@ HRESULT decodeScaled(IWICImagingFactory* factory, Frame& f, UINT w, UINT h, Pixe
 
 } // namespace
 
-orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, const std::atomic<bool>* abandon)
+namespace {
+
+// A picture file at the size `fit` gives, upright; a bitmap keyed or not.
+orv::DecodeResult decodeFile(IWICImagingFactory* factory, const std::string& path, orv::Fit fit, orv::Size size,
+                             bool keyBitmap, const std::atomic<bool>* abandon)
 {
     orv::DecodeResult result;
     Frame f;
     // WIC decodes a bitmap whole: its header is checked first.
     const std::string risk = refusal(path);
-    HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
+    HRESULT hr = risk.empty() ? openFrame(factory, path, f) : E_FAIL;
     auto pixels = std::make_shared<Pixels>();
     if (SUCCEEDED(hr)) {
-        const orv::Size at = orv::decodeSize(orv::Fit::Box, box, {int(f.w), int(f.h)}, f.orientation);
-        hr = decodeScaled(factory_, f, UINT(at.w), UINT(at.h), *pixels, abandon);
+        f.bitmap = f.bitmap && keyBitmap;
+        const orv::Size at = orv::decodeSize(fit, size, {int(f.w), int(f.h)}, f.orientation);
+        hr = decodeScaled(factory, f, UINT(at.w), UINT(at.h), *pixels, abandon);
     }
     if (FAILED(hr)) {
         result.error = risk.empty() ? reason(hr) : risk;
@@ -278,26 +283,18 @@ orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, cons
     return result;
 }
 
-orv::DecodeResult WicDecoder::background(const std::string& path, bool tiled, orv::Size screen)
+} // namespace
+
+orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, const std::atomic<bool>* abandon)
 {
-    orv::DecodeResult result;
-    Frame f;
-    const std::string risk = refusal(path);
-    HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
-    auto pixels = std::make_shared<Pixels>();
-    if (SUCCEEDED(hr)) {
-        f.bitmap = false; // drawn as it is, never transparent
-        const orv::Size at =
-            orv::decodeSize(tiled ? orv::Fit::Natural : orv::Fit::Exact, screen, {int(f.w), int(f.h)}, f.orientation);
-        hr = decodeScaled(factory_, f, UINT(at.w), UINT(at.h), *pixels);
-    }
-    if (FAILED(hr)) {
-        result.error = risk.empty() ? reason(hr) : risk;
-        return result;
-    }
-    makeUpright(*pixels, f.orientation);
-    result.picture = std::move(pixels);
-    return result;
+    return decodeFile(factory_, path, orv::Fit::Box, box, true, abandon);
+}
+
+orv::DecodeResult WicDecoder::background(const std::string& path, bool tiled, orv::Size screen,
+                                         const std::atomic<bool>* abandon)
+{
+    // Drawn as it is, never transparent.
+    return decodeFile(factory_, path, tiled ? orv::Fit::Natural : orv::Fit::Exact, screen, false, abandon);
 }
 
 } // namespace win

@@ -45,7 +45,7 @@ public:
     {
         if (job.kind == orv::DecodeJob::Kind::Photo)
             return decoder_->photo(job.path, job.size, &abandon);
-        return decoder_->background(job.path, job.tiled, job.size);
+        return decoder_->background(job.path, job.tiled, job.size, &abandon);
     }
 
 private:
