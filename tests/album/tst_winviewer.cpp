@@ -23,6 +23,10 @@ private slots:
 
 private:
     QProcessEnvironment wineEnv() const;
+    bool startViewer(QProcess& viewer, const QString& copy);
+    static void stopViewer(QProcess& viewer);
+    // The copied album's delay, 4000 ms as compiled, set to ms.
+    static bool setDelay(const QString& copy, int ms);
     int wine(const QStringList& args, int timeoutMs);
 
     QString bin_, wine_, wineserver_, prefix_, press_;
@@ -43,6 +47,34 @@ QProcessEnvironment TestWinViewer::wineEnv() const
     env.insert("PULSE_SERVER", session_.pulseServer);
     env.insert("PULSE_SINK", session_.sink);
     return env;
+}
+
+bool TestWinViewer::startViewer(QProcess& viewer, const QString& copy)
+{
+    viewer.setProcessEnvironment(wineEnv());
+    viewer.setWorkingDirectory(QDir::tempPath()); // the album is found beside the program
+    viewer.start(wine_, {copy + "/viewer.exe"});
+    return viewer.waitForStarted(10000);
+}
+
+void TestWinViewer::stopViewer(QProcess& viewer)
+{
+    if (viewer.state() != QProcess::NotRunning) {
+        viewer.kill();
+        viewer.waitForFinished(10000);
+    }
+}
+
+bool TestWinViewer::setDelay(const QString& copy, int ms)
+{
+    QFile ini(copy + "/viewcfg.ini");
+    if (!ini.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = ini.readAll();
+    if (!text.contains("PicDelay=4000"))
+        return false;
+    text.replace("PicDelay=4000", "PicDelay=" + QByteArray::number(ms));
+    return ini.resize(0) && ini.seek(0) && ini.write(text) == text.size();
 }
 
 int TestWinViewer::wine(const QStringList& args, int timeoutMs)
@@ -253,26 +285,11 @@ void TestWinViewer::photoErrorBox()
         QFile photo(copy + "/Images/img1.bmp"); // the second photo
         QVERIFY(photo.open(QIODevice::WriteOnly | QIODevice::Truncate));
         photo.write(content);
-        QFile ini(copy + "/viewcfg.ini");
-        QVERIFY(ini.open(QIODevice::ReadWrite));
-        QByteArray text = ini.readAll();
-        QVERIFY(text.contains("PicDelay=4000"));
-        text.replace("PicDelay=4000", "PicDelay=1500"); // the bad photo at 3 s
-        ini.resize(0);
-        ini.seek(0);
-        ini.write(text);
+        QVERIFY(setDelay(copy, 1500)); // the bad photo at 3 s
     }
     QProcess viewer;
-    viewer.setProcessEnvironment(wineEnv());
-    viewer.setWorkingDirectory(QDir::tempPath());
-    viewer.start(wine_, {copy + "/viewer.exe"});
-    QVERIFY(viewer.waitForStarted(10000));
-    auto stop = qScopeGuard([&] {
-        if (viewer.state() != QProcess::NotRunning) {
-            viewer.kill();
-            viewer.waitForFinished(10000);
-        }
-    });
+    QVERIFY(startViewer(viewer, copy));
+    auto stop = qScopeGuard([&] { stopViewer(viewer); });
 
     QProcess box;
     box.setProcessEnvironment(wineEnv());
@@ -306,27 +323,10 @@ void TestWinViewer::spaceIsPauseThenPlay()
     QVERIFY(QFile::copy(press_, copy + "/orvpress.exe"));
     // A delay long enough for a wine start (a press) to come well within it.
     const int delayMs = 8000;
-    {
-        QFile ini(copy + "/viewcfg.ini");
-        QVERIFY(ini.open(QIODevice::ReadWrite));
-        QByteArray text = ini.readAll();
-        QVERIFY(text.contains("PicDelay=4000"));
-        text.replace("PicDelay=4000", "PicDelay=" + QByteArray::number(delayMs));
-        ini.resize(0);
-        ini.seek(0);
-        ini.write(text);
-    }
+    QVERIFY(setDelay(copy, delayMs));
     QProcess viewer;
-    viewer.setProcessEnvironment(wineEnv());
-    viewer.setWorkingDirectory(QDir::tempPath());
-    viewer.start(wine_, {copy + "/viewer.exe"});
-    QVERIFY(viewer.waitForStarted(10000));
-    auto stop = qScopeGuard([&] {
-        if (viewer.state() != QProcess::NotRunning) {
-            viewer.kill();
-            viewer.waitForFinished(10000);
-        }
-    });
+    QVERIFY(startViewer(viewer, copy));
+    auto stop = qScopeGuard([&] { stopViewer(viewer); });
     const auto firstShown = [&] {
         return AlbumScreen::checkFirstPhoto(AlbumScreen::grab(session_.display), album_.expect);
     };
