@@ -165,10 +165,14 @@ public:
             e.xkey.root = DefaultRootWindow(d);
             e.xkey.keycode = XKeysymToKeycode(d, sym);
             e.xkey.same_screen = True;
+            // Times apart: a release and a press of one key at the same time
+            // are the keyboard's repeat to SDL.
+            e.xkey.time = keyTime_ += 50;
             XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
         }
         XFlush(d);
     }
+    Time keyTime_ = 1000;
     void click(int x, int y)
     {
         const Window w = viewerWindow();
