@@ -2,12 +2,14 @@
 // The player around the show: what the SDL window, the Win32 window and the
 // web page have in common. It decodes one wanted picture at a time through
 // its platform (the photo the show awaits first, then the next one; a
-// decode no longer wanted is cancelled and its result dropped), starts the show once
-// the background is there and the sound question answered, follows the
-// pointer over the tool bar and the web address (hover, hint, clicks),
-// queues the boxes (one at a time; a page shows them as notes instead), and
-// hands its platform the list of what to paint. Plain C++17: tests drive it
-// with a fake clock and platform, as they drive Show.
+// decode no longer wanted is cancelled and its result dropped; results are
+// used at the end of the platform's turn, after its input), starts the show
+// once the background is there and the sound question answered, decides
+// what keys (Space too) and swipes do, follows the pointer over the tool bar
+// and the web address (hover, hint, clicks), queues the boxes (one at a
+// time; a page shows them as notes instead), and hands its platform the
+// list of what to paint, colours included. Plain C++17: tests drive it with
+// a fake clock and platform, as they drive Show.
 
 #include <cstdint>
 #include <deque>
