@@ -34,6 +34,7 @@ inline constexpr const char* kWavsValue = "Wavs\\";
 // The same folders on this file system.
 inline constexpr const char* kImagesDir = "Images/";
 inline constexpr const char* kWavsDir = "Wavs/";
+// A photo's time on screen, in milliseconds, when nothing says otherwise.
 inline constexpr int kDefaultDelay = 3000;
 
 } // namespace orv

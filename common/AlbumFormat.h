@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AlbumFileNames.h"
 #include "IniFile.h"
 
 namespace orv {
@@ -27,7 +28,7 @@ struct AlbumSettings {
     AlbumPicture backgroundKind = AlbumPicture::AsNamed;
     bool backgroundTiled = false;
     std::string music; // full path, empty when none
-    int32_t delay = 3000;
+    int32_t delay = kDefaultDelay;
 };
 
 // Text after the last "/" of a path.
@@ -91,7 +92,7 @@ struct AlbumPaths {
     std::string backgroundFile;
     std::string musicFile;
     bool tiledBackground = false;
-    int32_t delay = 3000;
+    int32_t delay = kDefaultDelay;
 };
 
 // Resolves the album's paths from an already read configuration.

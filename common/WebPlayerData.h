@@ -20,7 +20,7 @@ struct WebShow {
     std::string background; // empty: none
     bool tiled = false;
     std::string music; // empty: none
-    int32_t delay = 3000;
+    int32_t delay = kDefaultDelay;
 };
 
 // The show a compile of these settings and photos writes (the same names the

@@ -1,6 +1,8 @@
 #include "platform/DiscWriter.h"
 #include "platform/Shell.h"
 
+#include "common/AlbumFileNames.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -63,7 +65,7 @@ bool SystemDiscWriter::burn(const QString& folder, QWidget*)
     // The folder's content goes onto the disc, not the folder itself.
     const QDir dir(folder);
     for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
-        if (entry != QLatin1String(".orvella-package"))
+        if (entry != QLatin1String(orv::kAlbumManifest))
             command << dir.filePath(entry);
     return shell_.startDetached(program, command, folder);
 }

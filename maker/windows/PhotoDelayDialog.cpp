@@ -2,6 +2,8 @@
 
 #include "windows/DialogButtons.h"
 
+#include "common/AlbumFileNames.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +32,7 @@ PhotoDelayDialog::PhotoDelayDialog(QWidget* parent) : QDialog(parent)
     delaySpin_->setSingleStep(kStep);
     delaySpin_->setWrapping(false);
     delaySpin_->setGroupSeparatorShown(false);
-    delaySpin_->setValue(3000);
+    delaySpin_->setValue(orv::kDefaultDelay);
     delaySpin_->setMinimumWidth(delaySpin_->fontMetrics().horizontalAdvance(QStringLiteral("100000")) + 40);
     label->setBuddy(delaySpin_);
     auto* row = new QHBoxLayout;

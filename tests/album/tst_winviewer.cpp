@@ -24,7 +24,7 @@ private slots:
 private:
     QProcessEnvironment wineEnv() const;
     bool startViewer(QProcess& viewer, const QString& copy);
-    static void stopViewer(QProcess& viewer);
+    static void stopProcess(QProcess& p);
     // The copied album's delay, 4000 ms as compiled, set to ms.
     static bool setDelay(const QString& copy, int ms);
     int wine(const QStringList& args, int timeoutMs);
@@ -52,16 +52,17 @@ QProcessEnvironment TestWinViewer::wineEnv() const
 bool TestWinViewer::startViewer(QProcess& viewer, const QString& copy)
 {
     viewer.setProcessEnvironment(wineEnv());
-    viewer.setWorkingDirectory(QDir::tempPath()); // the album is found beside the program
+    viewer.setProcessChannelMode(QProcess::MergedChannels); // its output, for a failure's message
+    viewer.setWorkingDirectory(QDir::tempPath());           // the album is found beside the program
     viewer.start(wine_, {copy + "/viewer.exe"});
     return viewer.waitForStarted(10000);
 }
 
-void TestWinViewer::stopViewer(QProcess& viewer)
+void TestWinViewer::stopProcess(QProcess& p)
 {
-    if (viewer.state() != QProcess::NotRunning) {
-        viewer.kill();
-        viewer.waitForFinished(10000);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(10000);
     }
 }
 
@@ -289,7 +290,17 @@ void TestWinViewer::photoErrorBox()
     }
     QProcess viewer;
     QVERIFY(startViewer(viewer, copy));
-    auto stop = qScopeGuard([&] { stopViewer(viewer); });
+    auto stop = qScopeGuard([&] { stopProcess(viewer); });
+
+    // When wine's sound driver does not reach the sound server (seen once
+    // on a loaded machine), the viewer rightly holds the show behind its
+    // "No Sound Device" box; that box is not this row's subject, so it is
+    // answered as a user would, and said.
+    QVERIFY(QFile::copy(press_, copy + "/orvpress-sound.exe"));
+    QProcess soundBox;
+    soundBox.setProcessEnvironment(wineEnv());
+    soundBox.start(wine_, {copy + "/orvpress-sound.exe", "box", "No Sound Device"});
+    auto stopSoundBox = qScopeGuard([&] { stopProcess(soundBox); });
 
     QProcess box;
     box.setProcessEnvironment(wineEnv());
@@ -297,8 +308,16 @@ void TestWinViewer::photoErrorBox()
     QVERIFY(box.waitForFinished(90000));
     const QString shown = QString::fromLocal8Bit(box.readAllStandardOutput()).trimmed();
     qInfo("the box said: %s", qPrintable(shown));
-    QVERIFY2(box.exitCode() == 0,
-             qPrintable(QString("no such box (orvpress %1); its text: %2").arg(box.exitCode()).arg(shown)));
+    if (soundBox.waitForFinished(100) && soundBox.exitCode() == 0)
+        qInfo("a \"No Sound Device\" box came first and was answered");
+    QVERIFY2(
+        box.exitCode() == 0,
+        qPrintable(QString("no such box (orvpress %1); its text: %2; viewer.exe %3, its output: %4")
+                       .arg(box.exitCode())
+                       .arg(shown,
+                            viewer.state() == QProcess::NotRunning ? QString("ended with %1").arg(viewer.exitCode())
+                                                                   : QString("runs"),
+                            QString::fromLocal8Bit(viewer.readAll()).right(1500))));
     QVERIFY2(shown.startsWith("The photo \"") && shown.endsWith("img1.bmp\" cannot be shown: " + reason),
              qPrintable(shown));
 
@@ -326,7 +345,7 @@ void TestWinViewer::spaceIsPauseThenPlay()
     QVERIFY(setDelay(copy, delayMs));
     QProcess viewer;
     QVERIFY(startViewer(viewer, copy));
-    auto stop = qScopeGuard([&] { stopViewer(viewer); });
+    auto stop = qScopeGuard([&] { stopProcess(viewer); });
     const auto firstShown = [&] {
         return AlbumScreen::checkFirstPhoto(AlbumScreen::grab(session_.display), album_.expect);
     };

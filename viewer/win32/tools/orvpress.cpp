@@ -8,13 +8,35 @@
 //   orvpress click X Y
 //   orvpress move X Y           puts the pointer there (hover)
 //   orvpress box CAPTION [TEXT]  waits for a message box of that caption (and whose text holds TEXT),
-//                                prints its text, answers it with Return
+//                                prints its text, answers it with Return; if none comes, prints
+//                                the boxes that are there instead
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+
+// Every message box on the screen as "caption: text" lines, so a test that
+// waited for one box in vain can say which came instead.
+static std::wstring boxesOnScreen()
+{
+    std::wstring all;
+    EnumWindows(
+        [](HWND w, LPARAM out) -> BOOL {
+            wchar_t cls[16] = L"", caption[256] = L"", text[1024] = L"";
+            GetClassNameW(w, cls, 16);
+            if (std::wcscmp(cls, L"#32770") != 0)
+                return TRUE;
+            GetWindowTextW(w, caption, 256);
+            GetDlgItemTextW(w, 0xFFFF, text, 1024);
+            auto& s = *reinterpret_cast<std::wstring*>(out);
+            s += std::wstring(caption) + L": " + text + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
 
 static HWND findViewer(int seconds)
 {
@@ -48,6 +70,8 @@ int wmain(int argc, wchar_t** argv)
                 Sleep(50);
         }
         std::printf("%ls\n", text.c_str());
+        if (!box)
+            std::printf("boxes on the screen instead:\n%ls", boxesOnScreen().c_str());
         std::fflush(stdout);
         if (!box)
             return text.empty() ? 1 : 4;
