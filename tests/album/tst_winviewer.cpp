@@ -18,7 +18,6 @@ private slots:
     void plays();
     void photoErrorBox_data();
     void photoErrorBox();
-    void spaceIsPauseThenPlay();
     void everyKindOfPhoto();
 
 private:
@@ -328,42 +327,6 @@ void TestWinViewer::photoErrorBox()
     // that is the box, the box closes and the show goes on. So the key is
     // handed to the viewer's window itself, which ends the album, box or no box.
     QVERIFY(!viewer.waitForFinished(2000));
-    QCOMPARE(wine({copy + "/orvpress.exe", "post", "escape"}, 30000), 0);
-    QVERIFY(viewer.waitForFinished(15000) || viewer.state() == QProcess::NotRunning);
-    QCOMPARE(viewer.exitCode(), 0);
-}
-
-// Space pauses the playing show (the first photo stays past its time), and
-// Space again plays on with the next photo at once.
-void TestWinViewer::spaceIsPauseThenPlay()
-{
-    const QString copy = work_.filePath("copy-space");
-    QCOMPARE(QProcess::execute("cp", {"-a", album_.folder, copy}), 0);
-    QVERIFY(QFile::copy(press_, copy + "/orvpress.exe"));
-    // A delay long enough for a wine start (a press) to come well within it.
-    const int delayMs = 8000;
-    QVERIFY(setDelay(copy, delayMs));
-    QProcess viewer;
-    QVERIFY(startViewer(viewer, copy));
-    auto stop = qScopeGuard([&] { stopProcess(viewer); });
-    const auto firstShown = [&] {
-        return AlbumScreen::checkFirstPhoto(AlbumScreen::grab(session_.display), album_.expect);
-    };
-    QElapsedTimer t;
-    t.start();
-    QString fault = "not looked";
-    while (t.elapsed() < delayMs + 30000 && !(fault = firstShown()).isEmpty())
-        QTest::qWait(100);
-    QVERIFY2(fault.isEmpty(), qPrintable("the first photo never showed: " + fault));
-    QCOMPARE(wine({copy + "/orvpress.exe", "post", "space"}, 30000), 0);
-    QTest::qWait(delayMs + 1500); // past the second photo's time
-    fault = firstShown();
-    QVERIFY2(fault.isEmpty(), qPrintable("paused, yet the first photo went: " + fault));
-    QCOMPARE(wine({copy + "/orvpress.exe", "post", "space"}, 30000), 0);
-    t.restart();
-    while (t.elapsed() < 5000 && firstShown().isEmpty())
-        QTest::qWait(100);
-    QVERIFY2(!firstShown().isEmpty(), "Space did not play on");
     QCOMPARE(wine({copy + "/orvpress.exe", "post", "escape"}, 30000), 0);
     QVERIFY(viewer.waitForFinished(15000) || viewer.state() == QProcess::NotRunning);
     QCOMPARE(viewer.exitCode(), 0);

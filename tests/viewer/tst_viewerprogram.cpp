@@ -448,9 +448,10 @@ void TestViewerProgram::keysAndToolBar()
     QCOMPARE(photoAfter([&] { screen_.click(bar.x() + 77 * 3 + 30, bar.y() + 15); }), QString("img0.jpg")); // Next
     QCOMPARE(photoAfter([&] { screen_.click(bar.x() + 77 * 2 + 30, bar.y() + 15); }), QString("img2.jpg")); // Previous
     QCOMPARE(photoAfter([&] { screen_.click(bar.x() + 77 * 1 + 30, bar.y() + 15); }), QString("img0.jpg")); // Play
-    // Space: Pause while the show plays (no photo), then Play (the next one at once).
+    // Space is no key of the viewer's: pressed twice, it neither pauses nor
+    // plays on at once (were it Pause and Play, the second would show img1).
     screen_.key(XK_space);
-    QCOMPARE(photoAfter([&] { screen_.key(XK_space); }), QString("img1.jpg"));
+    QCOMPARE(photoAfter([&] { screen_.key(XK_space); }), QString());
     // Exit button.
     screen_.click(bar.x() + 77 * 4 + 30, bar.y() + 15);
     QVERIFY(ended(v.p, 3000));

@@ -108,7 +108,8 @@ extern const CommandInfo kCommands[layout::kButtonCount];
 // The command of that name; null for none.
 const CommandInfo* commandNamed(const std::string& name);
 
-// Space is Play and Pause in one key (Player::key).
+// Space is Play and Pause in one key (Player::key). Only the page passes it
+// on: the native viewers bind the four arrows and Escape alone.
 enum class Key { Left, Right, Up, Down, Escape, Space, Other };
 // Key::Other for a name that is none of the keys': "left", "right", "up",
 // "down", "escape", "space".

@@ -281,12 +281,11 @@ private:
                             : k == SDLK_RIGHT  ? Key::Right
                             : k == SDLK_DOWN   ? Key::Down
                             : k == SDLK_ESCAPE ? Key::Escape
-                            : k == SDLK_SPACE  ? Key::Space
-                                               : Key::Other;
+                                               : Key::Other; // the viewer binds no other key
             if (key == Key::Escape)
                 trace("escape");
             player_.key(key, e.key.repeat != 0);
-            if (key != Key::Escape && key != Key::Other && key != Key::Space)
+            if (key != Key::Escape && key != Key::Other)
                 trace("key", std::to_string(player_.show().current())); // the entry it asks for
             break;
         }

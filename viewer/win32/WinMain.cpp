@@ -304,7 +304,6 @@ orv::Key keyOf(WPARAM vk)
     case VK_RIGHT: return orv::Key::Right;
     case VK_DOWN: return orv::Key::Down;
     case VK_ESCAPE: return orv::Key::Escape;
-    case VK_SPACE: return orv::Key::Space;
     default: return orv::Key::Other;
     }
 }

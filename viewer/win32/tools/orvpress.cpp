@@ -2,8 +2,8 @@
 // window, then presses a key or clicks a point through the system's input
 // queue, the way a user would.
 //   orvpress wait [seconds]      exit 0 once the window is shown
-//   orvpress key escape|left|right|up|down|space
-//   orvpress post escape|left|right|up|down|space   the key's messages straight to the viewer's window, so a
+//   orvpress key escape|left|right|up|down
+//   orvpress post escape|left|right|up|down   the key's messages straight to the viewer's window, so a
 //                                box that opens just then cannot take it
 //   orvpress click X Y
 //   orvpress move X Y           puts the pointer there (hover)
@@ -102,8 +102,6 @@ int wmain(int argc, wchar_t** argv)
             vk = VK_UP;
         else if (!std::wcscmp(argv[2], L"down"))
             vk = VK_DOWN;
-        else if (!std::wcscmp(argv[2], L"space"))
-            vk = VK_SPACE;
     }
     if (std::wcscmp(argv[1], L"post") == 0 && argc > 2) {
         const LPARAM scan = LPARAM(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
