@@ -13,7 +13,6 @@
   var texts = {
     dataMissing: 'The album\u2019s file showdata.js is missing beside this page.',
     dataDamaged: 'The album\u2019s file showdata.js beside this page is damaged.',
-    noBackground: 'The background picture "%1" cannot be shown.',
     noMusic: 'The music "%1" cannot be played.',
     noBrowserCore: 'This browser cannot play the album (%1).',
     notAPicture: 'it is not a picture this browser can read',
@@ -65,17 +64,20 @@
     return {
       albumClear: f('orv_album_clear', null, []),
       albumPhoto: f('orv_album_photo', null, ['string']),
-      begin: f('orv_begin', null, ['number', 'number', 'string']),
+      begin: f('orv_begin', null, ['number', 'number', 'string', 'string', 'number']),
       end: f('orv_end', null, []),
       service: f('orv_service', null, []),
       nextDeadline: f('orv_next_deadline', 'number', []),
-      key: f('orv_key', null, ['number']),
-      run: f('orv_run', null, ['number']),
+      key: f('orv_key', 'number', ['string', 'number']),
+      run: f('orv_run', null, ['string']),
       pointer: f('orv_pointer', null, ['number', 'number']),
-      decoded: f('orv_decoded', null, ['number', 'number', 'number', 'string']),
+      touchBegan: f('orv_touch_began', null, ['number', 'number']),
+      touchEnded: f('orv_touch_ended', null, ['number', 'number']),
+      touchCancelled: f('orv_touch_cancelled', null, []),
+      decoded: f('orv_decoded', null, ['number', 'number', 'number', 'string', 'number']),
+      endTurn: f('orv_end_turn', null, []),
       resize: f('orv_resize', null, ['number', 'number']),
       note: f('orv_note', null, ['string']),
-      playing: f('orv_show_timer_active', 'number', []),
       fit: f('orv_fit', 'number', ['number', 'number', 'number', 'number']),
       scene: f('orv_scene', 'string', [])
     };
@@ -85,15 +87,28 @@
   // what is on the screen, which is painted once the core has returned.
   var depth = 0;
   function call(name) {
-    if (!core || !running) return;
+    if (!core || !running) return undefined;
+    var result;
     depth++;
     try {
-      core[name].apply(null, Array.prototype.slice.call(arguments, 1));
+      result = core[name].apply(null, Array.prototype.slice.call(arguments, 1));
     } finally {
       depth--;
     }
     if (depth === 0 && paintPending) paint();
     schedule();
+    return result;
+  }
+
+  // A decode result waits in the core until the turn ends, in a task of its
+  // own: the keys and touches the browser has waiting go first (the core's
+  // rule), so a photo they passed over never comes on the screen.
+  var turnPending = false;
+  function decoded(id, w, h, error, missing) {
+    call('decoded', id, w, h, error, missing ? 1 : 0);
+    if (turnPending) return;
+    turnPending = true;
+    setTimeout(function () { turnPending = false; call('endTurn'); }, 0);
   }
 
   function schedule() {
@@ -108,15 +123,15 @@
   // What the core asks of the page.
   var measure = document.createElement('canvas').getContext('2d');
   var platform = {
-    startDecode: function (id, path, boxW, boxH) { loader.start(id, path, boxW, boxH); },
+    startDecode: function (id, kind, path, boxW, boxH) { loader.start(id, kind, path, boxW, boxH); },
     cancelDecode: function (id) { loader.cancel(id); },
     repaint: function () { paintPending = true; },
     textWidth: function (text, px) {
       measure.font = px + 'px ' + getComputedStyle(document.body).fontFamily;
       return Math.ceil(measure.measureText(text).width);
     },
-    // Never from inside the core's own call.
-    exit: function () { setTimeout(exitShow, 0); },
+    // Never from inside the core's own call. why: the album cannot be shown.
+    exit: function (code, why) { setTimeout(function () { exitShow(why); }, 0); },
     releasePicture: function (id) { pictures.delete(id); },
     music: function (what) {
       if (what === 'pause') music.pause();
@@ -191,7 +206,7 @@
       return text('notAPicture');
     }
 
-    function finish(job, result, error) {
+    function finish(job, result, error, missing) {
       jobs.delete(job.id);
       if (job.stale) {
         // Of a show that has ended: the core that asked is gone.
@@ -200,11 +215,17 @@
       }
       if (job.cancelled || !running) {
         if (result && result.bitmap) result.bitmap.close();
-        call('decoded', job.id, 0, 0, 'cancelled');
+        decoded(job.id, 0, 0, 'cancelled');
         return;
       }
       if (!result) {
-        call('decoded', job.id, 0, 0, error);
+        decoded(job.id, 0, 0, error, missing);
+        return;
+      }
+      // The background is the page's own element: the core learns that it
+      // can be shown, and its size.
+      if (!result.bitmap) {
+        decoded(job.id, result.w, result.h, '');
         return;
       }
       var canvas = document.createElement('canvas');
@@ -219,24 +240,31 @@
       // A bitmap lets the background through where it has its bottom-left pixel's colour.
       if (/\.bmp$/i.test(job.path)) canvas.classList.add('keyed');
       pictures.set(job.id, canvas);
-      call('decoded', job.id, result.w, result.h, '');
+      decoded(job.id, result.w, result.h, '');
+    }
+
+    function release(full) {
+      if (full.picture.close) full.picture.close();
+      else full.picture.src = '';
     }
 
     function begin(job) {
       stats.loads++;
       load(job).then(function (full) {
         if (job.cancelled) {
-          if (full.picture.close) full.picture.close();
+          release(full);
           throw cancelled;
         }
-        return fitted(job, full);
-      }).then(function (r) { finish(job, r, ''); }, function (e) { finish(job, null, reason(e)); });
+        if (job.kind !== 'background') return fitted(job, full);
+        release(full);
+        return { bitmap: null, w: full.w, h: full.h };
+      }).then(function (r) { finish(job, r, ''); }, function (e) { finish(job, null, reason(e), e && e.notThere); });
     }
 
     return {
       stats: stats,
-      start: function (id, path, boxW, boxH) {
-        var job = { id: id, path: path, boxW: boxW, boxH: boxH, cancelled: false, decoding: false };
+      start: function (id, kind, path, boxW, boxH) {
+        var job = { id: id, kind: kind, path: path, boxW: boxW, boxH: boxH, cancelled: false, decoding: false };
         jobs.set(id, job);
         job.settling = setTimeout(function () { job.settling = 0; begin(job); }, kLoadSettleMs);
       },
@@ -295,15 +323,25 @@
           var b = toolbar.children[it.button];
           place(b, it);
           place(b.firstChild, { x: it.artx - it.x, y: it.arty - it.y, w: it.artw, h: it.arth });
-          b.classList.toggle('hovered', it.hovered);
+          b.style.backgroundColor = it.fill || 'transparent';
           break;
         }
         case 'panel':
           place(panel, it);
+          panel.style.backgroundColor = it.fill || 'transparent';
           if (panel.textContent !== it.text) panel.textContent = it.text;
           break;
         case 'hint':
+          // The frame, its inside and the text's place as the core has them.
           place(hint, it);
+          hint.style.borderColor = it.fill;
+          hint.style.backgroundColor = it.innerFill;
+          hint.style.borderWidth = (it.innery - it.y) + 'px ' + (it.x + it.w - it.innerx - it.innerw) + 'px '
+            + (it.y + it.h - it.innery - it.innerh) + 'px ' + (it.innerx - it.x) + 'px';
+          hint.style.paddingTop = (it.texty - it.innery) + 'px';
+          hint.style.paddingLeft = (it.textx - it.innerx) + 'px';
+          hint.style.paddingRight = hint.style.paddingLeft;
+          hint.style.paddingBottom = hint.style.paddingTop;
           if (hint.textContent !== it.text) hint.textContent = it.text;
           break;
       }
@@ -344,7 +382,7 @@
     running = true;
     core.albumClear();
     album.photos.forEach(function (p) { core.albumPhoto(p); });
-    call('begin', window.innerWidth, window.innerHeight, album.delay);
+    call('begin', window.innerWidth, window.innerHeight, album.delay, album.background, album.tiled ? 1 : 0);
     // Whatever the browser refuses (sound, full screen, keeping the screen
     // on), the show plays.
     if (album.music) {
@@ -358,7 +396,7 @@
     stage.focus({ preventScroll: true });
   }
 
-  function exitShow() {
+  function exitShow(why) {
     if (!running) return;
     running = false;
     clearTimeout(timer);
@@ -372,6 +410,7 @@
     photoLayer.replaceChildren();
     stage.hidden = true;
     start.hidden = false;
+    if (why) startNote.textContent = why;
     playButton.focus({ preventScroll: true });
   }
 
@@ -385,8 +424,7 @@
     });
   }
 
-  // Music that cannot play gets a note, as a background that cannot be
-  // shown does; the show goes on without it.
+  // Music that cannot play gets a note; the show goes on without it.
   function musicFailed() {
     musicBroken = true;
     var note = text('noMusic', fileName(album.music));
@@ -435,31 +473,24 @@
 
   // ---- keys, clicks, swipes, the pointer ----
 
-  var keys = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3, Escape: 4 };
+  // The browser's names of the keys, as the core names them; what each
+  // does (Space included) is the core's.
+  var keyNames = { ArrowLeft: 'left', ArrowRight: 'right', ArrowUp: 'up', ArrowDown: 'down', Escape: 'escape',
+    ' ': 'space', Spacebar: 'space' };
 
   function onKey(e) {
-    if (!running || e.ctrlKey || e.altKey || e.metaKey) return;
-    if (e.key === ' ' || e.key === 'Spacebar') {
-      // Play and Pause in one key, as a phone's or a browser's player has them.
-      e.preventDefault();
-      call('run', core.playing() ? 0 : 1);
-      return;
-    }
-    if (!(e.key in keys)) return;
-    e.preventDefault();
-    call('key', keys[e.key]);
+    if (!running || e.ctrlKey || e.altKey || e.metaKey || !(e.key in keyNames)) return;
+    if (call('key', keyNames[e.key], e.repeat ? 1 : 0)) e.preventDefault();
   }
 
-  var touchFrom = null;
+  // One finger, as the core sees it: whether it was a swipe is the core's.
   function onTouchStart(e) {
-    touchFrom = e.touches.length === 1 ? { x: e.touches[0].clientX, y: e.touches[0].clientY } : null;
+    if (e.touches.length === 1) call('touchBegan', Math.floor(e.touches[0].clientX), Math.floor(e.touches[0].clientY));
+    else call('touchCancelled');
   }
   function onTouchEnd(e) {
-    if (!touchFrom || !running || e.changedTouches.length !== 1) return;
-    var dx = e.changedTouches[0].clientX - touchFrom.x, dy = e.changedTouches[0].clientY - touchFrom.y;
-    touchFrom = null;
-    // A sideways swipe: to the left the next photo, to the right the one before.
-    if (Math.abs(dx) >= 50 && Math.abs(dx) > 1.5 * Math.abs(dy)) call('key', dx < 0 ? keys.ArrowRight : keys.ArrowLeft);
+    if (e.touches.length !== 0 || e.changedTouches.length !== 1) return;
+    call('touchEnded', Math.floor(e.changedTouches[0].clientX), Math.floor(e.changedTouches[0].clientY));
   }
 
   // The core follows a mouse (no finger hovers), and the keyboard's focus
@@ -481,7 +512,7 @@
       described.id = 'hint-' + c.name; described.className = 'hidden-text'; described.textContent = c.hint;
       button.setAttribute('aria-describedby', described.id);
       button.append(picture, described);
-      button.addEventListener('click', function () { call('run', i); });
+      button.addEventListener('click', function () { call('run', c.name); });
       button.addEventListener('focus', function () { pointAt(button); });
       button.addEventListener('blur', function () { call('pointer', -1, -1); });
       toolbar.appendChild(button);
@@ -501,14 +532,10 @@
       startNote.textContent = text(album.state === 'missing' ? 'dataMissing' : 'dataDamaged');
       playButton.hidden = true;
     }
+    // Shown by the page; whether it can be is the core's question, asked as the show starts.
     if (album.background) {
       background.className = album.tiled ? 'tiled' : 'stretched';
       background.style.backgroundImage = 'url("' + album.background + '")';
-      var probe = new Image();
-      probe.onerror = function () {
-        startNote.textContent = text('noBackground', fileName(album.background));
-      };
-      probe.src = album.background;
     }
     if (album.music) {
       music.addEventListener('error', musicFailed);
@@ -520,6 +547,7 @@
     document.addEventListener('keyup', function (e) { if (running && e.key === ' ') e.preventDefault(); });
     stage.addEventListener('touchstart', onTouchStart, { passive: true });
     stage.addEventListener('touchend', onTouchEnd, { passive: true });
+    stage.addEventListener('touchcancel', function () { call('touchCancelled'); }, { passive: true });
     stage.addEventListener('pointermove', onPointerMove);
     stage.addEventListener('pointerleave', function () { call('pointer', -1, -1); });
     window.addEventListener('resize', function () { call('resize', window.innerWidth, window.innerHeight); });

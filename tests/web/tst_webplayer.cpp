@@ -44,6 +44,7 @@ private slots:
     void startScreen();
     void delayAsTheViewerReadsIt_data();
     void delayAsTheViewerReadsIt();
+    void brokenBackground();
     void webAddressIsALink();
     void nothingOverlaps_data();
     void nothingOverlaps();
@@ -837,6 +838,13 @@ static const QList<QPair<QByteArray, int>> kDelays = {
     {"2.5", 3000},        {"\"0x7D0\"", 2000}, {"-1000", 0},
 };
 
+// The album's background is a file that is no picture (the data file itself).
+static QByteArray withBrokenBackground(QByteArray data)
+{
+    const QString was = QRegularExpression("\"background\": \"[^\"]*\"").match(data).captured(0);
+    return was.isEmpty() ? QByteArray() : data.replace(was.toUtf8(), "\"background\": \"showdata.js\"");
+}
+
 static QList<EditedCase> allCases()
 {
     using E = QByteArray (*)(QByteArray);
@@ -855,6 +863,7 @@ static QList<EditedCase> allCases()
         out.append({"delay " + QString::fromUtf8(kDelays[i].first), "delay", QSize(1280, 720), nullptr,
                     kDelays[i].second ? kDelays[i].second + 6000 : 4000});
     out.append({"link", "link", QSize(1280, 720), nullptr});
+    out.append({"broken background", "delay", QSize(1280, 720), withBrokenBackground, 4000});
     return out;
 }
 
@@ -871,7 +880,7 @@ QString TestWebPlayer::editedAlbum(const EditedCase& c)
         return {};
     QByteArray text = data.readAll();
     data.close();
-    if (c.kind == "delay")
+    if (c.kind == "delay" && !c.edit)
         text = withDelay(text, c.name.mid(6).toUtf8());
     else if (c.edit)
         text = c.edit(text);
@@ -972,6 +981,23 @@ void TestWebPlayer::delayAsTheViewerReadsIt_data()
     QTest::addColumn<int>("delay");
     for (const auto& d : kDelays)
         QTest::newRow(d.first.constData()) << "delay " + QString::fromUtf8(d.first) << d.second;
+}
+
+// A background that cannot be shown: the album is not, as in the viewer;
+// the start screen says why, and no photo ever came.
+void TestWebPlayer::brokenBackground()
+{
+    QVERIFY(!album_.isEmpty());
+    const QJsonObject c = caseResult("broken background");
+    QVERIFY2(!c.isEmpty(), "the case did not run");
+    QVERIFY(c.value("errors").toArray().isEmpty());
+    const QJsonObject waited = caseStep(c, "waited");
+    QVERIFY(photoTimes(waited).isEmpty());
+    QVERIFY(waited.value("start").toBool());
+    QVERIFY(!waited.value("stage").toBool());
+    QCOMPARE(waited.value("startNote").toString(),
+             QString("The background picture \"showdata.js\" cannot be shown: it is not a picture this browser can "
+                     "read"));
 }
 
 void TestWebPlayer::delayAsTheViewerReadsIt()

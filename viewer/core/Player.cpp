@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace orv {
 
@@ -52,11 +53,38 @@ int64_t Player::nextDeadline() const
     return failed_ ? INT64_MAX : show_.nextDeadline();
 }
 
-void Player::key(Key k)
+void Player::key(Key k, bool repeated)
 {
     if (failed_ && k != Key::Escape)
         return;
+    if (k == Key::Space) {
+        // Held down it would switch back and forth, and each Play steps on.
+        if (!repeated)
+            run(show_.showTimerActive() ? Command::Pause : Command::Play);
+        return;
+    }
     show_.key(k);
+}
+
+void Player::touchBegan(Point p)
+{
+    touching_ = true;
+    touchFrom_ = p;
+}
+
+void Player::touchEnded(Point p)
+{
+    if (!touching_)
+        return;
+    touching_ = false;
+    const int dx = p.x - touchFrom_.x, dy = p.y - touchFrom_.y;
+    if (std::abs(dx) >= kSwipeMin && 2 * std::abs(dx) > 3 * std::abs(dy))
+        key(dx < 0 ? Key::Right : Key::Left);
+}
+
+void Player::touchCancelled()
+{
+    touching_ = false;
 }
 
 void Player::run(Command c)
@@ -142,6 +170,19 @@ void Player::cancelDecode(const std::string& path)
 
 void Player::decoded(uint64_t id, DecodeResult result)
 {
+    held_.emplace_back(id, std::move(result));
+}
+
+void Player::endTurn()
+{
+    std::vector<std::pair<uint64_t, DecodeResult>> results;
+    results.swap(held_);
+    for (auto& r : results)
+        apply(r.first, std::move(r.second));
+}
+
+void Player::apply(uint64_t id, DecodeResult result)
+{
     const auto at = std::find_if(atPlatform_.begin(), atPlatform_.end(),
                                  [&](const Running& r) { return id != 0 && r.job.id == id; });
     if (at == atPlatform_.end())
@@ -164,16 +205,18 @@ void Player::decoded(uint64_t id, DecodeResult result)
 
 void Player::backgroundDecoded(DecodeResult result)
 {
-    if (!result.picture) {
+    if (!result.picture && !result.missing) {
         // The album is not shown; the program ends once this is answered.
         failed_ = true;
+        failure_ = "The background picture \"" + backgroundFile_ + "\" cannot be shown: " + result.error;
         Box b;
         b.caption = title();
-        b.text = "The background picture \"" + backgroundFile_ + "\" cannot be shown: " + result.error;
+        b.text = failure_;
         b.endsProgram = true;
         queueBox(std::move(b));
         return;
     }
+    // One that is not there is none, as when the file is missing at the start.
     background_ = std::move(result.picture);
     backgroundReady_ = true;
     repaintAll();
@@ -322,9 +365,9 @@ void Player::setHover(int what)
     // Just above what it is for, inside the screen.
     const Size t = platform_.textSize(hintText(hover_), layout::kLabelTextPx);
     const Rect b = hoverArea(hover_);
-    const int w = t.w + 8, h = t.h + 4;
+    const int w = t.w + 2 * paint::kHintText.x, h = t.h + 2 * paint::kHintText.y;
     const int x = std::clamp(b.x + (b.w - w) / 2, 0, std::max(0, screen_.w - w));
-    hint_ = {x, b.y - h - 4, w, h};
+    hint_ = {x, b.y - h - paint::kHintGap, w, h};
     platform_.repaint(hint_.united(b));
 }
 
@@ -361,6 +404,7 @@ std::vector<PaintItem> Player::scene() const
     PaintItem bg;
     bg.kind = PaintItem::Kind::Background;
     bg.rect = {0, 0, screen_.w, screen_.h};
+    bg.filled = true;
     if (background_) {
         bg.picture = background_;
         bg.tiles = tiled_ ? layout::tileOrigins(background_->size(), screen_) : std::vector<Point>{{0, 0}};
@@ -378,7 +422,7 @@ std::vector<PaintItem> Player::scene() const
             return;
         PaintItem t;
         t.kind = PaintItem::Kind::Label;
-        t.rect = r;
+        t.rect = t.textRect = r;
         t.text = text;
         items.push_back(std::move(t));
     };
@@ -390,13 +434,15 @@ std::vector<PaintItem> Player::scene() const
         b.rect = l.buttons[i];
         b.art = l.pictures[i];
         b.button = i;
-        b.hovered = hover_ == i;
+        b.hovered = b.filled = hover_ == i;
+        b.fill = paint::kHovered;
         items.push_back(std::move(b));
     }
     if (noteShown() || show_.messageVisible()) {
         PaintItem m;
         m.kind = PaintItem::Kind::Panel;
-        m.rect = l.panel;
+        m.rect = m.textRect = l.panel;
+        m.filled = m.centred = true;
         m.text = noteShown() ? note_ : show_.message();
         items.push_back(std::move(m));
     }
@@ -404,6 +450,12 @@ std::vector<PaintItem> Player::scene() const
         PaintItem h;
         h.kind = PaintItem::Kind::Hint;
         h.rect = hint_;
+        h.filled = true;
+        h.fill = paint::kHintFrame;
+        const int f = paint::kHintFrameWidth;
+        h.inner = {hint_.x + f, hint_.y + f, hint_.w - 2 * f, hint_.h - 2 * f};
+        h.textRect = {hint_.x + paint::kHintText.x, hint_.y + paint::kHintText.y, hint_.w - paint::kHintText.x,
+                      hint_.h - paint::kHintText.y};
         h.text = hintText(hover_);
         items.push_back(std::move(h));
     }

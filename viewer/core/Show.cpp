@@ -17,10 +17,31 @@ int64_t SteadyClock::nowMs() const
 }
 
 const CommandInfo kCommands[layout::kButtonCount] = {
-    {Command::Pause, "Pause", "Pause"},       {Command::Play, "Play", "Play/Restart"},
-    {Command::Back, "Back", "Previous"},      {Command::Forward, "Forward", "Next"},
-    {Command::Exit, "Exit", "Stop and Exit"},
+    {Command::Pause, "pause", "Pause", "Pause"},      {Command::Play, "play", "Play", "Play/Restart"},
+    {Command::Back, "back", "Back", "Previous"},      {Command::Forward, "forward", "Forward", "Next"},
+    {Command::Exit, "exit", "Exit", "Stop and Exit"},
 };
+
+const CommandInfo* commandNamed(const std::string& name)
+{
+    for (const CommandInfo& c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+Key keyNamed(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        Key key;
+    } keys[] = {{"left", Key::Left}, {"right", Key::Right},   {"up", Key::Up},
+                {"down", Key::Down}, {"escape", Key::Escape}, {"space", Key::Space}};
+    for (const auto& k : keys)
+        if (name == k.name)
+            return k.key;
+    return Key::Other;
+}
 
 Album loadAlbum(const std::string& albumFolder, bool previewMode, size_t limit)
 {
@@ -328,6 +349,7 @@ void Show::key(Key k)
     case Key::Right:
     case Key::Down: forward(); break;
     case Key::Escape: exit(); break;
+    case Key::Space:
     case Key::Other: break;
     }
 }

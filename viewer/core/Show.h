@@ -39,6 +39,9 @@ using PictureRef = std::shared_ptr<const Picture>;
 struct DecodeResult {
     PictureRef picture; // none when the file could not be shown
     std::string error;  // why, for the error box
+    // Not there: what a platform that learns it only by loading (a page)
+    // says; the others ask fileExists first.
+    bool missing = false;
 };
 
 // The album's background music.
@@ -96,13 +99,21 @@ enum class Command { Pause, Play, Back, Forward, Exit };
 
 struct CommandInfo {
     Command command;
+    const char* name; // how a page names it to the core
     const char* caption;
     const char* hint; // of its tool bar button
 };
 // In tool bar order, left to right.
 extern const CommandInfo kCommands[layout::kButtonCount];
+// The command of that name; null for none.
+const CommandInfo* commandNamed(const std::string& name);
 
-enum class Key { Left, Right, Up, Down, Escape, Other };
+// Space is Play and Pause in one key (Player::key). Only the page passes it
+// on: the native viewers bind the four arrows and Escape alone.
+enum class Key { Left, Right, Up, Down, Escape, Space, Other };
+// Key::Other for a name that is none of the keys': "left", "right", "up",
+// "down", "escape", "space".
+Key keyNamed(const std::string& name);
 
 class Show {
 public:
@@ -151,7 +162,8 @@ public:
     void back();
     void forward();
     void exit();
-    // Left/Up: Back; Right/Down: Forward; Escape: Exit. Others do nothing.
+    // Left/Up: Back; Right/Down: Forward; Escape: Exit. Others do nothing
+    // here (Space is the player's).
     void key(Key k);
 
     // Result of ShowPlatform::decodePhoto.

@@ -149,7 +149,7 @@ void planJpeg(JpegJob& j, Fit fit, Size want, const DecodeOptions& o, JpegPlan& 
         if (m->marker == JPEG_APP0 + 1 && (p.orientation = exifOrientation(m->data, m->data_length)) != 1)
             break;
     const Size stored{int(j.cinfo.image_width), int(j.cinfo.image_height)};
-    p.shown = shownSize(fit, want, stored, p.orientation);
+    p.shown = decodeSize(fit, want, stored, p.orientation);
     if (p.shown.empty())
         failWith(common(j), "the picture has no size");
     // The smallest DCT scale that still gives at least the shown size (or,

@@ -4,7 +4,6 @@
 
 #include "BitmapHeader.h"
 #include "ColorKey.h"
-#include "Exif.h"
 #include "FileIo.h"
 #include "JpegDecoder.h"
 
@@ -58,70 +57,6 @@ SDL_Surface* halve(SDL_Surface* src)
     return dst;
 }
 
-// Turns the picture upright by its EXIF orientation.
-SDL_Surface* orient(SDL_Surface* src, int orientation)
-{
-    if (orientation <= 1 || orientation > 8)
-        return src;
-    const int w0 = src->w, h0 = src->h;
-    const bool swap = swapsSides(orientation);
-    const int W = swap ? h0 : w0, H = swap ? w0 : h0;
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, src->format->format);
-    if (!dst)
-        return src;
-    const auto at = [&](int x, int y) {
-        return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(src->pixels) + size_t(y) * src->pitch)[x];
-    };
-    for (int y = 0; y < H; ++y) {
-        auto* o = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + size_t(y) * dst->pitch);
-        for (int x = 0; x < W; ++x) {
-            int sx = x, sy = y;
-            switch (orientation) {
-            case 2: sx = w0 - 1 - x; break;
-            case 3:
-                sx = w0 - 1 - x;
-                sy = h0 - 1 - y;
-                break;
-            case 4: sy = h0 - 1 - y; break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h0 - 1 - x;
-                break;
-            case 7:
-                sx = w0 - 1 - y;
-                sy = h0 - 1 - x;
-                break;
-            case 8:
-                sx = w0 - 1 - y;
-                sy = x;
-                break;
-            }
-            o[x] = at(sx, sy);
-        }
-    }
-    SDL_FreeSurface(src);
-    return dst;
-}
-
-// Size to show, in the picture's stored orientation.
-Size target(Fit fit, Size want, Size stored, int orientation)
-{
-    const bool swap = swapsSides(orientation);
-    const Size upright = swap ? Size{stored.h, stored.w} : stored;
-    Size shown = upright;
-    if (fit == Fit::Box) {
-        const Rect r = layout::fitPhoto(upright, want);
-        shown = {r.w, r.h};
-    } else if (fit == Fit::Exact) {
-        shown = want;
-    }
-    return swap ? Size{shown.h, shown.w} : shown;
-}
-
 SDL_Surface* decodeBmp(const std::string& data, Fit fit, Size want, bool key, const DecodeLimits& limits,
                        std::string& error)
 {
@@ -148,7 +83,7 @@ SDL_Surface* decodeBmp(const std::string& data, Fit fit, Size want, bool key, co
     if (key)
         keyOutBottomLeft(static_cast<uint32_t*>(s->pixels), s->w, s->h, size_t(s->pitch) / 4);
     SDL_SetSurfaceBlendMode(s, key ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    const Size shown = target(fit, want, {s->w, s->h}, 1);
+    const Size shown = decodeSize(fit, want, {s->w, s->h}, 1);
     if (!shown.empty() && (shown.w != s->w || shown.h != s->h)) {
         SDL_Surface* scaled = scaleSurface(s, shown.w, shown.h);
         SDL_FreeSurface(s);
@@ -161,14 +96,21 @@ SDL_Surface* decodeBmp(const std::string& data, Fit fit, Size want, bool key, co
 
 } // namespace
 
-Size shownSize(Fit fit, Size want, Size stored, int orientation)
-{
-    return target(fit, want, stored, orientation);
-}
-
 SDL_Surface* turnUpright(SDL_Surface* src, int orientation)
 {
-    return orient(src, orientation);
+    if (orientation <= 1 || orientation > 8)
+        return src;
+    const Size up = uprightSize({src->w, src->h}, orientation);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, up.w, up.h, 32, src->format->format);
+    if (!dst)
+        return src;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(src, &mode);
+    SDL_SetSurfaceBlendMode(dst, mode);
+    orv::turnUpright(static_cast<const uint32_t*>(src->pixels), size_t(src->pitch) / 4, {src->w, src->h},
+                     static_cast<uint32_t*>(dst->pixels), size_t(dst->pitch) / 4, orientation);
+    SDL_FreeSurface(src);
+    return dst;
 }
 
 SDL_Surface* scaleSurface(SDL_Surface* src, int w, int h)

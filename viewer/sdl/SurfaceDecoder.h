@@ -14,6 +14,7 @@
 
 #include "JpegShowRule.h"
 #include "ShowLayout.h"
+#include "Upright.h"
 
 namespace orv {
 
@@ -23,12 +24,6 @@ struct DecodeLimits {
     // the others show and refuses what they refuse, in the same words.
     JpegShowLimits jpeg = kJpegShowLimits;
     size_t maxFileBytes = size_t(kJpegShowLimits.maxFileBytes);
-};
-
-enum class Fit {
-    Box,     // the photo fit rule into the given box
-    Exact,   // exactly the given size (a stretched background)
-    Natural, // its own upright size (background tiles)
 };
 
 // How a JPEG was shared between two cores.
@@ -72,9 +67,6 @@ DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const 
 DecodedSurface decodeSurface(const std::string& path, Fit fit, Size size, const std::atomic<bool>* abandon = nullptr,
                              const DecodeLimits& limits = {}, bool keyBmp = true);
 
-// The size a picture of `stored` size is shown at, in its stored orientation
-// (EXIF orientation 5 to 8 swap the sides).
-Size shownSize(Fit fit, Size want, Size stored, int orientation);
 // The picture turned upright by its EXIF orientation (1-8); src is taken.
 SDL_Surface* turnUpright(SDL_Surface* src, int orientation);
 

@@ -4,19 +4,15 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "AudioMusic.h"
+#include "DecodeWorker.h"
 #include "FileIo.h"
 #include "MessageWindow.h"
 #include "Player.h"
@@ -59,96 +55,27 @@ private:
     SDL_Surface* s_;
 };
 
-struct JobResult {
-    DecodeJob job;
-    DecodedSurface decoded;
-};
-
-// Decodes one picture at a time, off the window thread (a big JPEG on two
-// cores), and reports every job it was given, cancelled ones included. A
-// cancelled decode is dropped before it starts or abandoned between rows;
-// every decode is abandoned so the viewer closes at once.
-class Worker {
+// Decodes on the worker's thread (a big JPEG on two cores); a cancelled
+// decode is abandoned between rows, every decode at the end so the viewer
+// closes at once.
+class SurfaceDecoding : public DecodeWorker::Decoder {
 public:
     // format: the window's pixels, so opaque pictures are copied, not converted, when painted.
-    explicit Worker(Uint32 format) : format_(format)
-    {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~Worker() { shutdown(); }
+    explicit SurfaceDecoding(Uint32 format) : format_(format) { }
 
-    void post(DecodeJob job)
+    DecodeResult decode(const DecodeJob& job, const std::atomic<bool>& abandon) override
     {
-        std::lock_guard<std::mutex> lock(m_);
-        queue_.push_back(std::move(job));
-        cv_.notify_one();
-    }
-
-    void cancel(uint64_t id)
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        const auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const DecodeJob& j) { return j.id == id; });
-        if (queued != queue_.end()) {
-            report(new JobResult{*queued, {}});
-            queue_.erase(queued);
-        } else if (busy_ && current_ == id) {
-            abandon_ = true;
+        DecodedSurface d = decodeJob(job, abandon);
+        DecodeResult r;
+        if (d.surface) {
+            toWindowFormat(d.surface);
+            r.picture = std::make_shared<SurfacePicture>(d.surface);
         }
-    }
-
-    void shutdown()
-    {
-        if (!thread_.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-            abandon_ = true;
-            queue_.clear();
-        }
-        cv_.notify_one();
-        thread_.join();
+        r.error = d.error;
+        return r;
     }
 
 private:
-    static void report(JobResult* result)
-    {
-        SDL_Event e{};
-        e.type = gDecodedEvent;
-        e.user.data1 = result;
-        if (SDL_PushEvent(&e) <= 0) {
-            SDL_FreeSurface(result->decoded.surface);
-            delete result;
-        }
-    }
-
-    void run()
-    {
-        for (;;) {
-            DecodeJob job;
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                busy_ = false;
-                cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-                if (stop_)
-                    return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-                current_ = job.id;
-                busy_ = true;
-                abandon_ = false;
-            }
-            auto* result = new JobResult{job, decode(job)};
-            if (abandon_) {
-                SDL_FreeSurface(result->decoded.surface);
-                result->decoded = {};
-            } else {
-                toWindowFormat(result->decoded.surface);
-            }
-            report(result);
-        }
-    }
-
     void toWindowFormat(SDL_Surface*& s)
     {
         SDL_BlendMode mode = SDL_BLENDMODE_NONE;
@@ -162,10 +89,10 @@ private:
         }
     }
 
-    DecodedSurface decode(const DecodeJob& job)
+    DecodedSurface decodeJob(const DecodeJob& job, const std::atomic<bool>& abandon)
     {
         DecodeOptions o;
-        o.abandon = &abandon_;
+        o.abandon = &abandon;
         o.format = format_;
         o.threads = SDL_GetCPUCount() >= 2 ? 2 : 1;
         o.keyBmp = job.kind == DecodeJob::Kind::Photo;
@@ -194,21 +121,23 @@ private:
     }
 
     Uint32 format_;
-    std::atomic<bool> abandon_{false};
-    std::thread thread_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<DecodeJob> queue_;
-    uint64_t current_ = 0;
-    bool busy_ = false;
-    bool stop_ = false;
 };
+
+// Wakes the window's thread: the results are taken after the events it finds.
+void wakeForResults()
+{
+    SDL_Event e{};
+    e.type = gDecodedEvent;
+    SDL_PushEvent(&e);
+}
 
 // Turns SDL's events into the player's calls and paints what it lists.
 class Viewer : public PlayerPlatform {
 public:
     Viewer(SDL_Window* window, Size screen, Album album, Music& music, const Clock& clock, int64_t startMs)
-        : window_(window), screen_(screen), worker_(SDL_GetWindowPixelFormat(window)),
+        : window_(window), screen_(screen),
+          worker_([format = SDL_GetWindowPixelFormat(window)] { return std::make_unique<SurfaceDecoding>(format); },
+                  wakeForResults),
           player_(std::move(album), screen, music, *this, clock, startMs, {}), clock_(clock)
     {
         for (int i = 0; i < layout::kButtonCount; ++i) {
@@ -221,7 +150,6 @@ public:
     ~Viewer() override
     {
         worker_.shutdown();
-        drainResults();
         for (SDL_Surface* s : art_)
             SDL_FreeSurface(s);
         for (auto& t : texts_)
@@ -246,23 +174,17 @@ public:
             const int timeout = next == INT64_MAX ? 500 : int(std::clamp<int64_t>(next - now, 0, 500));
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, timeout)) {
-                // Input before decodes: a photo whose decode ended among
-                // presses that passed it over is dropped, instead of coming
-                // on the screen after the last of them.
-                std::vector<SDL_Event> results;
-                do {
-                    if (e.type == gDecodedEvent)
-                        results.push_back(e);
-                    else
-                        handle(e);
-                } while (running_ && SDL_PollEvent(&e));
-                for (const SDL_Event& r : results)
-                    handle(r);
+                do
+                    handle(e);
+                while (running_ && SDL_PollEvent(&e));
             }
+            // The turn ends with what waited: its input first, then the
+            // decode results (the player's rule).
+            takeResults();
+            player_.endTurn();
         }
         box_.reset();
         worker_.shutdown();
-        drainResults();
         music.release();
         return exitCode_;
     }
@@ -324,29 +246,17 @@ private:
         }
     }
 
-    void drainResults()
+    void takeResults()
     {
-        SDL_Event e;
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, gDecodedEvent, gDecodedEvent) > 0) {
-            auto* r = static_cast<JobResult*>(e.user.data1);
-            SDL_FreeSurface(r->decoded.surface);
-            delete r;
-        }
-    }
-
-    void decoded(JobResult& r)
-    {
-        DecodeResult result;
-        if (r.decoded.surface)
-            result.picture = std::make_shared<SurfacePicture>(r.decoded.surface);
-        result.error = r.decoded.error;
-        const bool background = r.job.kind == DecodeJob::Kind::Background;
-        player_.decoded(r.job.id, std::move(result));
-        if (background && r.decoded.surface) {
-            trace("background");
-        } else if (background) {
-            trace("background error",
-                  "The background picture \"" + r.job.path + "\" cannot be shown: " + r.decoded.error);
+        for (DecodeWorker::Done& d : worker_.take()) {
+            const bool background = d.job.kind == DecodeJob::Kind::Background;
+            const bool shown = d.result.picture != nullptr;
+            const std::string error = d.result.error;
+            player_.decoded(d.job.id, std::move(d.result));
+            if (background && shown)
+                trace("background");
+            else if (background)
+                trace("background error", "The background picture \"" + d.job.path + "\" cannot be shown: " + error);
         }
     }
 
@@ -360,11 +270,8 @@ private:
         }
         if (to && to != SDL_GetWindowID(window_))
             return; // a box that was just closed
-        if (e.type == gDecodedEvent) {
-            std::unique_ptr<JobResult> r(static_cast<JobResult*>(e.user.data1));
-            decoded(*r);
-            return;
-        }
+        if (e.type == gDecodedEvent)
+            return; // only woke the loop: results are taken at the turn's end
         switch (e.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_KEYDOWN: {
@@ -374,15 +281,26 @@ private:
                             : k == SDLK_RIGHT  ? Key::Right
                             : k == SDLK_DOWN   ? Key::Down
                             : k == SDLK_ESCAPE ? Key::Escape
-                                               : Key::Other;
+                                               : Key::Other; // the viewer binds no other key
             if (key == Key::Escape)
                 trace("escape");
-            player_.key(key);
+            player_.key(key, e.key.repeat != 0);
             if (key != Key::Escape && key != Key::Other)
                 trace("key", std::to_string(player_.show().current())); // the entry it asks for
             break;
         }
         case SDL_MOUSEMOTION: player_.pointerMoved({e.motion.x, e.motion.y}); break;
+        case SDL_FINGERDOWN:
+            // One finger is a swipe; a second one makes none of it.
+            if (fingers_++ == 0)
+                player_.touchBegan(fingerAt(e.tfinger));
+            else
+                player_.touchCancelled();
+            break;
+        case SDL_FINGERUP:
+            if (fingers_ > 0 && --fingers_ == 0)
+                player_.touchEnded(fingerAt(e.tfinger));
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT)
                 player_.pointerPressed({e.button.x, e.button.y});
@@ -400,6 +318,11 @@ private:
             break;
         default: break;
         }
+    }
+
+    Point fingerAt(const SDL_TouchFingerEvent& f) const
+    {
+        return {int(f.x * float(screen_.w)), int(f.y * float(screen_.h))};
     }
 
     SDL_Surface* text(const std::string& s, int px)
@@ -424,13 +347,21 @@ private:
         return static_cast<const SurfacePicture*>(p.get())->surface();
     }
 
+    static void fill(SDL_Surface* ws, const Rect& r, uint32_t rgb)
+    {
+        SDL_Rect to = sdl(r);
+        SDL_FillRect(ws, &to, SDL_MapRGB(ws->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb)));
+    }
+
     void paintItem(SDL_Surface* ws, const PaintItem& item, const SDL_Rect& clip)
     {
-        const Uint32 black = SDL_MapRGB(ws->format, 0, 0, 0);
+        if (item.filled)
+            fill(ws, item.kind == PaintItem::Kind::Background ? Rect{clip.x, clip.y, clip.w, clip.h} : item.rect,
+                 item.fill);
+        if (!item.inner.empty())
+            fill(ws, item.inner, item.innerFill);
         switch (item.kind) {
-        case PaintItem::Kind::Background: {
-            SDL_Rect all = clip;
-            SDL_FillRect(ws, &all, black);
+        case PaintItem::Kind::Background:
             if (item.picture)
                 for (const Point& p : item.tiles) {
                     SDL_Surface* s = surfaceOf(item.picture);
@@ -438,45 +369,30 @@ private:
                     SDL_BlitSurface(s, nullptr, ws, &to);
                 }
             break;
-        }
         case PaintItem::Kind::Photo: {
             SDL_Rect to = sdl(item.rect);
             SDL_BlitSurface(surfaceOf(item.picture), nullptr, ws, &to);
             break;
         }
-        case PaintItem::Kind::Label:
-            blitText(ws, text(item.text, layout::kLabelTextPx), item.rect.x, item.rect.y);
-            break;
         case PaintItem::Kind::Button: {
-            if (item.hovered) {
-                SDL_Rect b = sdl(item.rect);
-                SDL_FillRect(ws, &b, SDL_MapRGB(ws->format, 0x20, 0x20, 0x20));
-            }
             SDL_Rect to = sdl(item.art);
             SDL_BlitSurface(art_[item.button], nullptr, ws, &to);
             break;
         }
-        case PaintItem::Kind::Panel: {
-            SDL_Rect pr = sdl(item.rect);
-            SDL_FillRect(ws, &pr, black);
+        case PaintItem::Kind::Label:
+        case PaintItem::Kind::Hint:
+            blitText(ws, text(item.text, layout::kLabelTextPx), item.textRect.x, item.textRect.y);
+            break;
+        case PaintItem::Kind::Panel:
             // One line, centred; cut off by the panel's edges.
             if (SDL_Surface* t = text(item.text, layout::kPanelTextPx)) {
-                const SDL_Rect panelClip = sdl(item.rect.intersected({clip.x, clip.y, clip.w, clip.h}));
+                const Rect& r = item.textRect;
+                const SDL_Rect panelClip = sdl(r.intersected({clip.x, clip.y, clip.w, clip.h}));
                 SDL_SetClipRect(ws, &panelClip);
-                blitText(ws, t, item.rect.x + (item.rect.w - t->w) / 2, item.rect.y + (item.rect.h - t->h) / 2);
+                blitText(ws, t, r.x + (r.w - t->w) / 2, r.y + (r.h - t->h) / 2);
                 SDL_SetClipRect(ws, &clip);
             }
             break;
-        }
-        case PaintItem::Kind::Hint: {
-            const Rect& h = item.rect;
-            SDL_Rect hr = sdl(h);
-            SDL_FillRect(ws, &hr, SDL_MapRGB(ws->format, 0x80, 0x80, 0x80));
-            SDL_Rect inner{h.x + 1, h.y + 1, h.w - 2, h.h - 2};
-            SDL_FillRect(ws, &inner, black);
-            blitText(ws, text(item.text, layout::kLabelTextPx), h.x + 4, h.y + 2);
-            break;
-        }
         }
     }
 
@@ -512,7 +428,7 @@ private:
 
     SDL_Window* window_;
     Size screen_;
-    Worker worker_;
+    DecodeWorker worker_;
     TextRenderer font_;
     Player player_;
     const Clock& clock_;
@@ -522,6 +438,7 @@ private:
     bool running_ = true;
     std::unique_ptr<MessageWindow> box_;
     int exitCode_ = 0;
+    int fingers_ = 0;
     std::string tracedPhoto_, tracedMessage_ = "-";
     int64_t tickAt_ = -1;
 };

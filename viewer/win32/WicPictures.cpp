@@ -12,8 +12,8 @@
 #include "FileIo.h"
 #include "JpegShowRule.h"
 #include "PictureErrorText.h"
-#include "ShowLayout.h"
 #include "Strings.h"
+#include "Upright.h"
 
 namespace win {
 namespace {
@@ -125,53 +125,17 @@ std::string refusal(const std::string& path)
     return bitmap.empty() ? jpegRefusal(path) : bitmap;
 }
 
-bool turned(int o)
-{
-    return o >= 5;
-}
-
 // Puts the stored pixels upright (EXIF orientation o). Done on the shown
 // size, after scaling, where it costs little.
 void makeUpright(Pixels& p, int o)
 {
-    if (o == 1)
+    if (o <= 1 || o > 8)
         return;
-    const int w = p.w, h = p.h;
-    const int ow = turned(o) ? h : w, oh = turned(o) ? w : h;
-    std::vector<uint32_t> out(size_t(ow) * size_t(oh));
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* src = p.px.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) {
-            int dx = x, dy = y;
-            switch (o) {
-            case 2: dx = w - 1 - x; break; // mirrored
-            case 3:
-                dx = w - 1 - x;
-                dy = h - 1 - y;
-                break;                     // upside down
-            case 4: dy = h - 1 - y; break; // mirrored upside down
-            case 5:
-                dx = y;
-                dy = x;
-                break; // transposed
-            case 6:
-                dx = h - 1 - y;
-                dy = x;
-                break; // turned right
-            case 7:
-                dx = h - 1 - y;
-                dy = w - 1 - x;
-                break; // transversed
-            case 8:
-                dx = y;
-                dy = w - 1 - x;
-                break; // turned left
-            }
-            out[size_t(dy) * size_t(ow) + size_t(dx)] = src[x];
-        }
-    }
-    p.w = ow;
-    p.h = oh;
+    const orv::Size up = orv::uprightSize({p.w, p.h}, o);
+    std::vector<uint32_t> out(size_t(up.w) * size_t(up.h));
+    orv::turnUpright(p.px.data(), size_t(p.w), {p.w, p.h}, out.data(), size_t(up.w), o);
+    p.w = up.w;
+    p.h = up.h;
     p.px.swap(out);
 }
 
@@ -293,20 +257,22 @@ HRESULT decodeScaled(IWICImagingFactory* factory, Frame& f, UINT w, UINT h, Pixe
 
 } // namespace
 
-orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, const std::atomic<bool>* abandon)
+namespace {
+
+// A picture file at the size `fit` gives, upright; a bitmap keyed or not.
+orv::DecodeResult decodeFile(IWICImagingFactory* factory, const std::string& path, orv::Fit fit, orv::Size size,
+                             bool keyBitmap, const std::atomic<bool>* abandon)
 {
     orv::DecodeResult result;
     Frame f;
     // WIC decodes a bitmap whole: its header is checked first.
     const std::string risk = refusal(path);
-    HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
+    HRESULT hr = risk.empty() ? openFrame(factory, path, f) : E_FAIL;
     auto pixels = std::make_shared<Pixels>();
     if (SUCCEEDED(hr)) {
-        const bool turn = turned(f.orientation);
-        const orv::Size upright{int(turn ? f.h : f.w), int(turn ? f.w : f.h)};
-        const orv::Rect shown = orv::layout::fitPhoto(upright, box);
-        const UINT w = UINT(turn ? shown.h : shown.w), h = UINT(turn ? shown.w : shown.h);
-        hr = decodeScaled(factory_, f, w, h, *pixels, abandon);
+        f.bitmap = f.bitmap && keyBitmap;
+        const orv::Size at = orv::decodeSize(fit, size, {int(f.w), int(f.h)}, f.orientation);
+        hr = decodeScaled(factory, f, UINT(at.w), UINT(at.h), *pixels, abandon);
     }
     if (FAILED(hr)) {
         result.error = risk.empty() ? reason(hr) : risk;
@@ -317,30 +283,18 @@ orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, cons
     return result;
 }
 
-orv::DecodeResult WicDecoder::background(const std::string& path, bool tiled, orv::Size screen)
+} // namespace
+
+orv::DecodeResult WicDecoder::photo(const std::string& path, orv::Size box, const std::atomic<bool>* abandon)
 {
-    orv::DecodeResult result;
-    Frame f;
-    const std::string risk = refusal(path);
-    HRESULT hr = risk.empty() ? openFrame(factory_, path, f) : E_FAIL;
-    auto pixels = std::make_shared<Pixels>();
-    if (SUCCEEDED(hr)) {
-        f.bitmap = false; // drawn as it is, never transparent
-        const bool turn = turned(f.orientation);
-        UINT w = f.w, h = f.h;
-        if (!tiled) {
-            w = UINT(turn ? screen.h : screen.w);
-            h = UINT(turn ? screen.w : screen.h);
-        }
-        hr = decodeScaled(factory_, f, w, h, *pixels);
-    }
-    if (FAILED(hr)) {
-        result.error = risk.empty() ? reason(hr) : risk;
-        return result;
-    }
-    makeUpright(*pixels, f.orientation);
-    result.picture = std::move(pixels);
-    return result;
+    return decodeFile(factory_, path, orv::Fit::Box, box, true, abandon);
+}
+
+orv::DecodeResult WicDecoder::background(const std::string& path, bool tiled, orv::Size screen,
+                                         const std::atomic<bool>* abandon)
+{
+    // Drawn as it is, never transparent.
+    return decodeFile(factory_, path, tiled ? orv::Fit::Natural : orv::Fit::Exact, screen, false, abandon);
 }
 
 } // namespace win

@@ -37,7 +37,8 @@ public:
     // is set. The error, when there is one, says why in words.
     orv::DecodeResult photo(const std::string& path, orv::Size box, const std::atomic<bool>* abandon = nullptr);
     // Stretched: decoded straight at the screen's size. Tiled: its own size.
-    orv::DecodeResult background(const std::string& path, bool tiled, orv::Size screen);
+    orv::DecodeResult background(const std::string& path, bool tiled, orv::Size screen,
+                                 const std::atomic<bool>* abandon = nullptr);
 
 private:
     IWICImagingFactory* factory_ = nullptr;

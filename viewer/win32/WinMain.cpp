@@ -8,15 +8,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <cwchar>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "AlbumFormat.h"
+#include "DecodeWorker.h"
 #include "FileIo.h"
 #include "MfMusic.h"
 #include "Player.h"
@@ -34,98 +31,26 @@ constexpr UINT_PTR kShowTimer = 1;
 const wchar_t kTitle[] = L"Orvella Viewer";
 const wchar_t kClassName[] = L"OrvellaViewer";
 
-struct Decoded {
-    orv::DecodeJob job;
-    orv::DecodeResult result;
-};
-
-// Decodes one picture at a time on its own thread, so the window's thread
-// only ever paints ready pixels, and reports every job it was given. A job
-// no longer wanted is dropped before it starts, or abandoned between bands
-// of rows.
-class DecodeThread {
+// The decode thread's own: COM and a WIC factory, made and ended there.
+class WicDecoding : public orv::DecodeWorker::Decoder {
 public:
-    DecodeThread(HWND window) : window_(window), thread_([this] { run(); }) { }
-    ~DecodeThread()
+    WicDecoding() : com_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) { }
+    ~WicDecoding() override
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-            abandon_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
+        decoder_.reset();
+        if (com_)
+            CoUninitialize();
     }
-    void add(const orv::DecodeJob& job)
+    orv::DecodeResult decode(const orv::DecodeJob& job, const std::atomic<bool>& abandon) override
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(job);
-        }
-        wake_.notify_all();
-    }
-    void cancel(uint64_t id)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto queued =
-            std::find_if(jobs_.begin(), jobs_.end(), [&](const orv::DecodeJob& j) { return j.id == id; });
-        if (queued != jobs_.end()) {
-            report(new Decoded{*queued, {}});
-            jobs_.erase(queued);
-        } else if (busy_ && current_ == id) {
-            abandon_ = true;
-        }
+        if (job.kind == orv::DecodeJob::Kind::Photo)
+            return decoder_->photo(job.path, job.size, &abandon);
+        return decoder_->background(job.path, job.tiled, job.size, &abandon);
     }
 
 private:
-    void report(Decoded* done)
-    {
-        if (!PostMessageW(window_, kDecodedMessage, 0, reinterpret_cast<LPARAM>(done)))
-            delete done;
-    }
-
-    void run()
-    {
-        const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-        {
-            win::WicDecoder decoder;
-            for (;;) {
-                orv::DecodeJob job;
-                {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    busy_ = false;
-                    wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-                    if (stop_)
-                        break;
-                    job = jobs_.front();
-                    jobs_.pop_front();
-                    current_ = job.id;
-                    busy_ = true;
-                    abandon_ = false;
-                }
-                auto* done = new Decoded{job, {}};
-                if (job.kind == orv::DecodeJob::Kind::Photo)
-                    done->result = decoder.photo(job.path, job.size, &abandon_);
-                else
-                    done->result = decoder.background(job.path, job.tiled, job.size);
-                if (abandon_)
-                    done->result = {};
-                report(done);
-            }
-        }
-        if (com)
-            CoUninitialize();
-    }
-
-    HWND window_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<orv::DecodeJob> jobs_;
-    uint64_t current_ = 0;
-    bool busy_ = false;
-    bool stop_ = false;
-    std::atomic<bool> abandon_{false};
-    std::thread thread_; // last: starts once the rest is ready
+    bool com_;
+    std::unique_ptr<win::WicDecoder> decoder_ = std::make_unique<win::WicDecoder>();
 };
 
 class Viewer : public orv::PlayerPlatform {
@@ -137,7 +62,7 @@ public:
     int run();
 
     // PlayerPlatform
-    void startDecode(const orv::DecodeJob& job) override { decoder_->add(job); }
+    void startDecode(const orv::DecodeJob& job) override { decoder_->post(job); }
     void cancelDecode(uint64_t id) override { decoder_->cancel(id); }
     void repaint(const orv::Rect& r) override
     {
@@ -160,6 +85,7 @@ private:
     void text(HFONT font, const std::string& s, const orv::Rect& r, bool centred, const RECT& clip);
     void openBox();
     void closeBox();
+    void decodesEnded();
 
     RECT monitor_;
     orv::Size screen_;
@@ -168,7 +94,7 @@ private:
     orv::Album album_;
     int64_t startMs_;
     HWND window_ = nullptr;
-    std::unique_ptr<DecodeThread> decoder_;
+    std::unique_ptr<orv::DecodeWorker> decoder_;
     std::unique_ptr<orv::Player> player_;
     win::Fonts fonts_;
     win::Pixels art_[orv::layout::kButtonCount];
@@ -257,7 +183,9 @@ bool Viewer::create(HINSTANCE instance)
     frame_ = static_cast<uint32_t*>(bits);
     frameOld_ = SelectObject(frameDc_, frameBitmap_);
 
-    decoder_ = std::make_unique<DecodeThread>(window_);
+    HWND window = window_;
+    decoder_ = std::make_unique<orv::DecodeWorker>([] { return std::make_unique<WicDecoding>(); },
+                                                   [window] { PostMessageW(window, kDecodedMessage, 0, 0); });
     player_ = std::make_unique<orv::Player>(album_, screen_, music_, *this, clock_, startMs_, orv::Player::Options{});
     return true;
 }
@@ -385,6 +313,24 @@ orv::Point pointOf(LPARAM lp)
     return {short(LOWORD(lp)), short(HIWORD(lp))};
 }
 
+// Windows hands out posted messages before input: the keys and clicks
+// already waiting are handled here, so the turn's input goes before its
+// decode results, as the player's rule has it.
+void Viewer::decodesEnded()
+{
+    decoder_->deliver(*player_);
+    MSG m;
+    while (window_
+           && (PeekMessageW(&m, window_, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)
+               || PeekMessageW(&m, window_, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+    if (player_)
+        player_->endTurn();
+    schedule();
+}
+
 LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
 {
     if (!player_) // while the window is being made
@@ -405,16 +351,11 @@ LRESULT Viewer::handle(UINT msg, WPARAM wp, LPARAM lp)
             schedule();
         }
         return 0;
-    case kDecodedMessage: {
-        std::unique_ptr<Decoded> done(reinterpret_cast<Decoded*>(lp));
-        player_->decoded(done->job.id, std::move(done->result));
-        schedule();
-        return 0;
-    }
+    case kDecodedMessage: decodesEnded(); return 0;
     case kBoxMessage: openBox(); return 0;
     case WM_KEYDOWN:
         if (keyOf(wp) != orv::Key::Other) {
-            player_->key(keyOf(wp));
+            player_->key(keyOf(wp), (lp & (LPARAM(1) << 30)) != 0); // bit 30: the key was down already
             schedule();
         }
         return 0;
@@ -505,31 +446,21 @@ void Viewer::compose(const RECT& area)
 {
     using Kind = orv::PaintItem::Kind;
     for (const orv::PaintItem& item : player_->scene()) {
+        if (item.filled)
+            fill(item.rect, item.fill, area);
+        if (!item.inner.empty())
+            fill(item.inner, item.innerFill, area);
         switch (item.kind) {
         case Kind::Background:
-            fill(item.rect, 0, area); // the window's black
             if (item.picture)
                 for (const orv::Point& o : item.tiles)
                     blit(static_cast<const win::Pixels&>(*item.picture), o.x, o.y, area);
             break;
         case Kind::Photo: blit(static_cast<const win::Pixels&>(*item.picture), item.rect.x, item.rect.y, area); break;
-        case Kind::Label: text(fonts_.label(), item.text, item.rect, false, area); break;
-        case Kind::Button:
-            if (item.hovered)
-                fill(item.rect, 0x202020u, area);
-            blit(art_[item.button], item.art.x, item.art.y, area);
-            break;
-        case Kind::Panel:
-            fill(item.rect, 0, area);
-            text(fonts_.panel(), item.text, item.rect, true, area);
-            break;
-        case Kind::Hint: {
-            const orv::Rect& h = item.rect;
-            fill(h, 0x808080u, area);
-            fill({h.x + 1, h.y + 1, h.w - 2, h.h - 2}, 0, area);
-            text(fonts_.label(), item.text, {h.x + 4, h.y + 2, h.w - 4, h.h - 2}, false, area);
-            break;
-        }
+        case Kind::Button: blit(art_[item.button], item.art.x, item.art.y, area); break;
+        case Kind::Label:
+        case Kind::Hint: text(fonts_.label(), item.text, item.textRect, item.centred, area); break;
+        case Kind::Panel: text(fonts_.panel(), item.text, item.textRect, item.centred, area); break;
         }
     }
 }

@@ -33,11 +33,10 @@ QString pngDataUri(const QImage& img)
 QByteArray partsScript()
 {
     QJsonArray commands;
-    const char* names[layout::kButtonCount] = {"pause", "play", "back", "forward", "exit"};
     for (int i = 0; i < layout::kButtonCount; ++i) {
         const QImage art(reinterpret_cast<const uchar*>(kToolBarArt[i]), kArtWidth, kArtHeight, kArtWidth * 4,
                          QImage::Format_ARGB32);
-        commands.append(QJsonObject{{"name", names[i]},
+        commands.append(QJsonObject{{"name", kCommands[i].name},
                                     {"caption", kCommands[i].caption},
                                     {"hint", kCommands[i].hint},
                                     {"picture", pngDataUri(art)}});

@@ -18,12 +18,12 @@ namespace {
 
 // clang-format off
 EM_JS(double, pageNow, (), { return performance.now(); });
-EM_JS(void, pageStartDecode, (double id, const char* path, int boxW, int boxH),
-      { Module.orvellaPage.startDecode(id, UTF8ToString(path), boxW, boxH); });
+EM_JS(void, pageStartDecode, (double id, const char* kind, const char* path, int boxW, int boxH),
+      { Module.orvellaPage.startDecode(id, UTF8ToString(kind), UTF8ToString(path), boxW, boxH); });
 EM_JS(void, pageCancelDecode, (double id), { Module.orvellaPage.cancelDecode(id); });
 EM_JS(void, pageRepaint, (), { Module.orvellaPage.repaint(); });
 EM_JS(int, pageTextWidth, (const char* text, int px), { return Module.orvellaPage.textWidth(UTF8ToString(text), px); });
-EM_JS(void, pageExit, (int code), { Module.orvellaPage.exit(code); });
+EM_JS(void, pageExit, (int code, const char* why), { Module.orvellaPage.exit(code, UTF8ToString(why)); });
 EM_JS(void, pageReleasePicture, (double id), { Module.orvellaPage.releasePicture(id); });
 EM_JS(void, pageMusic, (const char* what), { Module.orvellaPage.music(UTF8ToString(what)); });
 // clang-format on
@@ -64,7 +64,8 @@ class PagePlatform : public orv::PlayerPlatform {
 public:
     void startDecode(const orv::DecodeJob& job) override
     {
-        pageStartDecode(double(job.id), job.path.c_str(), job.size.w, job.size.h);
+        const char* kind = job.kind == orv::DecodeJob::Kind::Background ? "background" : "photo";
+        pageStartDecode(double(job.id), kind, job.path.c_str(), job.size.w, job.size.h);
     }
     void cancelDecode(uint64_t id) override { pageCancelDecode(double(id)); }
     void repaint(const orv::Rect&) override { pageRepaint(); }
@@ -76,7 +77,8 @@ public:
     }
     // Known only once it is loaded: a missing photo is one that cannot be shown.
     bool fileExists(const std::string&) override { return true; }
-    void exit(int code) override { pageExit(code); }
+    // Why, when the album cannot be shown: the start screen says it.
+    void exit(int code) override;
 };
 
 struct Page {
@@ -90,6 +92,21 @@ Page& page()
 {
     static Page p;
     return p;
+}
+
+void PagePlatform::exit(int code)
+{
+    const orv::Player* player = page().player.get();
+    pageExit(code, player ? player->failure().c_str() : "");
+}
+
+std::string colour(uint32_t rgb)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "#";
+    for (int shift = 20; shift >= 0; shift -= 4)
+        out += hex[(rgb >> shift) & 15];
+    return out;
 }
 
 orv::Album gAlbum;
@@ -157,13 +174,15 @@ EMSCRIPTEN_KEEPALIVE void orv_album_photo(const char* url)
 }
 
 // Starts a show of the album on a page of w x h pixels, with the delay
-// as showdata.js writes it.
-EMSCRIPTEN_KEEPALIVE void orv_begin(int w, int h, const char* delay)
+// as showdata.js writes it and its background picture (none: "").
+EMSCRIPTEN_KEEPALIVE void orv_begin(int w, int h, const char* delay, const char* background, int tiled)
 {
     Page& p = page();
     p.player.reset();
     orv::Album album = gAlbum;
     album.paths.delay = delayOf(delay);
+    album.paths.backgroundFile = background ? background : "";
+    album.paths.tiledBackground = tiled != 0;
     orv::Player::Options options;
     options.layout = orv::LayoutStyle::Apart;
     options.notes = true;
@@ -192,18 +211,43 @@ EMSCRIPTEN_KEEPALIVE double orv_next_deadline()
     return next == INT64_MAX ? -1 : double(next);
 }
 
-// 0 Left, 1 Right, 2 Up, 3 Down, 4 Escape.
-EMSCRIPTEN_KEEPALIVE void orv_key(int key)
+// A key by the core's name for it ("left" .. "space"); 1: it is one of the
+// show's keys (the page keeps the browser from acting on it too).
+EMSCRIPTEN_KEEPALIVE int orv_key(const char* name, int repeated)
 {
-    if (page().player && key >= 0 && key <= 4)
-        page().player->key(orv::Key(key));
+    const orv::Key key = orv::keyNamed(name ? name : "");
+    if (key == orv::Key::Other)
+        return 0;
+    if (page().player)
+        page().player->key(key, repeated != 0);
+    return 1;
 }
 
-// A tool bar button: 0 Pause .. 4 Exit.
-EMSCRIPTEN_KEEPALIVE void orv_run(int command)
+// A tool bar button, by its command's name ("pause" .. "exit").
+EMSCRIPTEN_KEEPALIVE void orv_run(const char* name)
 {
-    if (page().player && command >= 0 && command < orv::layout::kButtonCount)
-        page().player->run(orv::kCommands[command].command);
+    const orv::CommandInfo* command = orv::commandNamed(name ? name : "");
+    if (page().player && command)
+        page().player->run(command->command);
+}
+
+// One finger on the page: down, up, or the touch is no swipe (a second finger).
+EMSCRIPTEN_KEEPALIVE void orv_touch_began(int x, int y)
+{
+    if (page().player)
+        page().player->touchBegan({x, y});
+}
+
+EMSCRIPTEN_KEEPALIVE void orv_touch_ended(int x, int y)
+{
+    if (page().player)
+        page().player->touchEnded({x, y});
+}
+
+EMSCRIPTEN_KEEPALIVE void orv_touch_cancelled()
+{
+    if (page().player)
+        page().player->touchCancelled();
 }
 
 // The pointer: moved to x, y, or (x < 0) gone.
@@ -217,17 +261,27 @@ EMSCRIPTEN_KEEPALIVE void orv_pointer(int x, int y)
         page().player->pointerMoved({x, y});
 }
 
-// A decode the core asked for is done: the photo's own size, or 0 x 0 and why not.
-EMSCRIPTEN_KEEPALIVE void orv_decoded(double id, int w, int h, const char* error)
+// A decode the core asked for is done: the picture's own size, or 0 x 0
+// and why not (missing: the file is not there). Used at the end of the turn.
+EMSCRIPTEN_KEEPALIVE void orv_decoded(double id, int w, int h, const char* error, int missing)
 {
     if (!page().player)
         return;
     orv::DecodeResult r;
-    if (w > 0 && h > 0)
+    if (w > 0 && h > 0) {
         r.picture = std::make_shared<PagePicture>(uint64_t(id), orv::Size{w, h});
-    else
+    } else {
         r.error = error ? error : "";
+        r.missing = missing != 0;
+    }
     page().player->decoded(uint64_t(id), std::move(r));
+}
+
+// The input waiting when decodes ended has been handled.
+EMSCRIPTEN_KEEPALIVE void orv_end_turn()
+{
+    if (page().player)
+        page().player->endTurn();
 }
 
 EMSCRIPTEN_KEEPALIVE void orv_resize(int w, int h)
@@ -240,11 +294,6 @@ EMSCRIPTEN_KEEPALIVE void orv_note(const char* text)
 {
     if (page().player)
         page().player->note(text);
-}
-
-EMSCRIPTEN_KEEPALIVE int orv_show_timer_active()
-{
-    return page().player && page().player->show().showTimerActive();
 }
 
 // The fit rule, for the size a picture is decoded at: w * 65536 + h.
@@ -282,6 +331,17 @@ EMSCRIPTEN_KEEPALIVE const char* orv_scene()
                 gScene += ",\"button\":" + std::to_string(item.button) + ",";
                 appendRect(gScene, "art", item.art);
                 gScene += item.hovered ? ",\"hovered\":true" : ",\"hovered\":false";
+            }
+            // The colours and the frame are the core's, as in the viewer.
+            if (item.filled)
+                gScene += ",\"fill\":\"" + colour(item.fill) + '"';
+            if (!item.inner.empty()) {
+                gScene += ",\"innerFill\":\"" + colour(item.innerFill) + "\",";
+                appendRect(gScene, "inner", item.inner);
+            }
+            if (item.kind == orv::PaintItem::Kind::Hint) {
+                gScene += ',';
+                appendRect(gScene, "text", item.textRect);
             }
             gScene += '}';
         }

@@ -11,6 +11,8 @@
 
 using namespace orv;
 
+Q_DECLARE_METATYPE(orv::Point)
+
 namespace {
 
 using FakeClock = ShowFakes::Clock;
@@ -69,6 +71,7 @@ public:
         else
             r.picture = std::make_shared<SizedPicture>(Size{widthOf(job.path), 30});
         player->decoded(job.id, std::move(r));
+        player->endTurn();
     }
     QString runningPhoto() const { return running.empty() ? QString() : QString::fromStdString(running.front().path); }
     QStringList runningPhotos() const
@@ -153,6 +156,14 @@ private slots:
     void scene();
     void notesInsteadOfBoxes();
     void resizedPage();
+    void inputBeforeResults();
+    void spaceIsPlayAndPause();
+    void swipes_data();
+    void swipes();
+    void keysAndCommandsByName();
+    void pageBackground_data();
+    void pageBackground();
+    void paintedAlike();
 };
 
 // Twelve presses of Right, 20 ms apart, over photos that take longer than
@@ -230,6 +241,7 @@ void TestPlayer::lateResultOfACancelledDecodeIsDropped()
     QCOMPARE(r.width(), 40);
     r.player.decoded(img1, {std::make_shared<SizedPicture>(Size{50, 30}), {}});
     r.player.decoded(999, {std::make_shared<SizedPicture>(Size{50, 30}), {}});
+    r.player.endTurn();
     QCOMPARE(r.width(), 40);
     r.platform.finish();
     QCOMPARE(r.width(), 60);
@@ -522,6 +534,186 @@ void TestPlayer::resizedPage()
     const Rect fit = layout::fitPhoto({40, 30}, {l.photoBox.w, l.photoBox.h});
     QVERIFY(r.item(PaintItem::Kind::Photo)->rect == fit.translated(l.photoBox.x, l.photoBox.y));
     QVERIFY(r.platform.repaints.last() == (Rect{0, 0, 844, 390}));
+}
+
+// A decode that ends in the same turn as key presses that pass its photo
+// over is used after them: the photo is dropped, not shown for a moment,
+// and the last press's photo is the one decoded.
+void TestPlayer::inputBeforeResults()
+{
+    Rig r(album(10));
+    r.playFirstPhoto();
+    r.player.key(Key::Right); // img1, decoded ahead, is awaited
+    QCOMPARE(r.platform.runningPhotos(), QStringList{photo(1)});
+    const DecodeJob img1 = r.platform.running.front();
+    r.platform.running.clear();
+    r.player.decoded(img1.id, {std::make_shared<SizedPicture>(Size{50, 30}), {}});
+    QCOMPARE(r.player.resultsWaiting(), size_t(1));
+    QCOMPARE(r.width(), 40); // not before the turn ends
+    // In the same turn: two more presses, past img1.
+    r.player.key(Key::Right);
+    r.player.key(Key::Right);
+    r.player.endTurn();
+    QCOMPARE(r.player.resultsWaiting(), size_t(0));
+    QCOMPARE(r.width(), 40); // img1 never came on the screen
+    QVERIFY(r.platform.cancelled.contains(img1.id));
+    QCOMPARE(r.platform.runningPhotos(), QStringList({photo(2) + " (cancelled)", photo(3)}));
+    r.platform.finish();
+    r.platform.finish();
+    QCOMPARE(r.width(), 70);
+    // Results of one turn are used in the order they came.
+    r.player.key(Key::Left); // img2 awaited; img4 (ahead) gives way
+    QCOMPARE(r.platform.runningPhotos().size(), 2);
+    const DecodeJob first = r.platform.running[0], second = r.platform.running[1];
+    r.platform.running.clear();
+    r.player.decoded(first.id, {});
+    r.player.decoded(second.id, {std::make_shared<SizedPicture>(Size{60, 30}), {}});
+    r.player.endTurn();
+    QCOMPARE(r.width(), 60);
+}
+
+// Space plays while the show stands and pauses while it plays, once per
+// press: held down, the keyboard's repeats do nothing.
+void TestPlayer::spaceIsPlayAndPause()
+{
+    Rig r(album(5));
+    r.player.key(Key::Space); // not started yet: nothing
+    QVERIFY(!r.player.show().showTimerActive());
+    QCOMPARE(r.player.show().current(), -1);
+    r.playFirstPhoto();
+    QVERIFY(r.player.show().showTimerActive());
+    r.player.key(Key::Space);
+    QVERIFY(!r.player.show().showTimerActive());
+    QCOMPARE(r.music.calls.last(), QString("pause"));
+    for (int i = 0; i < 5; ++i)
+        r.player.key(Key::Space, true);
+    QVERIFY(!r.player.show().showTimerActive());
+    QCOMPARE(r.player.show().current(), 0);
+    r.player.key(Key::Space); // Play: on with the next photo at once, and the music
+    QVERIFY(r.player.show().showTimerActive());
+    QCOMPARE(r.player.show().current(), 1);
+    QCOMPARE(r.music.calls.last(), QString("resume"));
+}
+
+void TestPlayer::swipes_data()
+{
+    QTest::addColumn<Point>("from");
+    QTest::addColumn<Point>("to");
+    QTest::addColumn<bool>("second"); // a second finger came meanwhile
+    QTest::addColumn<int>("current"); // the entry on the screen after it
+    QTest::newRow("to the left: the next") << Point{900, 500} << Point{200, 520} << false << 2;
+    QTest::newRow("to the right: the one before") << Point{200, 500} << Point{900, 480} << false << 0;
+    QTest::newRow("just far enough") << Point{500, 500} << Point{450, 500} << false << 2;
+    QTest::newRow("too short") << Point{500, 500} << Point{451, 500} << false << 1;
+    QTest::newRow("up: no step") << Point{540, 1400} << Point{560, 600} << false << 1;
+    QTest::newRow("as much down as across") << Point{500, 500} << Point{400, 567} << false << 1;
+    QTest::newRow("two fingers: no step") << Point{900, 500} << Point{200, 500} << true << 1;
+}
+
+// A swipe sideways is a step, decided here for every screen.
+void TestPlayer::swipes()
+{
+    QFETCH(Point, from);
+    QFETCH(Point, to);
+    QFETCH(bool, second);
+    QFETCH(int, current);
+    Rig r(album(5), {1080, 1920}, {LayoutStyle::Apart, true});
+    r.playFirstPhoto();
+    r.player.key(Key::Right); // entry 1
+    r.player.touchBegan(from);
+    if (second)
+        r.player.touchCancelled();
+    r.player.touchEnded(to);
+    QCOMPARE(r.player.show().current(), current);
+    r.player.touchEnded(to); // an end without a start is nothing
+    QCOMPARE(r.player.show().current(), current);
+}
+
+// A page names keys and commands; a name the core does not know is no key.
+void TestPlayer::keysAndCommandsByName()
+{
+    const std::pair<const char*, Key> keys[] = {{"left", Key::Left},   {"right", Key::Right},   {"up", Key::Up},
+                                                {"down", Key::Down},   {"escape", Key::Escape}, {"space", Key::Space},
+                                                {"Space", Key::Other}, {"enter", Key::Other},   {"", Key::Other}};
+    for (const auto& k : keys)
+        QVERIFY2(keyNamed(k.first) == k.second, k.first);
+    for (const CommandInfo& c : kCommands)
+        QCOMPARE(commandNamed(c.name), &c);
+    QCOMPARE(QString(commandNamed("forward")->caption), QString("Forward"));
+    QVERIFY(!commandNamed("Forward"));
+    QVERIFY(!commandNamed("4"));
+}
+
+void TestPlayer::pageBackground_data()
+{
+    QTest::addColumn<QString>("outcome"); // "shown", "broken", "missing"
+    QTest::newRow("shown") << "shown";
+    QTest::newRow("cannot be shown") << "broken";
+    QTest::newRow("not there") << "missing";
+}
+
+// The page's background goes by the viewer's rule: one that cannot be
+// shown ends the show and says why; one that is not there is none.
+void TestPlayer::pageBackground()
+{
+    QFETCH(QString, outcome);
+    Rig r(album(3, 3000, "Images/bg.jpg"), {1280, 720}, {LayoutStyle::Apart, true});
+    r.player.begin();
+    QCOMPARE(r.platform.started.size(), 1);
+    QCOMPARE(r.platform.started[0].kind, DecodeJob::Kind::Background);
+    QVERIFY(!r.player.show().showTimerActive());
+    const DecodeJob bg = r.platform.running.front();
+    r.platform.running.clear();
+    DecodeResult result;
+    if (outcome == "shown")
+        result.picture = std::make_shared<SizedPicture>(Size{300, 200});
+    else
+        result.error = outcome == "missing" ? "the file is not there (HTTP 404)" : "not a picture";
+    result.missing = outcome == "missing";
+    r.player.decoded(bg.id, std::move(result));
+    r.player.endTurn();
+    if (outcome == "broken") {
+        QVERIFY(r.player.failed());
+        QCOMPARE(r.platform.exitCode, 1);
+        QCOMPARE(QString::fromStdString(r.player.failure()),
+                 QString("The background picture \"Images/bg.jpg\" cannot be shown: not a picture"));
+        QVERIFY(r.platform.boxes.isEmpty());
+        QVERIFY(!r.player.show().showTimerActive());
+        return;
+    }
+    QVERIFY(!r.player.failed());
+    QVERIFY(r.player.show().showTimerActive());
+    QCOMPARE(bool(r.item(PaintItem::Kind::Background)->picture), outcome == "shown");
+}
+
+// Colours, the hint's frame and where its text goes are in the scene, so
+// every platform paints them alike.
+void TestPlayer::paintedAlike()
+{
+    Rig r(album(3), {800, 600});
+    r.player.begin();
+    const ScreenLayout& l = r.player.show().layout();
+    r.player.pointerMoved({l.buttons[1].x + 5, l.buttons[1].y + 5});
+    QVERIFY(r.item(PaintItem::Kind::Background)->filled);
+    QCOMPARE(r.item(PaintItem::Kind::Background)->fill, paint::kBlack);
+    for (const PaintItem& i : r.player.scene())
+        if (i.kind == PaintItem::Kind::Button) {
+            QCOMPARE(i.filled, i.button == 1);
+            QCOMPARE(i.fill, paint::kHovered);
+        }
+    QCOMPARE(paint::kHovered, 0x202020u);
+    const PaintItem panel = *r.item(PaintItem::Kind::Panel);
+    QVERIFY(panel.filled && panel.centred && panel.textRect == panel.rect);
+    const PaintItem hint = *r.item(PaintItem::Kind::Hint);
+    QVERIFY(hint.filled);
+    QCOMPARE(hint.fill, 0x808080u);
+    QCOMPARE(hint.innerFill, paint::kBlack);
+    const Rect& h = hint.rect;
+    QVERIFY(hint.inner == (Rect{h.x + 1, h.y + 1, h.w - 2, h.h - 2}));
+    QVERIFY(hint.textRect == (Rect{h.x + 4, h.y + 2, h.w - 4, h.h - 2}));
+    QVERIFY(!hint.centred);
+    const PaintItem label = *r.item(PaintItem::Kind::Label);
+    QVERIFY(!label.filled && label.textRect == label.rect);
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)

@@ -166,10 +166,14 @@ public:
             e.xkey.root = DefaultRootWindow(d);
             e.xkey.keycode = XKeysymToKeycode(d, sym);
             e.xkey.same_screen = True;
+            // Times apart: a release and a press of one key at the same time
+            // are the keyboard's repeat to SDL.
+            e.xkey.time = keyTime_ += 50;
             XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
         }
         XFlush(d);
     }
+    Time keyTime_ = 1000;
     void click(int x, int y)
     {
         const Window w = viewerWindow();
@@ -447,6 +451,10 @@ void TestViewerProgram::keysAndToolBar()
     QCOMPARE(photoAfter([&] { screen_.click(bar.x() + 77 * 3 + 30, bar.y() + 15); }), QString("img0.jpg")); // Next
     QCOMPARE(photoAfter([&] { screen_.click(bar.x() + 77 * 2 + 30, bar.y() + 15); }), QString("img2.jpg")); // Previous
     QCOMPARE(photoAfter([&] { screen_.click(bar.x() + 77 * 1 + 30, bar.y() + 15); }), QString("img0.jpg")); // Play
+    // Space is no key of the viewer's: pressed twice, it neither pauses nor
+    // plays on at once (were it Pause and Play, the second would show img1).
+    screen_.key(XK_space);
+    QCOMPARE(photoAfter([&] { screen_.key(XK_space); }), QString());
     // Exit button.
     screen_.click(bar.x() + 77 * 4 + 30, bar.y() + 15);
     QVERIFY(ended(v.p, 3000));

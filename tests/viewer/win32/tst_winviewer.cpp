@@ -24,6 +24,10 @@ private slots:
 
 private:
     QProcessEnvironment wineEnv() const;
+    bool startViewer(QProcess& viewer, const QString& copy);
+    static void stopProcess(QProcess& p);
+    // The copied album's delay, 4000 ms as compiled, set to ms.
+    static bool setDelay(const QString& copy, int ms);
     int wine(const QStringList& args, int timeoutMs);
 
     QString bin_, wine_, wineserver_, prefix_, press_;
@@ -45,6 +49,35 @@ QProcessEnvironment TestWinViewer::wineEnv() const
     env.insert("PULSE_SERVER", session_.pulseServer);
     env.insert("PULSE_SINK", session_.sink);
     return env;
+}
+
+bool TestWinViewer::startViewer(QProcess& viewer, const QString& copy)
+{
+    viewer.setProcessEnvironment(wineEnv());
+    viewer.setProcessChannelMode(QProcess::MergedChannels); // its output, for a failure's message
+    viewer.setWorkingDirectory(QDir::tempPath());           // the album is found beside the program
+    viewer.start(wine_, {copy + "/viewer.exe"});
+    return viewer.waitForStarted(10000);
+}
+
+void TestWinViewer::stopProcess(QProcess& p)
+{
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+}
+
+bool TestWinViewer::setDelay(const QString& copy, int ms)
+{
+    QFile ini(copy + "/viewcfg.ini");
+    if (!ini.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = ini.readAll();
+    if (!text.contains("PicDelay=4000"))
+        return false;
+    text.replace("PicDelay=4000", "PicDelay=" + QByteArray::number(ms));
+    return ini.resize(0) && ini.seek(0) && ini.write(text) == text.size();
 }
 
 int TestWinViewer::wine(const QStringList& args, int timeoutMs)
@@ -252,27 +285,11 @@ void TestWinViewer::photoErrorBox()
         QFile photo(copy + "/Images/img1.bmp"); // the second photo
         QVERIFY(photo.open(QIODevice::WriteOnly | QIODevice::Truncate));
         photo.write(content);
-        QFile ini(copy + "/viewcfg.ini");
-        QVERIFY(ini.open(QIODevice::ReadWrite));
-        QByteArray text = ini.readAll();
-        QVERIFY(text.contains("PicDelay=4000"));
-        text.replace("PicDelay=4000", "PicDelay=1500"); // the bad photo at 3 s
-        ini.resize(0);
-        ini.seek(0);
-        ini.write(text);
+        QVERIFY(setDelay(copy, 1500)); // the bad photo at 3 s
     }
     QProcess viewer;
-    viewer.setProcessEnvironment(wineEnv());
-    viewer.setProcessChannelMode(QProcess::MergedChannels);
-    viewer.setWorkingDirectory(QDir::tempPath());
-    viewer.start(wine_, {copy + "/viewer.exe"});
-    QVERIFY(viewer.waitForStarted(10000));
-    auto stop = qScopeGuard([&] {
-        if (viewer.state() != QProcess::NotRunning) {
-            viewer.kill();
-            viewer.waitForFinished(10000);
-        }
-    });
+    QVERIFY(startViewer(viewer, copy));
+    auto stop = qScopeGuard([&] { stopProcess(viewer); });
 
     // When wine's sound driver does not reach the sound server (seen once
     // on a loaded machine), the viewer rightly holds the show behind its
@@ -282,12 +299,7 @@ void TestWinViewer::photoErrorBox()
     QProcess soundBox;
     soundBox.setProcessEnvironment(wineEnv());
     soundBox.start(wine_, {copy + "/orvpress-sound.exe", "box", "No Sound Device"});
-    auto stopSoundBox = qScopeGuard([&] {
-        if (soundBox.state() != QProcess::NotRunning) {
-            soundBox.kill();
-            soundBox.waitForFinished(10000);
-        }
-    });
+    auto stopSoundBox = qScopeGuard([&] { stopProcess(soundBox); });
 
     QProcess box;
     box.setProcessEnvironment(wineEnv());
@@ -297,13 +309,14 @@ void TestWinViewer::photoErrorBox()
     qInfo("the box said: %s", qPrintable(shown));
     if (soundBox.waitForFinished(100) && soundBox.exitCode() == 0)
         qInfo("a \"No Sound Device\" box came first and was answered");
-    QVERIFY2(box.exitCode() == 0,
-             qPrintable(QString("no such box (orvpress %1); its text: %2; viewer.exe %3, its output: %4")
-                            .arg(box.exitCode())
-                            .arg(shown, viewer.state() == QProcess::NotRunning
-                                            ? QString("ended with %1").arg(viewer.exitCode())
-                                            : QString("runs"),
-                                 QString::fromLocal8Bit(viewer.readAll()).right(1500))));
+    QVERIFY2(
+        box.exitCode() == 0,
+        qPrintable(QString("no such box (orvpress %1); its text: %2; viewer.exe %3, its output: %4")
+                       .arg(box.exitCode())
+                       .arg(shown,
+                            viewer.state() == QProcess::NotRunning ? QString("ended with %1").arg(viewer.exitCode())
+                                                                   : QString("runs"),
+                            QString::fromLocal8Bit(viewer.readAll()).right(1500))));
     QVERIFY2(shown.startsWith("The photo \"") && shown.endsWith("img1.bmp\" cannot be shown: " + reason),
              qPrintable(shown));
 
