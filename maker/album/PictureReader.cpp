@@ -1,5 +1,6 @@
 #include "album/PictureReader.h"
 
+#include "album/BoxShrink.h"
 #include "album/DecodeBudget.h"
 #include "album/HeifFile.h"
 #include "album/PhotoCheck.h"
@@ -140,23 +141,11 @@ void shrinkByBoxes(QImage& image, const QSize& shown)
     const int k = std::min(image.width() / shown.width(), image.height() / shown.height());
     if (image.format() != QImage::Format_RGB888 || k < 2)
         return;
-    const int w = image.width() / k, h = image.height() / k;
-    QImage small(w, h, QImage::Format_RGB888);
+    BoxShrink boxes(image.width(), image.height(), k);
+    for (int y = 0; y < image.height(); ++y)
+        boxes.add(image.constScanLine(y));
+    QImage small = boxes.take();
     small.setColorSpace(image.colorSpace());
-    std::vector<quint32> sums(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int row = y * k; row < (y + 1) * k; ++row) {
-            const uchar* in = image.constScanLine(row);
-            for (int x = 0; x < w * 3; x += 3)
-                for (int i = 0; i < k; ++i, in += 3)
-                    sums[size_t(x)] += in[0], sums[size_t(x) + 1] += in[1], sums[size_t(x) + 2] += in[2];
-        }
-        uchar* out = small.scanLine(y);
-        const quint32 box = quint32(k * k);
-        for (size_t i = 0; i < sums.size(); ++i)
-            out[i] = uchar((sums[i] + box / 2) / box);
-    }
     image = std::move(small);
 }
 
@@ -285,6 +274,21 @@ PictureFormat PictureReader::formatOf(const QString& path)
 
 PictureHeader PictureReader::inspect(const QString& path)
 {
+    return inspect(path, nullptr);
+}
+
+PictureHeader PictureReader::headerOf(const HeifFile& heif, PictureFormat format)
+{
+    PictureHeader h;
+    h.format = format;
+    h.refusal = heif.error();
+    h.size = heif.size();
+    h.fullChroma = false;
+    return h;
+}
+
+PictureHeader PictureReader::inspect(const QString& path, std::unique_ptr<HeifFile>* opened)
+{
     PictureHeader h;
     struct stat st;
     if (::stat(NativePath::encode(path).constData(), &st) != 0) {
@@ -314,10 +318,10 @@ PictureHeader PictureReader::inspect(const QString& path)
         return h;
     case PictureFormat::Heif:
     case PictureFormat::Avif: {
-        const HeifFile heif(path, kMaxDecodedBytes);
-        h.refusal = heif.error();
-        h.size = heif.size();
-        h.fullChroma = false;
+        auto heif = std::make_unique<HeifFile>(path, kMaxDecodedBytes);
+        h = headerOf(*heif, h.format);
+        if (opened)
+            *opened = std::move(heif);
         return h;
     }
     case PictureFormat::Jpeg: {
@@ -373,8 +377,20 @@ PictureHeader PictureReader::inspect(const QString& path)
 
 DecodedPicture PictureReader::read(const PictureRequest& request)
 {
+    // A HEIF file is parsed once: the look at it is kept for the decode.
+    std::unique_ptr<HeifFile> heif;
+    const PictureHeader head = inspect(request.path, &heif);
+    return read(request, head, heif.get());
+}
+
+DecodedPicture PictureReader::read(const PictureRequest& request, const HeifFile& heif, PictureFormat format)
+{
+    return read(request, headerOf(heif, format), &heif);
+}
+
+DecodedPicture PictureReader::read(const PictureRequest& request, const PictureHeader& head, const HeifFile* heif)
+{
     DecodedPicture out;
-    const PictureHeader head = inspect(request.path);
     out.format = head.format;
     out.fullChroma = head.fullChroma;
     if (!head.refusal.isEmpty()) {
@@ -402,10 +418,13 @@ DecodedPicture PictureReader::read(const PictureRequest& request)
         if (!request.reserved)
             budget = DecodeBudget::shared().reserve(qint64(decoded.width()) * decoded.height());
     };
-    if (head.format == PictureFormat::Heif || head.format == PictureFormat::Avif) {
-        const HeifFile heif(request.path, kMaxDecodedBytes);
-        reserve(heif.decodedSize(shown));
-        image = heif.decode(shown, request.oneThread, &why);
+    if (heif) {
+        const QSize decoded = heif->decodedSize(shown);
+        reserve(decoded);
+        // Brought down by whole boxes while it is turned to RGB.
+        const int boxes =
+            shown.isEmpty() ? 1 : std::min(decoded.width() / shown.width(), decoded.height() / shown.height());
+        image = heif->decode(shown, request.oneThread, &why, boxes);
     } else {
         // A JPEG scaled while decoding comes out at most twice as wide and
         // high as asked.
