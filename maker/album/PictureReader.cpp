@@ -19,7 +19,6 @@
 #include <QPainter>
 
 #include <cstring>
-#include <map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -39,62 +38,6 @@ void keyOutBottomLeft(QImage& image)
 bool startsWith(const QByteArray& head, int at, const char* text)
 {
     return head.mid(at, qsizetype(qstrlen(text))) == text;
-}
-
-// What a JPEG's headers say about its colours.
-struct JpegColours {
-    int components = 0;
-    bool subsampled = false;
-    QByteArray icc; // the embedded profile, its pieces joined
-};
-
-JpegColours jpegColours(const QString& path)
-{
-    JpegColours out;
-    QFile f;
-    if (!NativeFile::open(f, path) || f.read(2) != QByteArray("\xff\xd8", 2))
-        return out;
-    std::map<int, QByteArray> pieces;
-    int pieceCount = 0;
-    // Everything of interest stands before the first scan.
-    for (int markers = 0; markers < 1000; ++markers) {
-        char c = 0;
-        if (!f.getChar(&c) || uchar(c) != 0xff)
-            break;
-        while (f.getChar(&c) && uchar(c) == 0xff) { }
-        const int marker = uchar(c);
-        if (marker == 0xda || marker == 0xd9)
-            break;
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
-            continue;
-        const QByteArray len = f.read(2);
-        if (len.size() != 2)
-            break;
-        const int length = (uchar(len[0]) << 8 | uchar(len[1])) - 2;
-        if (length < 0)
-            break;
-        const bool sof = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (marker == 0xe2 || sof) {
-            const QByteArray data = f.read(length);
-            if (data.size() != length)
-                break;
-            if (sof && data.size() >= 6) {
-                out.components = uchar(data[5]);
-                for (int i = 0; i < out.components && 6 + 3 * i + 1 < data.size(); ++i)
-                    if (uchar(data[6 + 3 * i + 1]) != 0x11)
-                        out.subsampled = true;
-            } else if (!sof && data.startsWith(QByteArray("ICC_PROFILE\0", 12)) && data.size() > 14) {
-                pieces[uchar(data[12])] = data.mid(14);
-                pieceCount = uchar(data[13]);
-            }
-        } else if (!f.seek(f.pos() + length)) {
-            break;
-        }
-    }
-    if (pieceCount > 0 && int(pieces.size()) == pieceCount)
-        for (const auto& [number, piece] : pieces)
-            out.icc += piece;
-    return out;
 }
 
 // Whether converting from space to sRGB would change anything one can see:
@@ -325,23 +268,24 @@ PictureHeader PictureReader::inspect(const QString& path, std::unique_ptr<HeifFi
         return h;
     }
     case PictureFormat::Jpeg: {
-        // Too large or too slow first: such a file is not read to its end.
-        h.refusal = QString::fromStdString(orv::jpegDecodeRisk(native));
+        // One walk over the markers tells it all. Too large or too slow
+        // first: such a file is not read to its end.
+        const orv::JpegShape shape = orv::jpegShape(native);
+        h.refusal = QString::fromStdString(orv::jpegDecodeRisk(shape));
         if (!h.refusal.isEmpty())
             return h;
-        const orv::JpegShape shape = orv::jpegShape(native);
         if (shape.width <= 0 || shape.height <= 0 || shape.scans == 0) {
             h.refusal = QStringLiteral("the JPEG is damaged");
             return h;
         }
-        const JpegColours colours = jpegColours(path);
         // Four components are CMYK, which the album's players each show
         // their own way. Beyond the players' one rule (too many scans for a
         // browser, say) it is written anew as well.
-        h.playersShowAsIs = (colours.components == 1 || colours.components == 3)
-                            && (colours.icc.isEmpty() || looksLikeSrgb(QColorSpace::fromIccProfile(colours.icc)))
+        const QByteArray icc = QByteArray::fromStdString(shape.icc);
+        h.playersShowAsIs = (shape.components == 1 || shape.components == 3)
+                            && (icc.isEmpty() || looksLikeSrgb(QColorSpace::fromIccProfile(icc)))
                             && orv::jpegShowRefusal(shape, quint64(st.st_size)).empty();
-        h.fullChroma = !colours.subsampled;
+        h.fullChroma = !shape.subsampled;
         break;
     }
     case PictureFormat::Bitmap:
