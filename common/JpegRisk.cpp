@@ -1,8 +1,11 @@
 #include "JpegRisk.h"
 
+#include "Exif.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <vector>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -31,6 +34,19 @@ public:
                 return false;
             const std::uint64_t step = std::min<std::uint64_t>(n, len_ - pos_);
             pos_ += size_t(step);
+            n -= step;
+        }
+        return true;
+    }
+    // Appends the next n bytes to out; false when the data ends first.
+    bool read(std::uint64_t n, std::string& out)
+    {
+        while (n > 0) {
+            if (pos_ == len_ && !fill())
+                return false;
+            const size_t step = size_t(std::min<std::uint64_t>(n, len_ - pos_));
+            out.append(reinterpret_cast<const char*>(buf_ + pos_), step);
+            pos_ += step;
             n -= step;
         }
         return true;
@@ -87,7 +103,15 @@ struct Component {
 JpegShape shapeOf(Bytes& in)
 {
     JpegShape shape;
-    const auto done = [&] { return shape; };
+    // The colour profile's pieces by number, and how many there should be.
+    std::map<int, std::string> iccPieces;
+    int iccCount = 0;
+    const auto done = [&] {
+        if (iccCount > 0 && int(iccPieces.size()) == iccCount)
+            for (const auto& piece : iccPieces)
+                shape.icc += piece.second;
+        return shape;
+    };
     if (in.next() != 0xff || in.next() != 0xd8)
         return done();
     shape.isJpeg = true;
@@ -146,12 +170,14 @@ JpegShape shapeOf(Bytes& in)
             shape.progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
             sequential = !shape.progressive;
             comps.clear();
+            shape.subsampled = false;
             for (int i = 0; i < n; ++i) {
                 Component c;
                 c.id = in.next();
                 const int s = in.next();
                 if (in.next() < 0) // quantisation table
                     return done();
+                shape.subsampled = shape.subsampled || s != 0x11;
                 c.h = std::max(1, (s >> 4) & 15);
                 c.v = std::max(1, s & 15);
                 hmax = std::max(hmax, c.h);
@@ -236,13 +262,25 @@ JpegShape shapeOf(Bytes& in)
         }
         if (marker == 0xe1 && shape.exifSize == 0 && left >= 6) {
             const std::uint64_t at = in.offset();
-            char head[6];
-            for (char& c : head)
-                c = char(in.next());
-            left -= 6;
-            if (std::memcmp(head, "Exif\0\0", 6) == 0) {
+            std::string block;
+            if (!in.read(std::uint64_t(left), block))
+                return done();
+            left = 0;
+            if (block.compare(0, 6, "Exif\0\0", 6) == 0) {
                 shape.exifAt = at;
-                shape.exifSize = std::uint32_t(left + 6);
+                shape.exifSize = std::uint32_t(block.size());
+                shape.orientation = readExif(reinterpret_cast<const uint8_t*>(block.data()), block.size()).orientation;
+                shape.exif = std::move(block);
+            }
+        }
+        if (marker == 0xe2 && left > 14) {
+            std::string block;
+            if (!in.read(std::uint64_t(left), block))
+                return done();
+            left = 0;
+            if (block.compare(0, 12, "ICC_PROFILE\0", 12) == 0) {
+                iccPieces[static_cast<unsigned char>(block[12])] = block.substr(14);
+                iccCount = static_cast<unsigned char>(block[13]);
             }
         }
         if (!in.skip(std::uint64_t(left)))
@@ -272,7 +310,12 @@ JpegShape jpegShape(const std::string& path)
 
 std::string jpegDecodeRisk(const std::string& path)
 {
-    const JpegShape s = jpegShape(path);
+    return jpegDecodeRisk(jpegShape(path));
+}
+#endif
+
+std::string jpegDecodeRisk(const JpegShape& s)
+{
     if (!s.isJpeg)
         return {};
     const std::string size = "(" + std::to_string(s.width) + " x " + std::to_string(s.height) + ")";
@@ -285,6 +328,5 @@ std::string jpegDecodeRisk(const std::string& path)
         return "the picture has too many scans to decode in reasonable time";
     return {};
 }
-#endif
 
 } // namespace orv

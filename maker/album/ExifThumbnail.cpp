@@ -11,9 +11,6 @@
 #include <QImageReader>
 #include <QTransform>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 // Cameras store 160 x 120 and more; anything much smaller is a placeholder.
@@ -21,17 +18,6 @@ constexpr int kSmallestSide = 96;
 // An EXIF block is at most 64 KB, so no honest thumbnail is larger than
 // this; a JPEG claiming more is not decoded.
 constexpr qint64 kLargestPixels = 2048 * 2048;
-
-QByteArray readAt(const QByteArray& file, quint64 at, quint32 size)
-{
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    const ssize_t got = ::pread(fd, bytes.data(), size, off_t(at));
-    ::close(fd);
-    return got == ssize_t(size) ? bytes : QByteArray();
-}
 
 // A JPEG cut short decodes to grey below the cut without a word from the
 // decoder: one that does not end in its end-of-image marker (cameras may
@@ -69,12 +55,11 @@ ExifThumbnail ExifThumbnail::read(const QString& path, int box)
 {
     ExifThumbnail out;
     const QByteArray file = NativePath::encode(path);
+    // The photo's markers and its EXIF block in one read.
     const orv::JpegShape photo = orv::jpegShape(file.toStdString());
-    if (!photo.isJpeg || photo.width <= 0 || photo.height <= 0 || photo.exifSize == 0)
+    if (!photo.isJpeg || photo.width <= 0 || photo.height <= 0 || photo.exif.empty())
         return out;
-    const QByteArray block = readAt(file, photo.exifAt, photo.exifSize);
-    if (block.isEmpty())
-        return out;
+    const QByteArray block = QByteArray::fromStdString(photo.exif);
     const orv::ExifFacts exif =
         orv::readExif(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()));
     if (exif.thumbnailSize == 0)

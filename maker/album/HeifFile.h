@@ -35,8 +35,12 @@ public:
     // Decodes the picture, or the file's thumbnail when that is no smaller
     // than atLeast (empty: always the picture), 8 bits a channel, RGB or
     // RGBA, tagged with its colour space. oneThread: the picture's tiles
-    // are not decoded in parallel.
-    QImage decode(const QSize& atLeast, bool oneThread, QString* error) const;
+    // are not decoded in parallel. shrink k > 1: each pixel is the mean of
+    // a k x k box of the decoded picture's (as BoxShrink gives), made from
+    // the decoder's YCbCr a few rows at a time, so a large photo shown small
+    // is never held whole in RGB (a picture with transparency or of more
+    // than 8 bits comes whole).
+    QImage decode(const QSize& atLeast, bool oneThread, QString* error, int shrink = 1) const;
     // The size decode(atLeast) decodes at: the thumbnail's or the picture's.
     QSize decodedSize(const QSize& atLeast) const;
 

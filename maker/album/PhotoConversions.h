@@ -7,13 +7,10 @@
 #include <QStringList>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
+#include "album/LookAheadPool.h"
 #include "album/PhotoConverter.h"
 
 class PhotoConversions {
@@ -34,16 +31,11 @@ public:
     static constexpr std::chrono::milliseconds kWaitStep{50};
 
 private:
-    void work();
-
-    const QStringList sources_;
-    const int ahead_;
-    const Make make_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    int next_ = 0;
-    int wanted_ = 0;
-    bool stop_ = false;
-    std::map<int, ConvertedPhoto> done_;
-    std::vector<std::thread> threads_;
+    // Kept while any conversions run (see the .cpp).
+    struct LargeBuffersKept {
+        LargeBuffersKept();
+        ~LargeBuffersKept();
+    };
+    const LargeBuffersKept keep_;
+    LookAheadPool<ConvertedPhoto> pool_;
 };

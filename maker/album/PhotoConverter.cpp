@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <csetjmp>
@@ -164,20 +165,23 @@ QByteArray PhotoConverter::encode(const QImage& picture, bool fullChroma, QStrin
 ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
 {
     ConvertedPhoto out;
-    // The whole picture is decoded and held while its JPEG is written.
-    const QSize size = PhotoCheck::of(path).header.size;
-    const DecodeBudget::Hold budget = DecodeBudget::shared().reserve(qint64(size.width()) * size.height());
     const PictureFormat format = PictureReader::formatOf(path);
+    // A HEIF file is parsed once, here, for its size and its decode.
+    std::unique_ptr<HeifFile> heif;
+    if (format == PictureFormat::Heif || format == PictureFormat::Avif)
+        heif = std::make_unique<HeifFile>(path, PictureReader::kMaxDecodedBytes);
+    // The whole picture is decoded and held while its JPEG is written.
+    const QSize size = heif ? heif->size() : PhotoCheck::of(path).header.size;
+    const DecodeBudget::Hold budget = DecodeBudget::shared().reserve(qint64(size.width()) * size.height());
     // Within the players' one JPEG rule: a picture wider than any of them
     // shows is written smaller.
     int width = size.width(), height = size.height();
     orv::fitJpegShowLimits(width, height);
     const bool fitted = QSize(width, height) != size;
-    if ((format == PictureFormat::Heif || format == PictureFormat::Avif) && !fitted) {
-        const HeifFile heif(path, PictureReader::kMaxDecodedBytes);
+    if (heif && !fitted) {
         HeifFile::Planes planes;
         QString why;
-        if (heif.decodeForJpeg(&planes, oneThread, &why)) {
+        if (heif->decodeForJpeg(&planes, oneThread, &why)) {
             out.jpeg = encodePlanes(planes, &out.error);
             return out;
         }
@@ -193,7 +197,7 @@ ConvertedPhoto PhotoConverter::convert(const QString& path, bool oneThread)
     if (fitted)
         request.box = QSize(width, height);
     request.reserved = true;
-    DecodedPicture picture = PictureReader::read(request);
+    DecodedPicture picture = heif ? PictureReader::read(request, *heif, format) : PictureReader::read(request);
     if (picture.image.isNull()) {
         out.error = picture.error.isEmpty() ? QStringLiteral("it cannot be decoded") : picture.error;
         return out;

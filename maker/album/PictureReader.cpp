@@ -1,5 +1,6 @@
 #include "album/PictureReader.h"
 
+#include "album/BoxShrink.h"
 #include "album/DecodeBudget.h"
 #include "album/HeifFile.h"
 #include "album/PhotoCheck.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 
 #include <cstring>
-#include <map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -38,62 +38,6 @@ void keyOutBottomLeft(QImage& image)
 bool startsWith(const QByteArray& head, int at, const char* text)
 {
     return head.mid(at, qsizetype(qstrlen(text))) == text;
-}
-
-// What a JPEG's headers say about its colours.
-struct JpegColours {
-    int components = 0;
-    bool subsampled = false;
-    QByteArray icc; // the embedded profile, its pieces joined
-};
-
-JpegColours jpegColours(const QString& path)
-{
-    JpegColours out;
-    QFile f;
-    if (!NativeFile::open(f, path) || f.read(2) != QByteArray("\xff\xd8", 2))
-        return out;
-    std::map<int, QByteArray> pieces;
-    int pieceCount = 0;
-    // Everything of interest stands before the first scan.
-    for (int markers = 0; markers < 1000; ++markers) {
-        char c = 0;
-        if (!f.getChar(&c) || uchar(c) != 0xff)
-            break;
-        while (f.getChar(&c) && uchar(c) == 0xff) { }
-        const int marker = uchar(c);
-        if (marker == 0xda || marker == 0xd9)
-            break;
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
-            continue;
-        const QByteArray len = f.read(2);
-        if (len.size() != 2)
-            break;
-        const int length = (uchar(len[0]) << 8 | uchar(len[1])) - 2;
-        if (length < 0)
-            break;
-        const bool sof = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (marker == 0xe2 || sof) {
-            const QByteArray data = f.read(length);
-            if (data.size() != length)
-                break;
-            if (sof && data.size() >= 6) {
-                out.components = uchar(data[5]);
-                for (int i = 0; i < out.components && 6 + 3 * i + 1 < data.size(); ++i)
-                    if (uchar(data[6 + 3 * i + 1]) != 0x11)
-                        out.subsampled = true;
-            } else if (!sof && data.startsWith(QByteArray("ICC_PROFILE\0", 12)) && data.size() > 14) {
-                pieces[uchar(data[12])] = data.mid(14);
-                pieceCount = uchar(data[13]);
-            }
-        } else if (!f.seek(f.pos() + length)) {
-            break;
-        }
-    }
-    if (pieceCount > 0 && int(pieces.size()) == pieceCount)
-        for (const auto& [number, piece] : pieces)
-            out.icc += piece;
-    return out;
 }
 
 // Whether converting from space to sRGB would change anything one can see:
@@ -140,23 +84,11 @@ void shrinkByBoxes(QImage& image, const QSize& shown)
     const int k = std::min(image.width() / shown.width(), image.height() / shown.height());
     if (image.format() != QImage::Format_RGB888 || k < 2)
         return;
-    const int w = image.width() / k, h = image.height() / k;
-    QImage small(w, h, QImage::Format_RGB888);
+    BoxShrink boxes(image.width(), image.height(), k);
+    for (int y = 0; y < image.height(); ++y)
+        boxes.add(image.constScanLine(y));
+    QImage small = boxes.take();
     small.setColorSpace(image.colorSpace());
-    std::vector<quint32> sums(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int row = y * k; row < (y + 1) * k; ++row) {
-            const uchar* in = image.constScanLine(row);
-            for (int x = 0; x < w * 3; x += 3)
-                for (int i = 0; i < k; ++i, in += 3)
-                    sums[size_t(x)] += in[0], sums[size_t(x) + 1] += in[1], sums[size_t(x) + 2] += in[2];
-        }
-        uchar* out = small.scanLine(y);
-        const quint32 box = quint32(k * k);
-        for (size_t i = 0; i < sums.size(); ++i)
-            out[i] = uchar((sums[i] + box / 2) / box);
-    }
     image = std::move(small);
 }
 
@@ -285,6 +217,21 @@ PictureFormat PictureReader::formatOf(const QString& path)
 
 PictureHeader PictureReader::inspect(const QString& path)
 {
+    return inspect(path, nullptr);
+}
+
+PictureHeader PictureReader::headerOf(const HeifFile& heif, PictureFormat format)
+{
+    PictureHeader h;
+    h.format = format;
+    h.refusal = heif.error();
+    h.size = heif.size();
+    h.fullChroma = false;
+    return h;
+}
+
+PictureHeader PictureReader::inspect(const QString& path, std::unique_ptr<HeifFile>* opened)
+{
     PictureHeader h;
     struct stat st;
     if (::stat(NativePath::encode(path).constData(), &st) != 0) {
@@ -314,30 +261,31 @@ PictureHeader PictureReader::inspect(const QString& path)
         return h;
     case PictureFormat::Heif:
     case PictureFormat::Avif: {
-        const HeifFile heif(path, kMaxDecodedBytes);
-        h.refusal = heif.error();
-        h.size = heif.size();
-        h.fullChroma = false;
+        auto heif = std::make_unique<HeifFile>(path, kMaxDecodedBytes);
+        h = headerOf(*heif, h.format);
+        if (opened)
+            *opened = std::move(heif);
         return h;
     }
     case PictureFormat::Jpeg: {
-        // Too large or too slow first: such a file is not read to its end.
-        h.refusal = QString::fromStdString(orv::jpegDecodeRisk(native));
+        // One walk over the markers tells it all. Too large or too slow
+        // first: such a file is not read to its end.
+        const orv::JpegShape shape = orv::jpegShape(native);
+        h.refusal = QString::fromStdString(orv::jpegDecodeRisk(shape));
         if (!h.refusal.isEmpty())
             return h;
-        const orv::JpegShape shape = orv::jpegShape(native);
         if (shape.width <= 0 || shape.height <= 0 || shape.scans == 0) {
             h.refusal = QStringLiteral("the JPEG is damaged");
             return h;
         }
-        const JpegColours colours = jpegColours(path);
         // Four components are CMYK, which the album's players each show
         // their own way. Beyond the players' one rule (too many scans for a
         // browser, say) it is written anew as well.
-        h.playersShowAsIs = (colours.components == 1 || colours.components == 3)
-                            && (colours.icc.isEmpty() || looksLikeSrgb(QColorSpace::fromIccProfile(colours.icc)))
+        const QByteArray icc = QByteArray::fromStdString(shape.icc);
+        h.playersShowAsIs = (shape.components == 1 || shape.components == 3)
+                            && (icc.isEmpty() || looksLikeSrgb(QColorSpace::fromIccProfile(icc)))
                             && orv::jpegShowRefusal(shape, quint64(st.st_size)).empty();
-        h.fullChroma = !colours.subsampled;
+        h.fullChroma = !shape.subsampled;
         break;
     }
     case PictureFormat::Bitmap:
@@ -373,8 +321,20 @@ PictureHeader PictureReader::inspect(const QString& path)
 
 DecodedPicture PictureReader::read(const PictureRequest& request)
 {
+    // A HEIF file is parsed once: the look at it is kept for the decode.
+    std::unique_ptr<HeifFile> heif;
+    const PictureHeader head = inspect(request.path, &heif);
+    return read(request, head, heif.get());
+}
+
+DecodedPicture PictureReader::read(const PictureRequest& request, const HeifFile& heif, PictureFormat format)
+{
+    return read(request, headerOf(heif, format), &heif);
+}
+
+DecodedPicture PictureReader::read(const PictureRequest& request, const PictureHeader& head, const HeifFile* heif)
+{
     DecodedPicture out;
-    const PictureHeader head = inspect(request.path);
     out.format = head.format;
     out.fullChroma = head.fullChroma;
     if (!head.refusal.isEmpty()) {
@@ -402,10 +362,13 @@ DecodedPicture PictureReader::read(const PictureRequest& request)
         if (!request.reserved)
             budget = DecodeBudget::shared().reserve(qint64(decoded.width()) * decoded.height());
     };
-    if (head.format == PictureFormat::Heif || head.format == PictureFormat::Avif) {
-        const HeifFile heif(request.path, kMaxDecodedBytes);
-        reserve(heif.decodedSize(shown));
-        image = heif.decode(shown, request.oneThread, &why);
+    if (heif) {
+        const QSize decoded = heif->decodedSize(shown);
+        reserve(decoded);
+        // Brought down by whole boxes while it is turned to RGB.
+        const int boxes =
+            shown.isEmpty() ? 1 : std::min(decoded.width() / shown.width(), decoded.height() / shown.height());
+        image = heif->decode(shown, request.oneThread, &why, boxes);
     } else {
         // A JPEG scaled while decoding comes out at most twice as wide and
         // high as asked.

@@ -14,6 +14,10 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
+class HeifFile;
+
 // What a picture file holds, by its first bytes.
 enum class PictureFormat { None, Jpeg, Bitmap, Png, Gif, WebP, Tiff, Heif, Avif };
 
@@ -66,11 +70,21 @@ public:
     // cached answer); error receives the reason when not.
     static bool canRead(const QString& path, QString* error = nullptr);
 
+    // The same of a HEIF or AVIF file opened already (format says which):
+    // the file is not parsed again.
+    static DecodedPicture read(const PictureRequest& request, const HeifFile& heif, PictureFormat format);
+
     static PictureFormat formatOf(const QString& path);
     static PictureFormat formatOf(const QByteArray& head);
     // Its headers only: a picture can take seconds and gigabytes to decode.
     static PictureHeader inspect(const QString& path);
     static const char* formatName(PictureFormat format);
+
+private:
+    // opened: receives a HEIF file's parse, for the decode to use.
+    static PictureHeader inspect(const QString& path, std::unique_ptr<HeifFile>* opened);
+    static PictureHeader headerOf(const HeifFile& heif, PictureFormat format);
+    static DecodedPicture read(const PictureRequest& request, const PictureHeader& head, const HeifFile* heif);
 };
 
 Q_DECLARE_METATYPE(DecodedPicture)

@@ -8,12 +8,9 @@
 #include <QStringList>
 
 #include <chrono>
-#include <condition_variable>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "album/LookAheadPool.h"
 
 struct AVFrame;
 struct MovingPhoto;
@@ -53,18 +50,10 @@ private:
         std::unique_ptr<VideoPhoto> photo;
         QString error;
     };
-    void work();
+    Decoded decode(int i) const;
 
     const VideoFramePainter& painter_;
     const QStringList photos_;
     const bool moving_;
-    const int ahead_;
-    int end_; // no photo from here on is decoded
-    std::mutex lock_;
-    std::condition_variable changed_;
-    int next_ = 0;   // the next photo to decode
-    int wanted_ = 0; // the photo the encoder waits for
-    bool stop_ = false;
-    std::map<int, Decoded> done_;
-    std::vector<std::thread> threads_;
+    LookAheadPool<Decoded> pool_; // last: stopped first
 };

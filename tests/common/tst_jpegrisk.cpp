@@ -5,6 +5,7 @@
 
 #include "HostileJpegMarkers.h"
 #include "JpegRisk.h"
+#include "Pictures.h"
 
 // The look at a JPEG's markers that decides whether it may be decoded.
 class TestJpegRisk : public QObject {
@@ -18,6 +19,8 @@ private slots:
     void reasons();
     void truncatedAndOddFiles_data();
     void truncatedAndOddFiles();
+    void colourAndExifFacts_data();
+    void colourAndExifFacts();
 
 private:
     QTemporaryDir dir_;
@@ -170,6 +173,83 @@ void TestJpegRisk::truncatedAndOddFiles()
     const orv::JpegShape s =
         orv::jpegShape(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
     QVERIFY(s.width >= 0 && s.height >= 0 && s.components >= 0);
+}
+
+void TestJpegRisk::colourAndExifFacts_data()
+{
+    // What one walk over the markers tells beside the shape: the EXIF
+    // block and its orientation, the colour profile's pieces joined in
+    // order, whether colours are subsampled; a damaged block tells nothing.
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QByteArray>("icc");
+    QTest::addColumn<bool>("subsampled");
+    QTest::addColumn<bool>("whole"); // the frame header was reached
+    QImage picture(40, 24, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 60, 20));
+    QByteArray plain;
+    {
+        QBuffer buf(&plain);
+        buf.open(QIODevice::WriteOnly);
+        QImageWriter w(&buf, "jpeg");
+        w.setSubType("4:2:0");
+        w.write(picture);
+    }
+    QByteArray grey;
+    {
+        QBuffer buf(&grey);
+        buf.open(QIODevice::WriteOnly);
+        picture.convertToFormat(QImage::Format_Grayscale8).save(&buf, "jpeg");
+    }
+    const auto afterStart = [](const QByteArray& jpeg, const QByteArray& segments) {
+        return jpeg.left(2) + segments + jpeg.mid(2);
+    };
+    const auto iccPiece = [](int number, int count, const QByteArray& bytes) {
+        return hostile::segment(0xe2, QByteArray("ICC_PROFILE\0", 12) + char(number) + char(count) + bytes);
+    };
+    const QByteArray turned = Pictures::withExif(plain, 6);
+    QTest::newRow("EXIF turned a quarter") << turned << 6 << QByteArray() << true << true;
+    QTest::newRow("EXIF upside down, grey") << Pictures::withExif(grey, 3) << 3 << QByteArray() << false << true;
+    QTest::newRow("profile in two pieces, out of order")
+        << afterStart(plain, iccPiece(2, 2, "world") + iccPiece(1, 2, "hello ")) << 1 << QByteArray("hello world")
+        << true << true;
+    QTest::newRow("profile with a piece missing")
+        << afterStart(plain, iccPiece(1, 3, "a") + iccPiece(3, 3, "c")) << 1 << QByteArray() << true << true;
+    QTest::newRow("APP2 of another kind")
+        << afterStart(plain, hostile::segment(0xe2, "MPF\0 not a profile")) << 1 << QByteArray() << true << true;
+    QTest::newRow("EXIF block cut short by the file's end")
+        << turned.left(turned.indexOf("Exif") + 20) << 1 << QByteArray() << false << false;
+    QTest::newRow("profile cut short by the file's end")
+        << afterStart(plain, iccPiece(1, 1, QByteArray(300, 'p'))).left(200) << 1 << QByteArray() << false << false;
+    QTest::newRow("EXIF without its header")
+        << afterStart(plain, hostile::segment(0xe1, "Exif")) << 1 << QByteArray() << true << true;
+    QTest::newRow("EXIF after the first scan is not looked for")
+        << plain.left(plain.size() - 2) + hostile::segment(0xe1, QByteArray("Exif\0\0II*\0", 10) + QByteArray(30, '\0'))
+               + "\xff\xd9"
+        << 1 << QByteArray() << true << true;
+}
+
+void TestJpegRisk::colourAndExifFacts()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, orientation);
+    QFETCH(QByteArray, icc);
+    QFETCH(bool, subsampled);
+    QFETCH(bool, whole);
+    const QString path = write("facts.jpg", jpeg);
+    // The file and the same bytes in memory tell the same.
+    for (const orv::JpegShape& s :
+         {orv::jpegShape(path.toStdString()),
+          orv::jpegShape(reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()))}) {
+        QVERIFY(s.isJpeg);
+        QCOMPARE(s.orientation, orientation);
+        QCOMPARE(QByteArray::fromStdString(s.icc), icc);
+        QCOMPARE(s.subsampled, subsampled);
+        QCOMPARE(s.width > 0, whole);
+        QCOMPARE(s.exif.empty(), s.exifSize == 0);
+        if (!s.exif.empty())
+            QCOMPARE(QByteArray::fromStdString(s.exif), jpeg.mid(qsizetype(s.exifAt), qsizetype(s.exifSize)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestJpegRisk)

@@ -35,14 +35,18 @@ inline heif_image* toHeif(const QImage& picture)
 
 // thumbnail: scaled down to fit thumbnailBox (libheif stores none of a
 // picture that fits already); null: no thumbnail. orientation:
-// as EXIF's, 1 to 8. Returns why it failed; empty when written.
+// as EXIF's, 1 to 8. colours: the matrix, range and primaries written
+// (null: libheif's own). Returns why it failed; empty when written.
 inline QString write(const QString& path, const QImage& picture, const QImage& thumbnail, int thumbnailBox,
-                     int orientation = 1, int quality = 50)
+                     int orientation = 1, int quality = 50, heif_color_profile_nclx* colours = nullptr)
 {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(orientation);
+    options->output_nclx_profile = colours;
+    // libheif leaves the colour box out by default, for old macOS.
+    options->macOS_compatibility_workaround_no_nclx_profile = colours ? 0 : 1;
     heif_image* image = detail::toHeif(picture);
     heif_image* small = thumbnail.isNull() ? nullptr : detail::toHeif(thumbnail);
     heif_image_handle* handle = nullptr;

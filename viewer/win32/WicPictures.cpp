@@ -8,8 +8,8 @@
 
 #include "BitmapHeader.h"
 #include "ColorKey.h"
-#include "Exif.h"
 #include "FileIo.h"
+#include "JpegRisk.h"
 #include "JpegShowRule.h"
 #include "PictureErrorText.h"
 #include "Strings.h"
@@ -71,58 +71,41 @@ int orientation(IWICBitmapFrameDecode* frame)
     return o >= 1 && o <= 8 ? o : 1;
 }
 
-// The same read from the file's own EXIF block, with the Linux viewer's
-// parser: WIC's metadata query answers nothing on some systems (wine).
-int fileOrientation(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return 1;
-    // The EXIF block stands among the first markers, within 64 KB.
-    std::vector<uint8_t> head(65536 + 8);
-    DWORD got = 0;
-    const bool read = ReadFile(file, head.data(), DWORD(head.size()), &got, nullptr);
-    CloseHandle(file);
-    if (!read || got < 4 || head[0] != 0xff || head[1] != 0xd8)
-        return 1;
-    size_t at = 2;
-    while (at + 4 <= got && head[at] == 0xff) {
-        const int marker = head[at + 1];
-        if (marker == 0xda || marker == 0xd9)
-            break;
-        const size_t length = size_t(head[at + 2]) << 8 | head[at + 3];
-        if (length < 2)
-            break;
-        if (marker == 0xe1 && at + 2 + length <= got) {
-            const int o = orv::exifOrientation(head.data() + at + 4, length - 2);
-            if (o != 1)
-                return o;
-        }
-        at += 2 + length;
-    }
-    return 1;
-}
+// What the file's own bytes say before WIC is given it: why it must not
+// be (empty when it may), and a JPEG's EXIF orientation (WIC's metadata
+// query answers nothing on some systems: wine). One read of the file, one
+// walk over its markers.
+struct FileLook {
+    std::string refusal;
+    int orientation = 1;
+};
 
 // The album's one JPEG rule, kept as the other players keep it: WIC would
 // show some JPEGs a browser cannot, and the players must not disagree.
-std::string jpegRefusal(const std::string& path)
+FileLook lookAtJpeg(const std::string& path)
 {
+    FileLook look;
     std::string data;
     const orv::ReadResult read = orv::readFile(path, data, size_t(orv::kJpegShowLimits.maxFileBytes));
-    if (read == orv::ReadResult::TooLarge)
-        return "the file is too large";
+    if (read == orv::ReadResult::TooLarge) {
+        look.refusal = "the file is too large";
+        return look;
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     if (read != orv::ReadResult::Ok || data.size() < 2 || bytes[0] != 0xff || bytes[1] != 0xd8)
-        return {}; // no JPEG, or not there: WIC says why
-    return orv::jpegShowRefusal(orv::jpegShape(bytes, data.size()), data.size());
+        return look; // no JPEG, or not there: WIC says why
+    const orv::JpegShape shape = orv::jpegShape(bytes, data.size());
+    look.refusal = orv::jpegShowRefusal(shape, data.size());
+    look.orientation = shape.orientation;
+    return look;
 }
 
-// Why the file must not be given to WIC at all; empty when it may.
-std::string refusal(const std::string& path)
+FileLook lookAt(const std::string& path)
 {
     const std::string bitmap = orv::bitmapDecodeRisk(path);
-    return bitmap.empty() ? jpegRefusal(path) : bitmap;
+    if (!bitmap.empty())
+        return {bitmap, 1};
+    return lookAtJpeg(path);
 }
 
 // Puts the stored pixels upright (EXIF orientation o). Done on the shown
@@ -185,7 +168,9 @@ struct Frame {
     UINT w = 0, h = 0;
 };
 
-HRESULT openFrame(IWICImagingFactory* factory, const std::string& path, Frame& f)
+// fileOrientation: the orientation the file's EXIF block gives, taken
+// where WIC's own query answers none.
+HRESULT openFrame(IWICImagingFactory* factory, const std::string& path, int fileOrientation, Frame& f)
 {
     if (!factory)
         return E_NOINTERFACE;
@@ -202,7 +187,7 @@ HRESULT openFrame(IWICImagingFactory* factory, const std::string& path, Frame& f
     if (IsEqualGUID(container, GUID_ContainerFormatJpeg)) {
         f.orientation = orientation(f.frame.get());
         if (f.orientation == 1)
-            f.orientation = fileOrientation(wide);
+            f.orientation = fileOrientation;
     }
     hr = f.frame->GetSize(&f.w, &f.h);
     if (SUCCEEDED(hr))
@@ -266,8 +251,9 @@ orv::DecodeResult decodeFile(IWICImagingFactory* factory, const std::string& pat
     orv::DecodeResult result;
     Frame f;
     // WIC decodes a bitmap whole: its header is checked first.
-    const std::string risk = refusal(path);
-    HRESULT hr = risk.empty() ? openFrame(factory, path, f) : E_FAIL;
+    const FileLook look = lookAt(path);
+    const std::string& risk = look.refusal;
+    HRESULT hr = risk.empty() ? openFrame(factory, path, look.orientation, f) : E_FAIL;
     auto pixels = std::make_shared<Pixels>();
     if (SUCCEEDED(hr)) {
         f.bitmap = f.bitmap && keyBitmap;
