@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QString>
 
 #include "MemoryFile.h"
@@ -31,8 +32,10 @@ namespace {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Qt's picture readers are plugins, found through the application.
+    // Qt's picture readers are plugins, found through the application;
+    // their complaints about damaged files would only slow the run.
     static QCoreApplication app(*argc, *argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     return 0;
 }
 
