@@ -9,7 +9,8 @@
 #
 #   bench/fuzz.sh [-j jobs] [-k] [runs] [target...]
 #
-# Targets: inifile photolist jpegrisk exif bitmap wav (default: all six).
+# Targets: inifile photolist jpegrisk exif bitmap wav heifboxes picturesniff
+# restartcut projectfile (default: all ten).
 # -j: targets run side by side (default 1). A run starts afresh from the
 # seeds, or with -k from the corpus an earlier run left (0 runs then only
 # measures that corpus). The corpus is left in build-fuzz/corpus/<target>/
@@ -28,7 +29,7 @@ done
 runs=${1:-200000}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(inifile photolist jpegrisk exif bitmap wav)
+[ ${#targets[@]} -gt 0 ] || targets=(inifile photolist jpegrisk exif bitmap wav heifboxes picturesniff restartcut projectfile)
 
 dir=build-fuzz
 cov_dir=build-fuzz-cov # the same targets built to count lines, without sanitizers
@@ -60,6 +61,10 @@ reader() {
     exif) echo common/Exif.cpp ;;
     bitmap) echo common/BitmapHeader.cpp ;;
     wav) echo audio/WavSource.cpp ;;
+    heifboxes) echo maker/album/HeifFile.cpp ;;
+    picturesniff) echo maker/album/PictureReader.cpp ;;
+    restartcut) echo viewer/sdl/JpegDecoder.cpp ;;
+    projectfile) echo maker/project/ProjectFile.cpp ;;
   esac
 }
 
@@ -110,7 +115,7 @@ run_target() {
   local start end status=0
   start=$(date +%s.%N)
   # A single allocation beyond 256 MB counts as a finding, as does a hang.
-  nice "$dir/bin/fuzz_$target" -runs="$runs" -max_len="$(max_len "$target")" -timeout=10 -malloc_limit_mb=256 \
+  nice -n 19 "$dir/bin/fuzz_$target" -runs="$runs" -max_len="$(max_len "$target")" -timeout=10 -malloc_limit_mb=256 \
     -print_final_stats=1 -artifact_prefix="$dir/findings/$target-" "${dict[@]}" "$corpus" >"$log" 2>&1 || status=$?
   end=$(date +%s.%N)
   local executed cov ft units found lines

@@ -3,7 +3,9 @@
 files made by ImageMagick's convert, libjpeg-turbo's jpegtran and sox, plus
 a few written here byte by byte where no tool makes them (EXIF blocks, RLE4,
 odd WAV chunks). The seeds are committed; run this only to remake them.
-Needs: imagemagick, libjpeg-turbo-progs, sox."""
+Needs: imagemagick, libjpeg-turbo-progs, sox, libheif-examples.
+
+    fuzz/make_seeds.py [target...]   (default: every target)"""
 
 import os
 import shutil
@@ -206,16 +208,125 @@ def wav_seeds():
         put("wav", name, data)
 
 
+# ---- HEIF boxes, photos of every kind, restart markers, project files ----
+
+def box(kind, body, size=None):
+    return struct.pack(">I", len(body) + 8 if size is None else size) + kind + body
+
+
+def heif_box_seeds():
+    ftyp = box(b"ftyp", b"heic" + b"\0\0\0\0" + b"mif1heic")
+    put("heifboxes", "ftyp-meta-mdat", ftyp + box(b"meta", b"\0" * 12) + box(b"mdat", b"\x11" * 8))
+    put("heifboxes", "large-size-box", ftyp + struct.pack(">I", 1) + b"mdat" + struct.pack(">Q", 24) + b"\x22" * 8)
+    put("heifboxes", "to-the-end-box", ftyp + box(b"mdat", b"\x33" * 9, size=0))
+    put("heifboxes", "cut-short", ftyp + box(b"mdat", b"\x44" * 4, size=40))
+    png = made([CONVERT, "-size", "8x8", "gradient:red-blue"], ".png")
+    with tempfile.TemporaryDirectory() as folder:
+        source, heic = os.path.join(folder, "in.png"), os.path.join(folder, "out.heic")
+        with open(source, "wb") as f:
+            f.write(png)
+        run("heif-enc", "-q", "10", source, "-o", heic)
+        with open(heic, "rb") as f:
+            put("heifboxes", "heic-8x8.heic", f.read())
+
+
+def icc_profile():
+    """A small matrix profile that is not sRGB: wide primaries, gamma 2.2."""
+    def s15(v):
+        return struct.pack(">i", round(v * 65536))
+
+    def xyz(x, y, z):
+        return b"XYZ \0\0\0\0" + s15(x) + s15(y) + s15(z)
+
+    curve = b"curv\0\0\0\0" + struct.pack(">IH", 1, round(2.2 * 256)) + b"\0\0"
+    tags = [(b"wtpt", xyz(0.9642, 1.0, 0.8249)), (b"rXYZ", xyz(0.5151, 0.2412, -0.0011)),
+            (b"gXYZ", xyz(0.292, 0.6922, 0.0419)), (b"bXYZ", xyz(0.1571, 0.0666, 0.7841)),
+            (b"rTRC", curve), (b"gTRC", curve), (b"bTRC", curve)]
+    at = 128 + 4 + 12 * len(tags)
+    table, data = b"", b""
+    for sig, body in tags:
+        table += sig + struct.pack(">II", at + len(data), len(body))
+        data += body + b"\0" * (-len(body) % 4)
+    size = at + len(data)
+    header = struct.pack(">I", size) + b"\0\0\0\0" + struct.pack(">I", 0x02100000) + b"mntrRGB XYZ "
+    header += b"\0" * 12 + b"acsp" + b"\0" * 24 + s15(0.9642) + s15(1.0) + s15(0.8249)
+    header += b"\0" * (128 - len(header))
+    return header + struct.pack(">I", len(tags)) + table + data
+
+
+def with_icc(jpeg, profile, pieces):
+    """The JPEG with its profile in APP2 segments, pieces of about equal size."""
+    step = -(-len(profile) // pieces)
+    segments = b""
+    for n in range(pieces):
+        payload = b"ICC_PROFILE\0" + bytes([n + 1, pieces]) + profile[n * step:(n + 1) * step]
+        segments += b"\xff\xe2" + struct.pack(">H", len(payload) + 2) + payload
+    return jpeg[:2] + segments + jpeg[2:]
+
+
+def picture_seeds():
+    picture = ["-size", "8x6", "gradient:red-blue"]
+    jpeg = made([CONVERT, *picture, "-sampling-factor", "1x1", "-quality", "70"], ".jpg")
+    put("picturesniff", "full-chroma.jpg", jpeg)
+    put("picturesniff", "subsampled.jpg", made([CONVERT, *picture, "-sampling-factor", "2x2"], ".jpg"))
+    put("picturesniff", "cmyk.jpg", made([CONVERT, *picture, "-colorspace", "CMYK"], ".jpg"))
+    put("picturesniff", "icc-in-two-pieces.jpg", with_icc(jpeg, icc_profile(), 2))
+    for ext in ("png", "gif", "webp", "tiff", "bmp"):
+        put("picturesniff", "picture." + ext, made([CONVERT, *picture, "-depth", "8"], "." + ext))
+    # Found by the fuzzer: refused, yet said to go into albums as it is.
+    put("picturesniff", "bitmap-cut-short.bmp", made([CONVERT, *picture, "-depth", "8"], ".bmp")[:-24])
+    put("picturesniff", "lossless.webp", made([CONVERT, *picture, "-define", "webp:lossless=true"], ".webp"))
+    put("picturesniff", "heic-brands", box(b"ftyp", b"mif1\0\0\0\0mif1heic") + box(b"meta", b"\0" * 4))
+    put("picturesniff", "avif-brands", box(b"ftyp", b"avif\0\0\0\0avifmif1miaf") + box(b"meta", b"\0" * 4))
+
+
+def restart_seeds():
+    """Tall enough (256 rows) for the viewer to decode in two halves."""
+    def tall(*options, grey=False):
+        source = made([CONVERT, "-size", "16x272", "gradient:red-blue", *(["-colorspace", "Gray"] if grey else []),
+                       "-quality", "50"], ".ppm" if not grey else ".pgm")
+        return subprocess.run(["cjpeg", *options], input=source, check=True, capture_output=True).stdout
+
+    put("restartcut", "every-row-420.jpg", tall("-sample", "2x2", "-restart", "1"))
+    put("restartcut", "every-3-blocks-444.jpg", tall("-sample", "1x1", "-restart", "3B"))
+    put("restartcut", "every-5-blocks-422.jpg", tall("-sample", "2x1", "-restart", "5B"))
+    put("restartcut", "grey-every-row.jpg", tall("-restart", "1", grey=True))
+
+
+PROJECTS = {
+    "plain.orv": b"[Paths]\r\nFolder=/home/u/Trip/\r\nImages=/home/u/Trip/Images/\r\nWavs=/home/u/Trip/Wavs/\r\n"
+                 b"ImageList=/home/u/a.jpg,/home/u/b.heic,\r\nWavFile=/home/u/m.mp3\r\nBgImageFile=/home/u/bg.bmp\r\n"
+                 b"[Settings]\r\nBgImgIsTiled=1\r\nPicDelay=4500\r\n",
+    "exact-names.orv": b"[Paths]\nImageList=/p/a,b.jpg,/p/c.jpg, /p/d.jpg ,\nWavFile=/p/m ?x.wav\n"
+                       b"[ExactPaths]\nWavFile=%2Fp%2Fm%20%0Ax.wav\n"
+                       b"[PhotoList]\nCount=3\nPhoto0=%2Fp%2Fa%2Cb.jpg\nPhoto1=%2Fp%2Fc.jpg\nPhoto2=%20%2Fp%2Fd.jpg%20\n",
+    "not-utf8.orv": b"[Paths]\nImageList=/p/caf\xe9.jpg,/p/\xff\xfe.jpg,\nBgImageFile=/p/\xc3(.bmp\n"
+                    b"[Settings]\nPicDelay=0x10\n",
+    "stale-photo-list.orv": b"[Paths]\nImageList=/p/x.jpg,\n[PhotoList]\nCount=2\nPhoto0=%2Fp%2Fa.jpg\nPhoto01=%2Fq\n",
+}
+
+
+def project_seeds():
+    for name, data in PROJECTS.items():
+        put("projectfile", name, data)
+
+
+MAKERS = {
+    "jpegrisk": jpeg_seeds, "exif": jpeg_seeds, "bitmap": bmp_seeds, "wav": lambda: (sox_seeds(), wav_seeds()),
+    "heifboxes": heif_box_seeds, "picturesniff": picture_seeds, "restartcut": restart_seeds,
+    "projectfile": project_seeds,
+}
+
+
 def main():
-    for tool in (CONVERT, "jpegtran", "sox"):
+    for tool in (CONVERT, "jpegtran", "cjpeg", "sox", "heif-enc"):
         if not shutil.which(tool):
-            sys.exit(f"make_seeds: {tool} is needed (imagemagick, libjpeg-turbo-progs, sox)")
-    for target in ("jpegrisk", "exif", "bitmap", "wav"):
+            sys.exit(f"make_seeds: {tool} is needed (imagemagick, libjpeg-turbo-progs, sox, libheif-examples)")
+    targets = sys.argv[1:] or list(MAKERS)
+    for target in targets:
         shutil.rmtree(os.path.join(SEEDS, target), ignore_errors=True)
-    jpeg_seeds()
-    bmp_seeds()
-    sox_seeds()
-    wav_seeds()
+    for make in dict.fromkeys(MAKERS[target] for target in targets):
+        make()
 
 
 if __name__ == "__main__":

@@ -304,18 +304,19 @@ PictureHeader PictureReader::inspect(const QString& path, std::unique_ptr<HeifFi
     }
     default: break;
     }
-    if (!h.refusal.isEmpty())
-        return h;
-    NativeFile::open(file, path);
-    QImageReader reader(&file, formatName(h.format));
-    reader.setAutoTransform(true);
-    h.size = uprightOf(reader);
-    if (!h.size.isValid() || h.size.isEmpty()) {
-        h.refusal = QStringLiteral("the picture is damaged: %1").arg(reader.errorString());
-        return h;
+    if (h.refusal.isEmpty()) {
+        NativeFile::open(file, path);
+        QImageReader reader(&file, formatName(h.format));
+        reader.setAutoTransform(true);
+        h.size = uprightOf(reader);
+        if (!h.size.isValid() || h.size.isEmpty())
+            h.refusal = QStringLiteral("the picture is damaged: %1").arg(reader.errorString());
+        else if (qint64(h.size.width()) * h.size.height() * 4 > kMaxDecodedBytes)
+            h.refusal = tooLarge(h.size);
     }
-    if (qint64(h.size.width()) * h.size.height() * 4 > kMaxDecodedBytes)
-        h.refusal = tooLarge(h.size);
+    // No player shows what the maker refuses.
+    if (!h.refusal.isEmpty())
+        h.playersShowAsIs = false;
     return h;
 }
 

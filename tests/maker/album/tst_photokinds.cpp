@@ -411,6 +411,13 @@ void TestPhotoKinds::unshowable_data()
     QTest::newRow("a JPEG cut before its first scan")
         << "cut.jpg" << Pictures::jpegOfSize(400).left(40) << "the JPEG is damaged";
     QTest::newRow("a truncated HEIC") << "cut.heic" << QByteArray() << "incomplete";
+    QByteArray bitmap;
+    QBuffer into(&bitmap);
+    QImage pixels(8, 6, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    QVERIFY(into.open(QIODevice::WriteOnly) && pixels.save(&into, "BMP"));
+    bitmap.chop(24);
+    QTest::newRow("a bitmap cut before its last row") << "cut.bmp" << bitmap << "the bitmap is damaged";
     // Beyond the maker's own budgets, which no player's limit reaches.
     JpegWriter::Options manyScans;
     manyScans.restartRows = 0;
@@ -442,6 +449,7 @@ void TestPhotoKinds::unshowable()
     const PhotoStatus status = PhotoCheck::of(bad);
     QVERIFY(!status.showable);
     QVERIFY2(status.why.contains(why), qPrintable(status.why));
+    QVERIFY(!status.header.playersShowAsIs);
 
     // Counted nothing, once it has been looked at.
     const QString project = m.save({bad, good});
