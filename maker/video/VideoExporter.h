@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include "common/AlbumFileNames.h"
+
 struct ProjectSnapshot;
 
 // The project as it was when the export started.
@@ -21,7 +23,7 @@ struct VideoShow {
     QString background; // empty: black
     bool tiled = false;
     QString music;      // empty: no sound track
-    int delayMs = 3000; // each photo's time on screen
+    int delayMs = orv::kDefaultDelay; // each photo's time on screen
     QString title;      // the project's name, written as the video's title
     QString projectFile;
 };
